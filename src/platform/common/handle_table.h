@@ -1,0 +1,69 @@
+// A fixed table of platform objects addressed by handles that are never reused.
+//
+// A handle carries its slot in the low byte and a generation above it, so a handle whose object
+// was destroyed stays unknown even after the slot is reused. Objects live as long as the
+// process, which keeps a late call on a stale handle away from freed memory; each call holds the
+// object's own lock, so destroying waits for calls in flight.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// T needs a member `std::mutex mutex` and a member `LHANDLE handle` (0 while free).
+template <typename T, std::size_t Slots>
+class HandleTable {
+  static_assert(Slots <= 256);
+
+ public:
+  // Claims a free slot and returns it locked with its new handle set, or nullopt when full.
+  std::optional<std::unique_lock<std::mutex>> Create(T*& object) {
+    std::lock_guard table_lock(table_mutex_);
+    for (std::size_t i = 0; i < Slots; ++i) {
+      std::size_t slot = (next_ + i) % Slots;
+      T& candidate = objects_[slot];
+      std::unique_lock lock(candidate.mutex);
+      if (candidate.handle != 0) continue;
+      ULONG generation = ++generations_[slot] & 0xFFFFFF;
+      if (generation == 0) generation = generations_[slot] = 1;
+      candidate.handle = (generation << 8) | static_cast<ULONG>(slot);
+      next_ = slot + 1;
+      object = &candidate;
+      return lock;
+    }
+    return std::nullopt;
+  }
+
+  // The object named by handle, locked, or nullptr when the handle names nothing live.
+  T* Lock(LHANDLE handle, std::unique_lock<std::mutex>& lock) {
+    if (handle == 0) return nullptr;
+    std::size_t slot = handle & 0xFF;
+    if (slot >= Slots) return nullptr;
+    T& object = objects_[slot];
+    std::unique_lock object_lock(object.mutex);
+    if (object.handle != handle) return nullptr;
+    lock = std::move(object_lock);
+    return &object;
+  }
+
+  // Calls visit(object) for every live object, each under its own lock.
+  template <typename Visit>
+  void ForEach(Visit&& visit) {
+    for (T& object : objects_) {
+      std::lock_guard lock(object.mutex);
+      if (object.handle != 0) visit(object);
+    }
+  }
+
+ private:
+  std::mutex table_mutex_;
+  std::array<T, Slots> objects_{};
+  std::array<ULONG, Slots> generations_{};
+  std::size_t next_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Palettes: what the window layer and the readback need beyond the public calls.
+#pragma once
+
+#include <array>
+
+#include "platform/graphics.h"
+
+namespace platform::graphics {
+
+struct PaletteEntries {
+  ULONG count = 0;
+  std::array<ULONG, PALETTE_MAX_ENTRIES> entries{};
+};
+
+// A copy of the palette's entries; false when the handle names no palette.
+bool QueryPaletteEntries(HPAL palette, PaletteEntries& out);
+bool PaletteExists(HPAL palette);
+
+// The 256 colours (0xRRGGBB) that indices show with these entries.
+std::array<ULONG, 256> ColorLookup(const PaletteEntries& palette);
+
+}  // namespace platform::graphics

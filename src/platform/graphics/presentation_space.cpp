@@ -1,0 +1,169 @@
+#include "graphics/presentation_space.h"
+
+#include <memory>
+
+#include "common/handle_table.h"
+#include "graphics/device_context.h"
+#include "graphics/palette.h"
+#include "graphics/raster.h"
+#include "kernel/sync_point.h"
+#include "platform/graphics.h"
+
+namespace platform::graphics {
+namespace {
+
+// A pass is buffered whole so that it can be rasterized band by band; beyond this many boxes the
+// buffer is drained early to bound its memory.
+constexpr std::size_t kMaxBufferedBoxes = std::size_t{1} << 20;
+
+struct PresentationSpace {
+  std::mutex mutex;
+  LHANDLE handle = 0;
+  HDC device = NULLHANDLE;
+  std::shared_ptr<Surface> surface;
+  HPAL palette = NULLHANDLE;
+  BYTE color = 0;
+  POINTL position{0, 0};
+  DisplayList pending;
+};
+
+HandleTable<PresentationSpace, 64>& spaces() {
+  static auto& table = *new HandleTable<PresentationSpace, 64>;
+  return table;
+}
+
+// Called with the space locked.
+void Drain(PresentationSpace& ps) {
+  if (ps.pending.empty()) return;
+  if (ps.surface) {
+    std::lock_guard surface_lock(ps.surface->mutex);
+    Rasterize(ps.pending.boxes(), ps.surface->pels.data(), ps.surface->width, ps.surface->height);
+  }
+  ps.pending.clear();
+  NotifyDrawn(ps.device);
+}
+
+void FlushAtSyncPoint(LHANDLE handle) {
+  FlushPresentationSpace(handle);
+}
+
+// Runs one drawing call on the space; the caller's record() adds to its buffer.
+template <typename Record>
+bool Draw(HPS handle, Record&& record) {
+  bool first;
+  {
+    std::unique_lock<std::mutex> lock;
+    PresentationSpace* ps = spaces().Lock(handle, lock);
+    if (ps == nullptr) return false;
+    first = ps->pending.empty();
+    record(*ps);
+    if (ps->pending.size() >= kMaxBufferedBoxes) Drain(*ps);
+  }
+  if (first) kernel::DeferUntilSyncPoint(FlushAtSyncPoint, handle);
+  return true;
+}
+
+BYTE ColorIndex(LONG index) {
+  return index >= 0 && index < static_cast<LONG>(kWindowColorIndex) ? static_cast<BYTE>(index)
+                                                                    : kWindowColorIndex;
+}
+
+}  // namespace
+
+void FlushPresentationSpace(HPS handle) {
+  std::unique_lock<std::mutex> lock;
+  if (PresentationSpace* ps = spaces().Lock(handle, lock)) Drain(*ps);
+}
+
+void FlushDevice(HDC device) {
+  spaces().ForEach([&](PresentationSpace& ps) {
+    if (ps.device == device) Drain(ps);
+  });
+}
+
+}  // namespace platform::graphics
+
+using namespace platform::graphics;
+
+HPS GpiCreatePS(HAB /*anchor*/, HDC device, SIZEL* /*pageSize*/, ULONG options) {
+  if ((options & PU_PELS) == 0) return NULLHANDLE;
+  std::shared_ptr<Surface> surface = DeviceSurface(device);
+  if (!surface) return NULLHANDLE;
+  PresentationSpace* ps = nullptr;
+  auto lock = spaces().Create(ps);
+  if (!lock) return NULLHANDLE;
+  ps->device = device;
+  ps->surface = std::move(surface);
+  ps->palette = NULLHANDLE;
+  ps->color = 0;
+  ps->position = {0, 0};
+  ps->pending.clear();
+  return ps->handle;
+}
+
+BOOL GpiDestroyPS(HPS handle) {
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  if (ps == nullptr) return FALSE;
+  Drain(*ps);
+  if (ps->palette != NULLHANDLE) SetDevicePalette(ps->device, NULLHANDLE);
+  ps->handle = 0;
+  ps->surface.reset();
+  ps->pending = DisplayList{};
+  return TRUE;
+}
+
+HDC GpiQueryDevice(HPS handle) {
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  return ps != nullptr ? ps->device : NULLHANDLE;
+}
+
+BOOL GpiSetColor(HPS handle, LONG index) {
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  if (ps == nullptr) return FALSE;
+  ps->color = ColorIndex(index);
+  return TRUE;
+}
+
+BOOL GpiMove(HPS handle, POINTL* point) {
+  if (point == nullptr) return FALSE;
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  if (ps == nullptr) return FALSE;
+  ps->position = *point;
+  return TRUE;
+}
+
+LONG GpiLine(HPS handle, POINTL* point) {
+  if (point == nullptr) return GPI_ERROR;
+  return Draw(handle,
+              [&](PresentationSpace& ps) {
+                ps.pending.AddLine(ps.position, *point, ps.color);
+                ps.position = *point;
+              })
+             ? GPI_OK
+             : GPI_ERROR;
+}
+
+LONG GpiBox(HPS handle, LONG control, POINTL* corner, LONG horizontalRound, LONG verticalRound) {
+  if (corner == nullptr || control != DRO_FILL || horizontalRound != 0 || verticalRound != 0) {
+    return GPI_ERROR;
+  }
+  return Draw(handle,
+              [&](PresentationSpace& ps) { ps.pending.AddBox(ps.position, *corner, ps.color); })
+             ? GPI_OK
+             : GPI_ERROR;
+}
+
+HPAL GpiSelectPalette(HPS handle, HPAL palette) {
+  if (palette != NULLHANDLE && !PaletteExists(palette)) return PAL_ERROR;
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  if (ps == nullptr) return PAL_ERROR;
+  HPAL previous = ps->palette;
+  ps->palette = palette;
+  SetDevicePalette(ps->device, palette);
+  return previous;
+}

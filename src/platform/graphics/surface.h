@@ -1,0 +1,26 @@
+// The 8-bit index surface a device context draws on: one byte a pel, rows stored top row first.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::graphics {
+
+// What pels of an index the palette lacks, or of index 255, show.
+inline constexpr BYTE kWindowColorIndex = 255;
+inline constexpr ULONG kWindowColorRgb = 0xFFFFFF;
+
+struct Surface {
+  std::mutex mutex;  // guards everything below
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<BYTE> pels;
+
+  // Resizes to width x height, every pel the window colour. False when memory ran out, which
+  // leaves an empty surface that clips everything.
+  bool Reset(LONG newWidth, LONG newHeight);
+};
+
+}  // namespace platform::graphics

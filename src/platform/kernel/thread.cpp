@@ -1,0 +1,72 @@
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "kernel/scheduler.h"
+#include "kernel/sync_point.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// Sanitizer runtimes keep their own frames on the thread's stack.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kRuntimeStackFloor = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t kRuntimeStackFloor = 256 * 1024;
+#else
+constexpr std::size_t kRuntimeStackFloor = 0;
+#endif
+#else
+constexpr std::size_t kRuntimeStackFloor = 0;
+#endif
+
+std::size_t UsableStackSize(ULONG requested) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const long minimum = sysconf(_SC_THREAD_STACK_MIN);
+  std::size_t size =
+      std::max<std::size_t>({requested, static_cast<std::size_t>(minimum),
+                             static_cast<std::size_t>(PTHREAD_STACK_MIN), kRuntimeStackFloor});
+  return (size + page - 1) / page * page;
+}
+
+struct Start {
+  PFNTHREAD body;
+  ULONG parameter;
+};
+
+void* RunThread(void* raw) {
+  std::unique_ptr<Start> start(static_cast<Start*>(raw));
+  start->body(start->parameter);
+  platform::kernel::ReachSyncPoint();
+  platform::kernel::ThreadEnded();
+  return nullptr;
+}
+
+std::atomic<TID> lastThreadId{1};
+
+}  // namespace
+
+APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*/,
+                       ULONG stackSize) {
+  if (body == nullptr) return ERROR_INVALID_PARAMETER;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return ERROR_NOT_ENOUGH_MEMORY;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, UsableStackSize(stackSize));
+  auto start = std::make_unique<Start>(Start{body, parameter});
+  platform::kernel::ThreadStarted();
+  pthread_t thread;
+  int result = pthread_create(&thread, &attributes, RunThread, start.get());
+  pthread_attr_destroy(&attributes);
+  if (result != 0) {
+    platform::kernel::ThreadEnded();
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  start.release();
+  if (tid != nullptr) *tid = ++lastThreadId;
+  return NO_ERROR;
+}
