@@ -6,6 +6,7 @@
 #include "graphics/device_context.h"
 #include "graphics/palette.h"
 #include "graphics/raster.h"
+#include "host/call_recorder.h"
 #include "kernel/sync_point.h"
 #include "platform/graphics.h"
 
@@ -25,6 +26,7 @@ struct PresentationSpace {
   BYTE color = 0;
   POINTL position{0, 0};
   DisplayList pending;
+  host::CallLog* recorder = nullptr;
 };
 
 HandleTable<PresentationSpace, 64>& spaces() {
@@ -63,6 +65,13 @@ bool Draw(HPS handle, Record&& record) {
   return true;
 }
 
+// Called with the space locked. A space nobody records pays one well-predicted branch.
+void RecordCall(PresentationSpace& ps, host::GpiOp op, LONG x, LONG y = 0) {
+  if (ps.recorder != nullptr) [[unlikely]] {
+    ps.recorder->Append({op, x, y});
+  }
+}
+
 BYTE ColorIndex(LONG index) {
   return index >= 0 && index < static_cast<LONG>(kWindowColorIndex) ? static_cast<BYTE>(index)
                                                                     : kWindowColorIndex;
@@ -73,6 +82,12 @@ BYTE ColorIndex(LONG index) {
 void FlushPresentationSpace(HPS handle) {
   std::unique_lock<std::mutex> lock;
   if (PresentationSpace* ps = spaces().Lock(handle, lock)) Drain(*ps);
+}
+
+HPAL SelectedPalette(HPS handle) {
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  return ps != nullptr ? ps->palette : NULLHANDLE;
 }
 
 void FlushDevice(HDC device) {
@@ -98,6 +113,7 @@ HPS GpiCreatePS(HAB /*anchor*/, HDC device, SIZEL* /*pageSize*/, ULONG options) 
   ps->color = 0;
   ps->position = {0, 0};
   ps->pending.clear();
+  ps->recorder = nullptr;
   return ps->handle;
 }
 
@@ -110,6 +126,7 @@ BOOL GpiDestroyPS(HPS handle) {
   ps->handle = 0;
   ps->surface.reset();
   ps->pending = DisplayList{};
+  ps->recorder = nullptr;
   return TRUE;
 }
 
@@ -123,6 +140,7 @@ BOOL GpiSetColor(HPS handle, LONG index) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return FALSE;
+  RecordCall(*ps, platform::host::GpiOp::SetColor, index);
   ps->color = ColorIndex(index);
   return TRUE;
 }
@@ -132,6 +150,7 @@ BOOL GpiMove(HPS handle, POINTL* point) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return FALSE;
+  RecordCall(*ps, platform::host::GpiOp::Move, point->x, point->y);
   ps->position = *point;
   return TRUE;
 }
@@ -140,6 +159,7 @@ LONG GpiLine(HPS handle, POINTL* point) {
   if (point == nullptr) return GPI_ERROR;
   return Draw(handle,
               [&](PresentationSpace& ps) {
+                RecordCall(ps, platform::host::GpiOp::Line, point->x, point->y);
                 ps.pending.AddLine(ps.position, *point, ps.color);
                 ps.position = *point;
               })
@@ -152,7 +172,10 @@ LONG GpiBox(HPS handle, LONG control, POINTL* corner, LONG horizontalRound, LONG
     return GPI_ERROR;
   }
   return Draw(handle,
-              [&](PresentationSpace& ps) { ps.pending.AddBox(ps.position, *corner, ps.color); })
+              [&](PresentationSpace& ps) {
+                RecordCall(ps, platform::host::GpiOp::Box, corner->x, corner->y);
+                ps.pending.AddBox(ps.position, *corner, ps.color);
+              })
              ? GPI_OK
              : GPI_ERROR;
 }
@@ -162,8 +185,21 @@ HPAL GpiSelectPalette(HPS handle, HPAL palette) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return PAL_ERROR;
+  RecordCall(*ps, platform::host::GpiOp::SelectPalette, static_cast<LONG>(palette));
   HPAL previous = ps->palette;
   ps->palette = palette;
   SetDevicePalette(ps->device, palette);
   return previous;
 }
+
+namespace platform::host {
+
+bool RecordCalls(HPS handle, CallLog* log) {
+  std::unique_lock<std::mutex> lock;
+  PresentationSpace* ps = spaces().Lock(handle, lock);
+  if (ps == nullptr) return false;
+  ps->recorder = log;
+  return true;
+}
+
+}  // namespace platform::host

@@ -34,4 +34,22 @@ class DisplayList {
 // Paints boxes in order onto width x height pels stored top row first, clipping silently.
 void Rasterize(std::span<const Box> boxes, BYTE* pels, LONG width, LONG height);
 
+// While one lives, every box that Rasterize paints on the thread that made it is also appended
+// to it, so that tests and benchmarks can replay a real drawing pass. Recordings nest; the
+// innermost one receives the boxes.
+class RasterRecording {
+ public:
+  RasterRecording();
+  ~RasterRecording();
+  RasterRecording(const RasterRecording&) = delete;
+  RasterRecording& operator=(const RasterRecording&) = delete;
+
+  std::span<const Box> boxes() const { return boxes_; }
+
+ private:
+  friend void Rasterize(std::span<const Box>, BYTE*, LONG, LONG);
+  std::vector<Box> boxes_;
+  RasterRecording* outer_;
+};
+
 }  // namespace platform::graphics

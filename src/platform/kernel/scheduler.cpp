@@ -18,6 +18,7 @@ struct State {
   std::condition_variable changed;
   bool virtual_time = false;
   long busy = 0;
+  ULONG created = 0;
   ULONG now = 0;
   std::list<Sleeper*> sleepers;
 };
@@ -43,6 +44,16 @@ bool VirtualTime() {
 void ThreadStarted() {
   std::lock_guard lock(state().mutex);
   ++state().busy;
+}
+
+ULONG ThreadsCreated() {
+  std::lock_guard lock(state().mutex);
+  return state().created;
+}
+
+void CountThreadCreated() {
+  std::lock_guard lock(state().mutex);
+  ++state().created;
 }
 
 void ThreadEnded() {

@@ -17,6 +17,9 @@ bool VirtualTime();
 // A thread was started (before it runs) or its body returned.
 void ThreadStarted();
 void ThreadEnded();
+// How many threads DosCreateThread has started in this process.
+ULONG ThreadsCreated();
+void CountThreadCreated();
 
 // Sleeps for the given time, real or virtual.
 void Sleep(ULONG milliseconds);

@@ -67,6 +67,7 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   start.release();
+  platform::kernel::CountThreadCreated();
   if (tid != nullptr) *tid = ++lastThreadId;
   return NO_ERROR;
 }

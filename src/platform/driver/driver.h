@@ -1,0 +1,82 @@
+// The narrow interface between the window services and a display driver (gtk or headless).
+//
+// The window services call a driver on the main thread only, except Wake(), which any thread
+// may call. A driver reports what the user did through the EventSink, on the main thread and
+// only from inside WaitForEvents.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::window {
+class ClientView;
+}
+
+namespace platform::driver {
+
+struct MenuEntry {
+  USHORT id;
+  bool separator;
+  std::string text;
+};
+
+class EventSink {
+ public:
+  // The client area now has this size in device pixels.
+  virtual void ClientResized(HWND frame, LONG width, LONG height) = 0;
+  // The user chose a system-menu item (the frame's own commands included, SC_CLOSE for the
+  // close button).
+  virtual void MenuChosen(HWND frame, USHORT id) = 0;
+  virtual void MessageBoxClosed(ULONG box, ULONG result) = 0;
+  // The display's colours changed under the program (another program took palette entries).
+  virtual void DisplayColorsChanged() = 0;
+  // The system menu's items, for a driver that shows them.
+  virtual std::vector<MenuEntry> SystemMenu(HWND frame) = 0;
+
+ protected:
+  ~EventSink() = default;
+};
+
+// The driver's side of one frame window.
+class FrameView {
+ public:
+  virtual ~FrameView() = default;
+  // Shows the client's current pels (ClientView::Expand) as soon as the toolkit can.
+  virtual void Present() = 0;
+  // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
+  virtual void FrameCommand(USHORT command) = 0;
+};
+
+struct FrameSpec {
+  HWND frame;
+  std::string title;
+  ULONG createFlags;
+  window::ClientView* client;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  // The additional-graphics capability word (CAPS_PALETTE_MANAGER or 0).
+  virtual LONG Capabilities() = 0;
+  // Opens the toolkit window; the driver places and sizes it. *clientWidth and *clientHeight
+  // receive the client's first size, or 0 when the driver reports it later.
+  virtual std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                 LONG* clientHeight) = 0;
+  // Opens a modal box with an OK button and returns at once; the sink hears when it closes.
+  virtual void OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                              const std::string& caption) = 0;
+  // Blocks until the user did something or Wake() was called, and reports it to the sink.
+  virtual void WaitForEvents(EventSink& sink) = 0;
+  // Any thread: makes WaitForEvents return soon.
+  virtual void Wake() = 0;
+};
+
+// The driver the window services use; a host installs one before the program starts.
+void InstallDriver(std::unique_ptr<Driver> driver);
+Driver* InstalledDriver();
+
+}  // namespace platform::driver

@@ -1,0 +1,121 @@
+#include "driver/gtk/gtk_display.h"
+
+#include <glib-unix.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/gtk/gtk_frame.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+namespace platform::driver::gtk {
+namespace {
+
+const char* kApplicationId = "org.huewhirl.Huewhirl";
+
+// Why no display could be opened, in one line.
+std::string DisplayProblem() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  }
+  std::string names;
+  if (wayland != nullptr && *wayland != '\0') names += std::string("WAYLAND_DISPLAY=") + wayland;
+  if (x11 != nullptr && *x11 != '\0') {
+    names += (names.empty() ? "" : ", ") + std::string("DISPLAY=") + x11;
+  }
+  return "cannot open the display (" + names + ")";
+}
+
+}  // namespace
+
+GtkDisplay::GtkDisplay() {
+  g_set_prgname(kApplicationId);
+  g_set_application_name("Huewhirl");
+  gdk_set_program_class(kApplicationId);
+  open_ = gtk_init_check(nullptr, nullptr);
+  if (!open_) {
+    std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
+    return;
+  }
+  gtk_window_set_default_icon_name(kApplicationId);
+  wake_ = std::make_unique<WakeSource>();
+  signalSources_[0] = g_unix_signal_add(SIGTERM, OnTerminate, this);
+  signalSources_[1] = g_unix_signal_add(SIGINT, OnTerminate, this);
+}
+
+GtkDisplay::~GtkDisplay() {
+  for (guint source : signalSources_) {
+    if (source != 0) g_source_remove(source);
+  }
+}
+
+LONG GtkDisplay::Capabilities() {
+  // Palette animation is emulated on every true-colour display we can open.
+  return open_ ? CAPS_PALETTE_MANAGER : 0;
+}
+
+std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                   LONG* clientHeight) {
+  *clientWidth = *clientHeight = 0;  // the size comes with the first allocation
+  if (!open_) return nullptr;
+  auto frame = std::make_unique<GtkFrame>(*this, spec);
+  frames_[spec.frame] = frame.get();
+  return frame;
+}
+
+void GtkDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                                const std::string& caption) {
+  if (!open_) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    closedBoxes_.push_back(box);
+    return;
+  }
+  auto found = frames_.find(owner);
+  GtkWindow* parent = found != frames_.end() ? found->second->window() : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  g_object_set_data(G_OBJECT(dialog), "huewhirl-box", GUINT_TO_POINTER(box));
+  g_signal_connect(dialog, "response", G_CALLBACK(OnDialogResponse), this);
+  gtk_widget_show(dialog);
+}
+
+void GtkDisplay::WaitForEvents(EventSink& sink) {
+  sink_ = &sink;
+  bool delivered = false;
+  while (!closedBoxes_.empty()) {
+    sink.MessageBoxClosed(closedBoxes_.front(), MBID_OK);
+    closedBoxes_.pop_front();
+    delivered = true;
+  }
+  for (auto& [handle, frame] : frames_) delivered |= frame->DeliverPendingSize(sink);
+  // What was delivered may have left work that wakes nobody: let the caller look first.
+  if (!delivered && open_) g_main_context_iteration(nullptr, TRUE);
+  sink_ = nullptr;
+}
+
+void GtkDisplay::Wake() {
+  if (wake_) wake_->Wake();
+}
+
+gboolean GtkDisplay::OnTerminate(gpointer data) {
+  auto* self = static_cast<GtkDisplay*>(data);
+  // As if the user chose Close on every frame.
+  if (self->sink_ != nullptr) {
+    for (auto& [handle, frame] : self->frames_) self->sink_->MenuChosen(handle, SC_CLOSE);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkDisplay::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {
+  auto* self = static_cast<GtkDisplay*>(data);
+  const ULONG box = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(dialog), "huewhirl-box"));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (self->sink_ != nullptr) self->sink_->MessageBoxClosed(box, MBID_OK);
+}
+
+}  // namespace platform::driver::gtk

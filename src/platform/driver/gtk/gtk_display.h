@@ -1,0 +1,49 @@
+// The display driver of the shipped program: GTK 3 windows on X11 or Wayland.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/gtk/wake_source.h"
+
+namespace platform::driver::gtk {
+
+class GtkFrame;
+
+class GtkDisplay final : public Driver {
+ public:
+  // Opens the display named by the environment; when that fails, says why on stderr and
+  // reports no palette manager, so that the program refuses to run.
+  GtkDisplay();
+  ~GtkDisplay() override;
+
+  LONG Capabilities() override;
+  std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                         LONG* clientHeight) override;
+  void OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                      const std::string& caption) override;
+  void WaitForEvents(EventSink& sink) override;
+  void Wake() override;
+
+  // For frames: the sink, while WaitForEvents runs (GTK calls back only from inside it).
+  EventSink* sink() const { return sink_; }
+  void Forget(HWND frame) { frames_.erase(frame); }
+
+ private:
+  static gboolean OnTerminate(gpointer self);
+  static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
+
+  bool open_ = false;
+  std::unique_ptr<WakeSource> wake_;
+  EventSink* sink_ = nullptr;
+  std::map<HWND, GtkFrame*> frames_;
+  std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
+  guint signalSources_[2] = {0, 0};
+};
+
+}  // namespace platform::driver::gtk

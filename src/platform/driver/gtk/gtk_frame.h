@@ -1,0 +1,53 @@
+// One frame window: a GtkWindow with a header bar (title, system-menu button, minimize,
+// maximize and close) over a drawing area that shows the client's pels 1:1 in device pixels.
+#pragma once
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include "driver/driver.h"
+
+namespace platform::driver::gtk {
+
+class GtkDisplay;
+
+class GtkFrame final : public FrameView {
+ public:
+  GtkFrame(GtkDisplay& display, const FrameSpec& spec);
+  ~GtkFrame() override;
+
+  void Present() override;
+  void FrameCommand(USHORT command) override;
+
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  HWND handle() const { return frame_; }
+  // Reports a size the sink could not hear yet; true when there was one.
+  bool DeliverPendingSize(EventSink& sink);
+
+ private:
+  static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer self);
+  static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
+  static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
+  static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
+  static void OnMenuButton(GtkButton* button, gpointer self);
+
+  void ReportSize();
+  void PopUpSystemMenu(const GdkEvent* trigger);
+
+  GtkDisplay& display_;
+  const HWND frame_;
+  window::ClientView* client_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* menuButton_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  cairo_surface_t* image_ = nullptr;  // the client's colours, device pixels
+  int imageWidth_ = 0;
+  int imageHeight_ = 0;
+  LONG reportedWidth_ = -1;
+  LONG reportedHeight_ = -1;
+  bool sizePending_ = false;
+};
+
+}  // namespace platform::driver::gtk

@@ -1,0 +1,249 @@
+#include "driver/headless/headless_display.h"
+
+#include <algorithm>
+
+#include "kernel/scheduler.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+namespace platform::driver {
+namespace {
+
+constexpr ULONG kDesktopRgb = 0x3A6EA5;
+constexpr ULONG kBorderRgb = 0xC0C0C0;
+constexpr ULONG kTitleRgb = 0x000080;
+
+RECTL FrameAround(LONG x, LONG y, LONG clientWidth, LONG clientHeight) {
+  return RECTL{x, y, x + clientWidth + 2 * HeadlessDisplay::kBorder,
+               y + clientHeight + 2 * HeadlessDisplay::kBorder + HeadlessDisplay::kTitleBar};
+}
+
+}  // namespace
+
+class HeadlessDisplay::HeadlessFrame final : public FrameView {
+ public:
+  HeadlessFrame(HeadlessDisplay& display, HWND frame) : display_(display), frame_(frame) {}
+  ~HeadlessFrame() override { display_.ForgetFrame(frame_); }
+  void Present() override {}
+  void FrameCommand(USHORT command) override { display_.FrameCommand(frame_, command); }
+
+ private:
+  HeadlessDisplay& display_;
+  HWND frame_;
+};
+
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options) : options_(options) {}
+
+LONG HeadlessDisplay::Capabilities() {
+  return options_.paletteManager ? CAPS_PALETTE_MANAGER : 0;
+}
+
+std::unique_ptr<FrameView> HeadlessDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                        LONG* clientHeight) {
+  const LONG width = std::min(options_.clientWidth, options_.screenWidth - 2 * kBorder);
+  const LONG height =
+      std::min(options_.clientHeight, options_.screenHeight - 2 * kBorder - kTitleBar);
+  Slot slot{};
+  slot.frame.frame = spec.frame;
+  slot.frame.title = spec.title;
+  slot.frame.createFlags = spec.createFlags;
+  // The shell cascades new frames from the top-left corner of the screen.
+  slot.frame.rect = FrameAround(32, options_.screenHeight - 32 - (height + 2 * kBorder + kTitleBar),
+                                width, height);
+  slot.view = spec.client;
+  slot.restoreRect = slot.frame.rect;
+  {
+    std::lock_guard lock(mutex_);
+    frames_.push_back(std::move(slot));
+  }
+  *clientWidth = width;
+  *clientHeight = height;
+  return std::make_unique<HeadlessFrame>(*this, spec.frame);
+}
+
+void HeadlessDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                                     const std::string& caption) {
+  std::lock_guard lock(mutex_);
+  boxes_.push_back(MessageBox{box, owner, text, caption, true});
+}
+
+void HeadlessDisplay::WaitForEvents(EventSink& sink) {
+  std::deque<Event> due;
+  {
+    std::unique_lock lock(mutex_);
+    // Keep the menu the host reads up to date while the program cannot change it.
+    for (Slot& slot : frames_) slot.frame.systemMenu = sink.SystemMenu(slot.frame.frame);
+    if (events_.empty() && !woken_) {
+      waiting_ = true;
+      kernel::GoIdle();
+      wake_.wait(lock, [&] { return !waiting_; });  // the waker made us busy again
+    }
+    woken_ = false;
+    due.swap(events_);
+  }
+  for (const Event& event : due) {
+    switch (event.kind) {
+      case Event::Resize:
+        sink.ClientResized(event.frame, event.width, event.height);
+        break;
+      case Event::Menu:
+        sink.MenuChosen(event.frame, static_cast<USHORT>(event.value));
+        break;
+      case Event::BoxClosed:
+        sink.MessageBoxClosed(event.value, MBID_OK);
+        break;
+      case Event::Colors:
+        sink.DisplayColorsChanged();
+        break;
+    }
+  }
+}
+
+void HeadlessDisplay::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  if (waiting_) {
+    waiting_ = false;
+    kernel::WakeIdle();
+    wake_.notify_one();
+  }
+}
+
+void HeadlessDisplay::PushLocked(Event event) {
+  events_.push_back(event);
+  if (waiting_) {
+    waiting_ = false;
+    kernel::WakeIdle();
+    wake_.notify_one();
+  }
+}
+
+void HeadlessDisplay::Push(Event event) {
+  std::lock_guard lock(mutex_);
+  PushLocked(event);
+}
+
+HeadlessDisplay::Slot* HeadlessDisplay::NewestFrame() {
+  return frames_.empty() ? nullptr : &frames_.back();
+}
+
+void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
+  std::lock_guard lock(mutex_);
+  auto slot = std::find_if(frames_.begin(), frames_.end(),
+                           [&](const Slot& s) { return s.frame.frame == frame; });
+  if (slot == frames_.end()) return;
+  Frame& f = slot->frame;
+  f.commands.push_back(command);
+  RECTL target = f.rect;
+  switch (command) {
+    case SC_MINIMIZE:
+      f.minimized = true;
+      return;
+    case SC_MAXIMIZE:
+      if (!f.maximized) slot->restoreRect = f.rect;
+      f.maximized = true;
+      f.minimized = false;
+      target = RECTL{0, 0, options_.screenWidth, options_.screenHeight};
+      break;
+    case SC_RESTORE:
+      f.minimized = false;
+      if (f.maximized) target = slot->restoreRect;
+      f.maximized = false;
+      break;
+    default:  // a move or size that the host's input would carry out
+      return;
+  }
+  f.rect = target;
+  PushLocked(Event{Event::Resize, frame, target.xRight - target.xLeft - 2 * kBorder,
+                   target.yTop - target.yBottom - 2 * kBorder - kTitleBar, 0});
+}
+
+void HeadlessDisplay::ForgetFrame(HWND frame) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(frames_, [&](const Slot& s) { return s.frame.frame == frame; });
+}
+
+std::optional<HeadlessDisplay::Frame> HeadlessDisplay::CurrentFrame() {
+  std::lock_guard lock(mutex_);
+  if (Slot* slot = NewestFrame()) return slot->frame;
+  return std::nullopt;
+}
+
+std::vector<HeadlessDisplay::MessageBox> HeadlessDisplay::MessageBoxes() {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+window::ClientView::Snapshot HeadlessDisplay::ReadClient() {
+  std::lock_guard lock(mutex_);
+  Slot* slot = NewestFrame();
+  return slot != nullptr ? slot->view->Read() : window::ClientView::Snapshot{};
+}
+
+std::vector<ULONG> HeadlessDisplay::ReadScreen() {
+  std::lock_guard lock(mutex_);
+  const LONG width = options_.screenWidth, height = options_.screenHeight;
+  std::vector<ULONG> screen(static_cast<std::size_t>(width) * height, kDesktopRgb);
+  auto fill = [&](LONG x0, LONG y0, LONG x1, LONG y1, auto color) {  // y up, exclusive ends
+    for (LONG y = std::max<LONG>(y0, 0); y < std::min(y1, height); ++y) {
+      for (LONG x = std::max<LONG>(x0, 0); x < std::min(x1, width); ++x) {
+        screen[static_cast<std::size_t>(height - 1 - y) * width + x] = color(x - x0, y - y0);
+      }
+    }
+  };
+  for (Slot& slot : frames_) {
+    const Frame& f = slot.frame;
+    if (f.minimized) continue;
+    const RECTL& r = f.rect;
+    fill(r.xLeft, r.yBottom, r.xRight, r.yTop, [](LONG, LONG) { return kBorderRgb; });
+    fill(r.xLeft + kBorder, r.yTop - kBorder - kTitleBar, r.xRight - kBorder, r.yTop - kBorder,
+         [](LONG, LONG) { return kTitleRgb; });
+    const auto client = slot.view->Read();
+    fill(r.xLeft + kBorder, r.yBottom + kBorder, r.xLeft + kBorder + client.width,
+         r.yBottom + kBorder + client.height, [&](LONG x, LONG y) {
+           return client.lookup
+               [client.indices[static_cast<std::size_t>(client.height - 1 - y) * client.width + x]];
+         });
+  }
+  return screen;
+}
+
+void HeadlessDisplay::ResizeClient(LONG width, LONG height) {
+  DragClientSize({SIZEL{width, height}});
+}
+
+void HeadlessDisplay::DragClientSize(const std::vector<SIZEL>& sizes) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = NewestFrame();
+  if (slot == nullptr) return;
+  for (const SIZEL& size : sizes) {
+    RECTL& r = slot->frame.rect;
+    r = FrameAround(r.xLeft, r.yBottom, size.cx, size.cy);
+    slot->frame.maximized = false;
+    PushLocked(Event{Event::Resize, slot->frame.frame, size.cx, size.cy, 0});
+  }
+}
+
+void HeadlessDisplay::ChooseMenuItem(USHORT id) {
+  std::lock_guard lock(mutex_);
+  if (Slot* slot = NewestFrame()) PushLocked(Event{Event::Menu, slot->frame.frame, 0, 0, id});
+}
+
+void HeadlessDisplay::Close() {
+  ChooseMenuItem(SC_CLOSE);
+}
+
+void HeadlessDisplay::AnswerMessageBox() {
+  std::lock_guard lock(mutex_);
+  auto open =
+      std::find_if(boxes_.begin(), boxes_.end(), [](const MessageBox& b) { return b.open; });
+  if (open == boxes_.end()) return;
+  open->open = false;
+  PushLocked(Event{Event::BoxClosed, NULLHANDLE, 0, 0, open->box});
+}
+
+void HeadlessDisplay::ChangeDisplayColors() {
+  Push(Event{Event::Colors});
+}
+
+}  // namespace platform::driver

@@ -1,0 +1,56 @@
+#include "host/headless_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "kernel/exit_hook.h"
+#include "kernel/scheduler.h"
+#include "platform/kernel.h"
+
+namespace platform::host {
+namespace {
+
+struct Running {
+  HeadlessRun run;
+  std::thread script;
+};
+
+// The one run of this process; the exit hook finds it here.
+Running* running = nullptr;
+
+int Finish(int programResult) {
+  if (running->script.joinable()) running->script.join();
+  return running->run.finish ? running->run.finish(programResult) : programResult;
+}
+
+}  // namespace
+
+void RunHeadless(HeadlessRun run, int (*program)()) {
+  if (run.options.virtualTime) kernel::UseVirtualTime();
+  kernel::ThreadStarted();  // the program's main thread, which is this one
+  auto display = std::make_unique<driver::HeadlessDisplay>(run.options);
+  driver::HeadlessDisplay& screen = *display;
+  driver::InstallDriver(std::move(display));
+  running = new Running{std::move(run), {}};
+  kernel::SetExitHook(Finish);
+  running->script = std::thread([&screen] {
+    if (running->run.script) running->run.script(screen);
+  });
+  const int result = program();
+  DosExit(EXIT_PROCESS, static_cast<ULONG>(result));
+}
+
+bool WaitIdle(std::chrono::milliseconds timeout) {
+  return kernel::WaitUntilQuiet(timeout);
+}
+
+bool AdvanceTime(ULONG steps, ULONG milliseconds, std::chrono::milliseconds timeout) {
+  for (ULONG i = 0; i < steps; ++i) {
+    if (!kernel::AdvanceTime(milliseconds, timeout)) return false;
+  }
+  return true;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,125 @@
+#include "window/client_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "graphics/expand.h"
+#include "graphics/palette.h"
+
+namespace platform::window {
+
+ClientView::ClientView(driver::Driver& driver)
+    : driver_(driver), surface_(std::make_shared<graphics::Surface>()) {
+  lookup_.fill(graphics::kWindowColorRgb);
+}
+
+bool ClientView::Resize(LONG width, LONG height) {
+  graphics::Surface& s = *surface_;
+  std::lock_guard lock(s.mutex);
+  if (width == s.width && height == s.height) return true;
+  graphics::Surface fresh;
+  if (!fresh.Reset(width, height)) {
+    s.Reset(0, 0);
+    return false;
+  }
+  const LONG rows = std::min(height, s.height);
+  const LONG columns = std::min(width, s.width);
+  for (LONG y = 0; y < rows; ++y) {  // y counted up from the bottom row
+    std::memcpy(&fresh.pels[static_cast<std::size_t>(height - 1 - y) * width],
+                &s.pels[static_cast<std::size_t>(s.height - 1 - y) * s.width], columns);
+  }
+  s.pels = std::move(fresh.pels);
+  s.width = width;
+  s.height = height;
+  changed_ = true;
+  return true;
+}
+
+void ClientView::Erase() {
+  graphics::Surface& s = *surface_;
+  std::lock_guard lock(s.mutex);
+  std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
+  changed_ = true;
+}
+
+LONG ClientView::Realize(HPAL palette) {
+  graphics::PaletteEntries entries;
+  if (!graphics::QueryPaletteEntries(palette, entries)) return 0;
+  const auto lookup = graphics::ColorLookup(entries);
+  LONG changes = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < lookup.size(); ++i) changes += lookup[i] != lookup_[i];
+    lookup_ = lookup;
+    realized_ = palette;
+  }
+  if (changes != 0) {
+    changed_ = true;
+    driver_.Wake();
+  }
+  return changes;
+}
+
+void ClientView::Drawn() {
+  changed_ = true;
+  driver_.Wake();
+}
+
+void ClientView::PaletteAnimated(HPAL palette) {
+  graphics::PaletteEntries entries;
+  {
+    std::lock_guard lock(mutex_);
+    if (palette != realized_) return;
+  }
+  if (!graphics::QueryPaletteEntries(palette, entries)) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (palette != realized_) return;
+    lookup_ = graphics::ColorLookup(entries);
+  }
+  ++animations_;
+  changed_ = true;
+  driver_.Wake();
+}
+
+bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height) {
+  std::array<ULONG, 256> lookup;
+  {
+    std::lock_guard lock(mutex_);
+    lookup = lookup_;
+  }
+  graphics::Surface& s = *surface_;
+  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
+  if (!surface_lock.owns_lock()) return false;
+  const LONG columns = std::min(width, s.width);
+  // Rows are matched bottom-up, as the client's origin is its bottom-left corner.
+  for (LONG row = 0; row < height; ++row) {
+    auto* line = reinterpret_cast<ULONG*>(reinterpret_cast<BYTE*>(out) + row * strideBytes);
+    const LONG y = height - 1 - row;
+    LONG done = 0;
+    if (y < s.height) {
+      const BYTE* pels = &s.pels[static_cast<std::size_t>(s.height - 1 - y) * s.width];
+      graphics::ExpandRow(pels, line, columns, lookup);
+      done = columns;
+    }
+    std::fill(line + done, line + width, graphics::kWindowColorRgb);
+  }
+  return true;
+}
+
+ClientView::Snapshot ClientView::Read() const {
+  Snapshot snapshot;
+  {
+    std::lock_guard lock(mutex_);
+    snapshot.lookup = lookup_;
+  }
+  snapshot.animations = animations_;
+  std::lock_guard lock(surface_->mutex);
+  snapshot.width = surface_->width;
+  snapshot.height = surface_->height;
+  snapshot.indices = surface_->pels;
+  return snapshot;
+}
+
+}  // namespace platform::window

@@ -1,0 +1,133 @@
+// Classes, the standard frame window and its client, and their destruction.
+#include <string>
+
+#include "graphics/device_context.h"
+#include "window/event_sink.h"
+#include "window/menu.h"
+#include "window/window_table.h"
+
+namespace platform::window {
+namespace {
+
+MRESULT FrameProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* frame = Windows().Find(window);
+  if (frame == nullptr) return nullptr;
+  if ((msg & 0xFFFF) != WM_SYSCOMMAND) return WinDefWindowProc(window, msg, mp1, mp2);
+  const USHORT command = SHORT1FROMMP(mp1);
+  switch (command) {
+    case SC_CLOSE:
+      WinPostMsg(frame->client != NULLHANDLE ? frame->client : window, WM_CLOSE, nullptr, nullptr);
+      return nullptr;
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+    case SC_MOVE:
+    case SC_SIZE:
+      if (frame->view) frame->view->FrameCommand(command);
+      return nullptr;
+    default:
+      // Not the frame's own: the client decides.
+      return WinSendMsg(frame->client, msg, mp1, mp2);
+  }
+}
+
+}  // namespace
+}  // namespace platform::window
+
+using namespace platform::window;
+
+BOOL WinRegisterClass(HAB /*anchor*/, PCSZ className, PFNWP windowProc, ULONG classStyle,
+                      ULONG /*windowDataBytes*/) {
+  if (className == nullptr || windowProc == nullptr) return FALSE;
+  Windows().classes[className] = WindowClass{windowProc, classStyle};
+  return TRUE;
+}
+
+HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlags, PCSZ clientClass,
+                        PCSZ title, ULONG /*clientStyle*/, ULONG /*resourceModule*/,
+                        ULONG /*resourceId*/, HWND* client) {
+  if (clientClass == nullptr) return NULLHANDLE;
+  auto found = Windows().classes.find(clientClass);
+  if (found == Windows().classes.end()) return NULLHANDLE;
+  const WindowClass windowClass = found->second;
+
+  Window& frame = Windows().Add(Kind::Frame);
+  frame.procedure = FrameProcedure;
+  const HWND frameHandle = frame.handle;
+  HWND pullDown = NULLHANDLE;
+  const HWND systemMenu = CreateSystemMenu(frameHandle, &pullDown);
+
+  Window& clientWindow = Windows().Add(Kind::Client);
+  clientWindow.frame = frameHandle;
+  clientWindow.id = FID_CLIENT;
+  clientWindow.procedure = windowClass.procedure;
+  clientWindow.classStyle = windowClass.style;
+  clientWindow.clientView = std::make_unique<ClientView>(Display());
+  const HWND clientHandle = clientWindow.handle;
+  ClientView* view = clientWindow.clientView.get();
+
+  Window* framePtr = Windows().Find(frameHandle);
+  framePtr->client = clientHandle;
+  framePtr->systemMenu = systemMenu;
+  framePtr->pullDown = pullDown;
+
+  if (WinSendMsg(clientHandle, WM_CREATE, nullptr, nullptr) != nullptr) {
+    WinDestroyWindow(frameHandle);
+    return NULLHANDLE;
+  }
+
+  LONG width = 0, height = 0;
+  platform::driver::FrameSpec spec{frameHandle, title != nullptr ? title : "",
+                                   createFlags != nullptr ? *createFlags : 0, view};
+  auto frameView = Display().CreateFrame(spec, &width, &height);
+  if (Window* still = Windows().Find(frameHandle)) still->view = std::move(frameView);
+  if (width > 0 || height > 0) SizeClient(frameHandle, width, height);
+  if (client != nullptr) *client = clientHandle;
+  return frameHandle;
+}
+
+BOOL WinDestroyWindow(HWND handle) {
+  Window* window = Windows().Find(handle);
+  if (window == nullptr || window->kind != Kind::Frame) return FALSE;
+  const HWND client = window->client;
+  WinSendMsg(handle, WM_DESTROY, nullptr, nullptr);
+  WinSendMsg(client, WM_DESTROY, nullptr, nullptr);
+  // The toolkit window goes first, as it shows the client's pels; then the device, after
+  // which no drawing or animation can reach the client's view any more.
+  if (Window* frame = Windows().Find(handle)) {
+    frame->view.reset();
+    Windows().Remove(frame->systemMenu);
+    Windows().Remove(frame->pullDown);
+  }
+  if (Window* clientWindow = Windows().Find(client)) {
+    if (clientWindow->device != NULLHANDLE) {
+      platform::graphics::DestroyDeviceContext(clientWindow->device);
+    }
+  }
+  Windows().Remove(client);
+  Windows().Remove(handle);
+  return TRUE;
+}
+
+HWND WinWindowFromID(HWND parent, ULONG id) {
+  Window* window = Windows().Find(parent);
+  if (window == nullptr || window->kind != Kind::Frame) return NULLHANDLE;
+  switch (id) {
+    case FID_SYSMENU:
+      return window->systemMenu;
+    case FID_CLIENT:
+      return window->client;
+    default:
+      return NULLHANDLE;
+  }
+}
+
+HDC WinOpenWindowDC(HWND handle) {
+  Window* window = Windows().Find(handle);
+  if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
+  if (window->device == NULLHANDLE) {
+    window->device = platform::graphics::CreateDeviceContext(
+        window->clientView->surface(), window->clientView.get(), Display().Capabilities());
+  }
+  return window->device;
+}

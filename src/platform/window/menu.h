@@ -1,0 +1,20 @@
+// Menus: the system menu and its pull-down, as the frame builds them and the program extends them.
+#pragma once
+
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/window.h"
+
+namespace platform::window {
+
+// Creates the frame's system menu, whose one item SC_SYSMENU holds the pull-down with the
+// frame's own commands. Returns the system menu; *pullDown receives the pull-down.
+HWND CreateSystemMenu(HWND frame, HWND* pullDown);
+
+std::vector<driver::MenuEntry> MenuEntries(HWND menu);
+
+// Whether a system-menu command is one of the frame's own.
+bool IsFrameCommand(USHORT command);
+
+}  // namespace platform::window

@@ -1,0 +1,61 @@
+#include <set>
+#include <string>
+
+#include "window/message_box_state.h"
+#include "window/message_loop.h"
+#include "window/window_table.h"
+
+namespace platform::window {
+namespace {
+
+struct Boxes {
+  ULONG last = 0;
+  std::set<ULONG> open;
+};
+
+Boxes& boxes() {
+  static auto& state = *new Boxes;
+  return state;
+}
+
+}  // namespace
+
+ULONG OpenMessageBoxId() {
+  ULONG box = ++boxes().last;
+  boxes().open.insert(box);
+  return box;
+}
+
+bool MessageBoxOpen(ULONG box) {
+  return boxes().open.count(box) != 0;
+}
+void CloseMessageBox(ULONG box) {
+  boxes().open.erase(box);
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG /*windowId*/,
+                    ULONG /*style*/) {
+  HWND ownerFrame = NULLHANDLE;
+  if (Window* window = Windows().Find(owner)) {
+    ownerFrame = window->kind == Kind::Frame ? window->handle : window->frame;
+  }
+  const ULONG box = OpenMessageBoxId();
+  Display().OpenMessageBox(box, ownerFrame, text != nullptr ? text : "",
+                           caption != nullptr ? caption : "");
+  // The application's messages keep flowing; a WM_QUIT waits until the box is gone.
+  bool quit = false;
+  QMSG message;
+  while (NextMessage(message, box)) {
+    if (message.msg == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    WinDispatchMsg(0, &message);
+  }
+  if (quit) WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+  return MBID_OK;
+}

@@ -1,0 +1,71 @@
+#include "window/window_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::window {
+
+Window& WindowTable::Add(Kind kind) {
+  auto window = std::make_unique<Window>();
+  window->handle = next_++;
+  window->kind = kind;
+  Window& added = *window;
+  windows_.emplace(added.handle, std::move(window));
+  return added;
+}
+
+Window* WindowTable::Find(HWND handle) {
+  auto it = windows_.find(handle);
+  return it != windows_.end() ? it->second.get() : nullptr;
+}
+
+void WindowTable::Remove(HWND handle) {
+  windows_.erase(handle);
+}
+
+HWND WindowTable::FirstInvalid() const {
+  for (const auto& [handle, window] : windows_) {
+    if (window->invalid) return handle;
+  }
+  return NULLHANDLE;
+}
+
+void MessageQueue::Post(const QMSG& message) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(message);
+}
+
+bool MessageQueue::Take(QMSG& message) {
+  std::lock_guard lock(mutex_);
+  if (messages_.empty()) return false;
+  message = messages_.front();
+  messages_.pop_front();
+  return true;
+}
+
+void MessageQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+}
+
+// Never destroyed: other threads may post until the process ends.
+WindowTable& Windows() {
+  static auto& table = *new WindowTable;
+  return table;
+}
+
+MessageQueue& Queue() {
+  static auto& queue = *new MessageQueue;
+  return queue;
+}
+
+driver::Driver& Display() {
+  driver::Driver* driver = driver::InstalledDriver();
+  if (driver == nullptr) {
+    std::fputs("huewhirl: no display driver is installed\n", stderr);
+    std::abort();
+  }
+  return *driver;
+}
+
+}  // namespace platform::window

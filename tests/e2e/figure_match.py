@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Finds the client area in a screenshot of the window and tells which rotation of the colour
+ring it shows.
+
+Images are raw 8-bit RGB, top row first (ImageMagick's rgb: format). Frames are the snapshot
+tool's GIF frames, coalesced into one raw file: frame k is the figure after k ticks.
+
+  locate --ring FILE --image FILE --image-size WxH
+      Prints "X Y W H": the client's rectangle in the image. The client is the rectangle around
+      the image's middle whose pels are all ring colours or the window colour; the frame's
+      borders and header bar are theme colours, which end the runs.
+  match --frames FILE --size WxH --image FILE --image-size WxH --rect X,Y [--exclude X,Y,W,H]
+      Prints k when the image's pels at the rectangle (X, Y, size) equal frame k, leaving out
+      the excluded rectangle (in image coordinates). Otherwise exits 1 and says what differs.
+  text --reference FILE --reference-size WxH --image FILE --image-size WxH
+      The reference is a box showing only the expected start of a text. Exits 0 when the image
+      shows that line of text with nothing before it on its line, else 1.
+"""
+
+import argparse
+import collections
+import mmap
+import sys
+
+WINDOW_COLOUR = b"\xff\xff\xff"
+
+
+def size_arg(text):
+    w, h = text.lower().split("x")
+    return int(w), int(h)
+
+
+def ints_arg(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def ring_colours(path):
+    data = read(path)
+    colours = {data[i : i + 3] for i in range(0, len(data) - 2, 3)}
+    colours.add(WINDOW_COLOUR)
+    return colours
+
+
+def pel(image, width, x, y):
+    i = (y * width + x) * 3
+    return image[i : i + 3]
+
+
+def run_around(inside, start, limit):
+    """The half-open run [lo, hi) of positions around start for which inside() holds."""
+    if not inside(start):
+        return None
+    lo = start
+    while lo > 0 and inside(lo - 1):
+        lo -= 1
+    hi = start + 1
+    while hi < limit and inside(hi):
+        hi += 1
+    return lo, hi
+
+
+def locate(args):
+    colours = ring_colours(args.ring)
+    width, height = args.image_size
+    image = read(args.image)
+    if len(image) != width * height * 3:
+        sys.exit(f"locate: {args.image} has {len(image)} bytes, not {width}x{height}x3")
+    spans_x = []
+    for fy in (0.5, 0.6, 0.7, 0.8):
+        y = int(height * fy)
+        spans_x.append(run_around(lambda x: pel(image, width, x, y) in colours, width // 2, width))
+    spans_y = []
+    for fx in (0.3, 0.5, 0.7):
+        x = int(width * fx)
+        spans_y.append(run_around(lambda y: pel(image, width, x, y) in colours, height * 2 // 3, height))
+    found_x = collections.Counter(s for s in spans_x if s).most_common(1)
+    found_y = collections.Counter(s for s in spans_y if s).most_common(1)
+    if not found_x or not found_y:
+        sys.exit(f"locate: no client found (rows {spans_x}, columns {spans_y})")
+    (x0, x1), (y0, y1) = found_x[0][0], found_y[0][0]
+    if len(set(spans_x)) > 1 or len(set(spans_y)) > 1:
+        print(f"locate: runs disagree (rows {spans_x}, columns {spans_y})", file=sys.stderr)
+    print(x0, y0, x1 - x0, y1 - y0)
+
+
+def segments(width, height, exclude):
+    """(row, first column, end column) pieces of the client that are compared."""
+    pieces = []
+    ex, ey, ew, eh = exclude if exclude else (0, 0, 0, 0)
+    for y in range(height):
+        if exclude and ey <= y < ey + eh and ew > 0:
+            if ex > 0:
+                pieces.append((y, 0, min(ex, width)))
+            if ex + ew < width:
+                pieces.append((y, max(ex + ew, 0), width))
+        else:
+            pieces.append((y, 0, width))
+    return pieces
+
+
+def match(args):
+    width, height = args.size
+    iw, ih = args.image_size
+    rx, ry = args.rect
+    image = read(args.image)
+    if len(image) != iw * ih * 3:
+        sys.exit(f"match: {args.image} has {len(image)} bytes, not {iw}x{ih}x3")
+    if rx < 0 or ry < 0 or rx + width > iw or ry + height > ih:
+        sys.exit(f"match: client {width}x{height}+{rx}+{ry} is not inside the {iw}x{ih} image")
+    exclude = None
+    if args.exclude:
+        ex, ey, ew, eh = args.exclude
+        exclude = (ex - rx, ey - ry, ew, eh)
+    pieces = segments(width, height, exclude)
+    frame_bytes = width * height * 3
+    with open(args.frames, "rb") as f:
+        frames = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+    count = len(frames) // frame_bytes
+    if count == 0 or len(frames) % frame_bytes:
+        sys.exit(f"match: {args.frames} holds {len(frames)} bytes, not whole {width}x{height} frames")
+
+    def seen(y, x0, x1):
+        i = ((ry + y) * iw + rx + x0) * 3
+        return image[i : i + (x1 - x0) * 3]
+
+    def expected(k, y, x0, x1):
+        i = k * frame_bytes + (y * width + x0) * 3
+        return frames[i : i + (x1 - x0) * 3]
+
+    crop = [seen(*p) for p in pieces]
+    for k in range(count):
+        if all(expected(k, *p) == c for p, c in zip(pieces, crop)):
+            print(k)
+            return
+    # No frame matches: name the closest one and where it differs.
+    votes = collections.Counter()
+    step = max(1, len(pieces) // 64)
+    for p, c in list(zip(pieces, crop))[::step]:
+        y, x0, x1 = p
+        for x in range(x0, x1, max(1, (x1 - x0) // 32)):
+            s = c[(x - x0) * 3 : (x - x0) * 3 + 3]
+            for k in range(count):
+                if expected(k, y, x, x + 1) == s:
+                    votes[k] += 1
+    best = votes.most_common(1)[0][0] if votes else 0
+    wrong = 0
+    box = [width, height, -1, -1]
+    samples = []
+    for (y, x0, x1), c in zip(pieces, crop):
+        e = expected(best, y, x0, x1)
+        if e == c:
+            continue
+        for x in range(x0, x1):
+            j = (x - x0) * 3
+            if e[j : j + 3] != c[j : j + 3]:
+                wrong += 1
+                box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+                if len(samples) < 5:
+                    samples.append(f"({x},{y}) seen #{c[j:j+3].hex()} frame #{e[j:j+3].hex()}")
+    compared = sum(x1 - x0 for _, x0, x1 in pieces)
+    print(
+        f"no rotation matches the {width}x{height} client: closest is frame {best} of {count}, "
+        f"{wrong} of {compared} pels differ, within ({box[0]},{box[1]})-({box[2]},{box[3]}) "
+        f"of the client; e.g. " + "; ".join(samples)
+    )
+    sys.exit(1)
+
+
+def text_line(image, width, height):
+    """The first line of ink in a box: (background, x0, y0, x1, y1), half-open."""
+    background = collections.Counter(image[i : i + 3] for i in range(0, len(image), 3 * 7)).most_common(1)[0][0]
+    row_bytes = width * 3
+    plain = background * width
+
+    def inked(y):
+        return image[y * row_bytes : (y + 1) * row_bytes] != plain
+
+    y0 = next((y for y in range(height) if inked(y)), None)
+    if y0 is None:
+        return None
+    y1 = y0
+    while y1 < height and inked(y1):
+        y1 += 1
+    columns = [
+        x
+        for x in range(width)
+        if any(pel(image, width, x, y) != background for y in range(y0, y1))
+    ]
+    return background, columns[0], y0, columns[-1] + 1, y1
+
+
+def text(args):
+    rw, rh = args.reference_size
+    iw, ih = args.image_size
+    reference = read(args.reference)
+    image = read(args.image)
+    line = text_line(reference, rw, rh)
+    if line is None:
+        sys.exit("text: the reference box shows no text")
+    background, x0, y0, x1, y1 = line
+    # The last columns may touch the next glyph (kerning); the rest must be the same pels.
+    cut = max(1, x1 - 2)
+    rows = [reference[(y * rw + x0) * 3 : (y * rw + cut) * 3] for y in range(y0, y1)]
+    th = len(rows)
+    for y in range(ih - th + 1):
+        line_bytes = image[y * iw * 3 : (y + 1) * iw * 3]
+        start = line_bytes.find(rows[0])
+        while start >= 0:
+            if start % 3 == 0:
+                x = start // 3
+                if all(image[((y + r) * iw + x) * 3 : ((y + r) * iw + x) * 3 + len(rows[r])] == rows[r] for r in range(1, th)):
+                    before = [pel(image, iw, bx, y + r) for r in range(th) for bx in range(x)]
+                    if all(p == background for p in before):
+                        print(f"text found at ({x},{y}), {x1 - x0}x{th} pels, first on its line")
+                        return
+                    print(f"text found at ({x},{y}) but something is drawn before it on its line")
+                    sys.exit(1)
+            start = line_bytes.find(rows[0], start + 1)
+    print(f"text of the reference ({x1 - x0}x{th} pels from ({x0},{y0})) is not in the image")
+    sys.exit(1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    p = sub.add_parser("locate")
+    p.add_argument("--ring", required=True)
+    p.add_argument("--image", required=True)
+    p.add_argument("--image-size", type=size_arg, required=True)
+    p.set_defaults(run=locate)
+    p = sub.add_parser("match")
+    p.add_argument("--frames", required=True)
+    p.add_argument("--size", type=size_arg, required=True)
+    p.add_argument("--image", required=True)
+    p.add_argument("--image-size", type=size_arg, required=True)
+    p.add_argument("--rect", type=ints_arg, required=True)
+    p.add_argument("--exclude", type=ints_arg)
+    p.set_defaults(run=match)
+    p = sub.add_parser("text")
+    p.add_argument("--reference", required=True)
+    p.add_argument("--reference-size", type=size_arg, required=True)
+    p.add_argument("--image", required=True)
+    p.add_argument("--image-size", type=size_arg, required=True)
+    p.set_defaults(run=text)
+    args = parser.parse_args()
+    args.run(args)
+
+
+if __name__ == "__main__":
+    main()

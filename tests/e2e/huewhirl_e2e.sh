@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The shipped program in a real X server with a window manager, driven with keys and clicks as a
+# person would, and checked by what the screen shows.
+#
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... E2E_REFERENCE_BOX=... huewhirl_e2e.sh CASE
+#
+# CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
+# close-menu close-alt-f4 sigterm sigint scale2 no-display. Files go to ./CASE/.
+set -uo pipefail
+source "$(dirname "$0")/session.sh"
+
+: "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
+CASE=${1:?a case name}
+prepare_work "$CASE"
+
+# The program's window appears with its title, names itself by the application id, and shows the
+# figure at its client's size; a later look shows the ring turned further.
+case_window() {
+  start_x
+  start_program
+  wait_main_window
+  local class
+  class=$(xprop -id "$WIN" WM_CLASS)
+  say "$class"
+  grep -q '"org.huewhirl.Huewhirl"' <<<"$class" || fail "WM_CLASS does not name org.huewhirl.Huewhirl: $class"
+  expect_figure first
+  local k=$K
+  FIXED_CLIENT=1 expect_moved "$k" later
+}
+
+# xdotool windowsize: the client gets the new size and shows the figure drawn for it.
+case_resize() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure before
+  window_size "$WIN"
+  local frame_w=$((WIN_W - CLIENT_W)) frame_h=$((WIN_H - CLIENT_H))
+  local size
+  for size in 500x360 333x517 801x403; do
+    local w=${size%x*} h=${size#*x}
+    xdotool windowsize "$WIN" $((w + frame_w)) $((h + frame_h))
+    expect_figure "resized-$size" "$size"
+  done
+}
+
+net_state() { xprop -id "$WIN" _NET_WM_STATE; }
+is_maximized() { net_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT && net_state | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+is_normal() { ! net_state | grep -q _NET_WM_STATE_MAXIMIZED; }
+
+# Maximize and Restore from the system menu (F10, then keys): the window fills the screen and
+# back, and the figure follows the client's size both times.
+case_maximize() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure normal
+  local normal="${CLIENT_W}x${CLIENT_H}"
+  # The last item is About...; above it, past the separator, Close, then Maximize.
+  open_system_menu F10
+  choose End Up Up Return
+  wait_for 10 "the window manager to maximize the window" is_maximized || {
+    shoot_screen not-maximized
+    fail "the window is not maximized: $(net_state)"
+  }
+  window_size "$WIN"
+  say "maximized: window ${WIN_W}x${WIN_H}"
+  wait_for 10 "the client to grow" eval 'shoot grown && locate grown && ((CLIENT_W > ${normal%x*}))' ||
+    fail "the client did not grow past $normal ($SHOT)"
+  expect_figure maximized
+  local root_w
+  root_w=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+  ((WIN_W >= root_w - 10)) || fail "a maximized window ${WIN_W} wide on a screen ${root_w} wide"
+  # The first item is Restore.
+  open_system_menu F10
+  choose Home Return
+  wait_for 10 "the window manager to restore the window" is_normal || fail "still maximized: $(net_state)"
+  expect_figure restored "$normal"
+}
+
+about_visible() {
+  BOX=$(program_windows '^Winter 2026$' | head -n 1)
+  [ -n "$BOX" ]
+}
+
+about_gone() { ! about_visible && [ -z "$(program_windows '^Winter 2026$')" ]; }
+
+# The box's rectangle in the main window's coordinates, its frame included; sets BOX_RECT.
+box_rect() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN wx wy left right top bottom
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  wx=$X wy=$Y
+  eval "$(xdotool getwindowgeometry --shell "$BOX")"
+  read -r left right top bottom < <(xprop -id "$BOX" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+  BOX_RECT="$((X - wx - ${left:-0} - 2)),$((Y - wy - ${top:-0} - 2)),$((WIDTH + ${left:-0} + ${right:-0} + 4)),$((HEIGHT + ${top:-0} + ${bottom:-0} + 4))"
+}
+
+# Whether the box shows a text starting with "Huewhirl": GTK's own box with that text drawn in
+# the same server gives the pels to look for.
+check_box_text() {
+  "$E2E_REFERENCE_BOX" Huewhirl reference >"$WORK/reference.log" 2>&1 &
+  local ref_pid=$!
+  STARTED+=("$ref_pid")
+  local ref
+  find_ref() { ref=$(xdotool search --all --onlyvisible --pid "$ref_pid" --name '^reference$' 2>/dev/null | head -n 1) && [ -n "$ref" ]; }
+  wait_for 20 "the reference box" find_ref || fail "the reference box did not open"
+  sleep 0.3
+  shoot reference "$ref" || fail "cannot take a screenshot of the reference box"
+  local ref_size="${SHOT_W}x${SHOT_H}"
+  kill "$ref_pid"
+  shoot about-box "$BOX" || fail "cannot take a screenshot of the About box"
+  local out
+  out=$(python3 "$E2E_HERE/figure_match.py" text --reference "$WORK/reference.rgb" --reference-size "$ref_size" \
+    --image "$WORK/about-box.rgb" --image-size "${SHOT_W}x${SHOT_H}") ||
+    fail "the About box does not show a text starting with 'Huewhirl': $out (box: $WORK/about-box.png, reference: $WORK/reference.png)"
+  say "About box: $out ($WORK/about-box.png)"
+  focus_box
+}
+
+focus_box() { xdotool windowactivate --sync "$BOX" >/dev/null 2>&1 || xdotool windowfocus --sync "$BOX"; }
+
+# about HOW: the system menu's last item opens the About box with its caption and text, the colours
+# keep moving behind it, and Return closes it.
+case_about() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure before
+  open_system_menu "$1"
+  choose End Return
+  wait_for 10 "the About box" about_visible || {
+    shoot_screen no-about-box
+    fail "no window titled 'Winter 2026' appeared"
+  }
+  say "About box $BOX: '$(xdotool getwindowname "$BOX")'"
+  shoot_screen about-open
+  check_box_text
+  box_rect
+  FIXED_CLIENT=1 expect_figure behind-box-1 "" "$BOX_RECT"
+  FIXED_CLIENT=1 expect_moved "$K" behind-box-2 "$BOX_RECT"
+  about_visible || fail "the About box closed by itself"
+  xdotool key Return
+  wait_for 10 "the About box to close" about_gone || {
+    shoot_screen box-stays
+    fail "Return did not close the About box"
+  }
+  alive "$APP_PID" || fail "the program ended when the About box closed"
+  expect_figure after-box
+}
+
+# close HOW: each way of closing the window ends the program with status 1.
+case_close() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure before
+  case $1 in
+    button)
+      # The close button is the header bar's last, as high as the header bar is tall.
+      local header=$((CLIENT_Y - CLIENT_X))
+      focus_main
+      xdotool mousemove --window "$WIN" $((CLIENT_X + CLIENT_W - header / 2)) $((CLIENT_X + header / 2)) click 1
+      ;;
+    menu)
+      open_system_menu F10
+      choose End Up Return
+      ;;
+    alt-f4)
+      focus_main
+      xdotool key alt+F4
+      ;;
+    TERM | INT) kill -"$1" "$APP_PID" ;;
+  esac
+  wait_exit 15
+  [ "$STATUS" -eq 1 ] || fail "closing ($1) ended the program with status $STATUS, not 1"
+}
+
+# GDK_SCALE=2: the client has twice the logical size in device pixels and the figure is drawn for
+# that size, pel for pel.
+case_scale2() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure scale1
+  local logical="${CLIENT_W}x${CLIENT_H}"
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  start_program GDK_SCALE=2
+  wait_main_window
+  expect_figure scale2
+  [ "${CLIENT_W}x${CLIENT_H}" = "$((${logical%x*} * 2))x$((${logical#*x} * 2))" ] ||
+    fail "with GDK_SCALE=2 the client is ${CLIENT_W}x${CLIENT_H} device pixels; at scale 1 it was $logical"
+  say "scale 2: client ${CLIENT_W}x${CLIENT_H} = 2 x $logical"
+}
+
+# No display at all: one line on stderr and the refusal's status, 0.
+case_no_display() {
+  unset DISPLAY GDK_BACKEND
+  local status=0
+  timeout $((30 * DEADLINE_SCALE)) "$HUEWHIRL" >"$WORK/program.out" 2>"$WORK/program.err" || status=$?
+  say "status $status, stderr: $(cat "$WORK/program.err")"
+  [ "$status" -eq 0 ] || fail "without a display the program ended with status $status, not 0"
+  local lines
+  lines=$(wc -l <"$WORK/program.err")
+  [ "$lines" -eq 1 ] || fail "without a display the program printed $lines lines on stderr, not 1"
+}
+
+case $CASE in
+  window) case_window ;;
+  resize) case_resize ;;
+  maximize) case_maximize ;;
+  about-f10) case_about F10 ;;
+  about-alt-space) case_about alt+space ;;
+  about-button) case_about button ;;
+  close-button) case_close button ;;
+  close-menu) case_close menu ;;
+  close-alt-f4) case_close alt-f4 ;;
+  sigterm) case_close TERM ;;
+  sigint) case_close INT ;;
+  scale2) case_scale2 ;;
+  no-display) case_no_display ;;
+  *) fail "no case named $CASE" ;;
+esac
+say "passed: $CASE"

@@ -1,0 +1,274 @@
+# Shared pieces of the end-to-end cases, sourced by them: an X server with a window manager, the
+# program in it, and looking at what it shows. Every wait has a deadline; everything started here
+# is ended by its process id when the case ends. Screenshots stay in the working directory.
+#
+# Needs HUEWHIRL (the program) and HUEWHIRL_SNAPSHOT (the figure renderer) in the environment.
+
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WORK=
+TITLE='Huewhirl - by the Huewhirl team'
+RING=147
+# Deadlines stretch on slow machines: E2E_DEADLINE_SCALE=3 triples them.
+DEADLINE_SCALE=${E2E_DEADLINE_SCALE:-1}
+
+STARTED=()
+APP_PID=
+WIN=
+FIXED_CLIENT=
+
+say() { echo "-- $*"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$APP_PID" ] && [ -s "$WORK/program.err" ]; then
+    echo "program's stderr ($WORK/program.err):" >&2
+    tail -n 20 "$WORK/program.err" >&2
+  fi
+  exit 1
+}
+
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+# wait_for SECONDS WHAT COMMAND...: repeats COMMAND until it succeeds; false after the deadline.
+wait_for() {
+  local what=$2 end=$(($(now_ms) + $1 * 1000 * DEADLINE_SCALE))
+  shift 2
+  until "$@"; do
+    if (($(now_ms) > end)); then
+      echo "timed out waiting for $what" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+stop_all() {
+  local i pid
+  for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
+    pid=${STARTED[i]}
+    alive "$pid" && kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${STARTED[@]}"; do
+    for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null
+  done
+  # The decoded frames are large and can be made again from the GIFs kept beside them.
+  [ -n "$WORK" ] && rm -f "$WORK"/*.rgb
+  return 0
+}
+trap stop_all EXIT
+
+# prepare_work NAME: a fresh directory NAME under the current one for the case's files, and a
+# private desktop environment: no session bus, no user settings.
+prepare_work() {
+  WORK="$PWD/$1"
+  rm -rf "$WORK"
+  mkdir -p "$WORK/config" "$WORK/cache" "$WORK/runtime"
+  chmod 700 "$WORK/runtime"
+  export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+  export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY GDK_SCALE GDK_DPI_SCALE
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
+start_x() {
+  local screen=${1:-1920x1080x24}
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  STARTED+=($!)
+  wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
+    fail "Xvfb did not start (see $WORK/xvfb.log)"
+  export DISPLAY=":$(head -n 1 "$WORK/display")" GDK_BACKEND=x11
+  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  STARTED+=($!)
+  wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
+  say "X server $DISPLAY ($screen) with openbox"
+}
+
+# start_program [VAR=value...]: the program with extra environment, as if started from a terminal
+# (SIGINT not ignored, as it would be for a background job).
+start_program() {
+  env --default-signal=INT "$@" "$HUEWHIRL" >"$WORK/program.out" 2>"$WORK/program.err" &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started $HUEWHIRL as pid $APP_PID $*"
+}
+
+# Visible windows of the program whose name matches the regular expression, one id a line.
+program_windows() {
+  xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
+}
+
+find_main_window() {
+  alive "$APP_PID" || return 2
+  WIN=$(program_windows "^${TITLE}\$" | head -n 1)
+  [ -n "$WIN" ]
+}
+
+# Waits for the program's window with the full title; sets WIN.
+wait_main_window() {
+  wait_for 30 "a visible window titled '$TITLE'" find_main_window ||
+    fail "no window titled '$TITLE' appeared (program $(alive "$APP_PID" && echo running || echo ended))"
+  say "window $WIN: '$(xdotool getwindowname "$WIN")'"
+}
+
+# Sets WIN_W WIN_H (the X window's size, frame borders drawn by the program included).
+window_size() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  WIN_W=$WIDTH WIN_H=$HEIGHT
+}
+
+# shoot NAME: the window's pels into NAME.png (kept) and NAME.rgb; sets SHOT_W SHOT_H.
+shoot() {
+  SHOT="$WORK/$1.png"
+  import -window "${2:-$WIN}" "$SHOT" 2>>"$WORK/import.log" || return 1
+  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
+  read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
+}
+
+shoot_screen() {
+  import -window root "$WORK/$1.png" 2>>"$WORK/import.log" && say "screen: $WORK/$1.png"
+}
+
+# The colours the figure can show: every ring colour appears at every pel over a whole turn.
+ring_colours() {
+  [ -s "$WORK/ring.rgb" ] && return
+  "$HUEWHIRL_SNAPSHOT" --size 48x48 --gif "$WORK/ring.gif" || fail "$HUEWHIRL_SNAPSHOT failed"
+  convert "$WORK/ring.gif" -coalesce -depth 8 "rgb:$WORK/ring.rgb" || fail "cannot decode $WORK/ring.gif"
+}
+
+# frames_for WxH: every rotation of the figure at that size, decoded; sets FRAMES.
+frames_for() {
+  FRAMES="$WORK/frames-$1.rgb"
+  [ -s "$FRAMES" ] && return
+  "$HUEWHIRL_SNAPSHOT" --size "$1" --gif "$WORK/figure-$1.gif" || fail "$HUEWHIRL_SNAPSHOT --size $1 failed"
+  convert "$WORK/figure-$1.gif" -coalesce -depth 8 "rgb:$FRAMES" || fail "cannot decode $WORK/figure-$1.gif"
+}
+
+# locate NAME: finds the client in screenshot NAME; sets CLIENT_X CLIENT_Y CLIENT_W CLIENT_H.
+locate() {
+  ring_colours
+  local found
+  found=$(python3 "$E2E_HERE/figure_match.py" locate --ring "$WORK/ring.rgb" --image "$WORK/$1.rgb" \
+    --image-size "${SHOT_W}x${SHOT_H}" 2>>"$WORK/locate.log") || return 1
+  read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H <<<"$found"
+}
+
+# match NAME [EXCLUDE]: which rotation screenshot NAME shows at the client rectangle; sets K, or
+# leaves the difference in MISMATCH. EXCLUDE (x,y,w,h in the window) is left out of the compare.
+match() {
+  frames_for "${CLIENT_W}x${CLIENT_H}"
+  local out
+  if out=$(python3 "$E2E_HERE/figure_match.py" match --frames "$FRAMES" --size "${CLIENT_W}x${CLIENT_H}" \
+    --image "$WORK/$1.rgb" --image-size "${SHOT_W}x${SHOT_H}" --rect "$CLIENT_X,$CLIENT_Y" \
+    ${2:+--exclude "$2"}); then
+    K=$out
+    return 0
+  fi
+  MISMATCH=$out
+  return 1
+}
+
+# One try of expect_figure.
+figure_try() {
+  local name=$1 size=$2 exclude=$3
+  alive "$APP_PID" || return 2
+  shoot "$name" || return 1
+  if [ -z "$FIXED_CLIENT" ]; then
+    if ! locate "$name"; then
+      MISMATCH="no client found in the screenshot"
+      return 1
+    fi
+    if [ -n "$size" ] && [ "${CLIENT_W}x${CLIENT_H}" != "$size" ]; then
+      MISMATCH="client is ${CLIENT_W}x${CLIENT_H}, not $size"
+      return 1
+    fi
+  fi
+  match "$name" "$exclude"
+}
+
+# expect_figure NAME [WxH] [EXCLUDE]: waits until the window shows the figure at the client's size
+# (WxH if given) under some rotation; sets CLIENT_* and K. With FIXED_CLIENT=1 the client's
+# rectangle is the one learned before (for when something covers the middle of the window).
+expect_figure() {
+  local name=$1 size=${2:-} exclude=${3:-}
+  MISMATCH=
+  if ! wait_for 20 "the figure in screenshot $name" figure_try "$name" "$size" "$exclude"; then
+    fail "the window does not show the figure${size:+ at $size}: ${MISMATCH:-program ended}" \
+      "(last screenshot: $SHOT, client ${CLIENT_W:-?}x${CLIENT_H:-?}+${CLIENT_X:-?}+${CLIENT_Y:-?})"
+  fi
+  say "$name: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} of the window shows rotation $K ($SHOT)"
+}
+
+# expect_moved K_BEFORE: the ring has turned forward since rotation K_BEFORE (by less than half a
+# turn, so that the direction is unambiguous); waits for a screenshot that shows it.
+expect_moved() {
+  local before=$1 name=$2 exclude=${3:-}
+  local end=$(($(now_ms) + 10000 * DEADLINE_SCALE))
+  while :; do
+    expect_figure "$name" "" "$exclude"
+    STEP=$(((K - before + RING) % RING))
+    [ "$STEP" -ne 0 ] && break
+    (($(now_ms) < end)) || fail "the colours did not move: $name shows rotation $K again ($SHOT)"
+  done
+  if ((STEP > RING / 2)); then
+    fail "the ring turned backwards: rotation $before, then $K ($SHOT)"
+  fi
+  say "the ring turned forward by $STEP ticks"
+}
+
+focus_main() {
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+}
+
+# A popup of the program other than the main window (its menu); sets POPUP.
+find_popup() {
+  POPUP=$(program_windows '.*' | grep -vx "$WIN" | head -n 1)
+  [ -n "$POPUP" ]
+}
+
+# open_system_menu HOW: HOW is a key (F10, alt+space) or "button" (a click on the header bar's
+# start, where the menu button sits: the header bar spans the top border to the client).
+open_system_menu() {
+  focus_main
+  case $1 in
+    button)
+      local header=$((CLIENT_Y - CLIENT_X))
+      xdotool mousemove --window "$WIN" $((CLIENT_X + header / 2)) $((CLIENT_X + header / 2)) click 1
+      ;;
+    *) xdotool key "$1" ;;
+  esac
+  if ! wait_for 10 "the system menu" find_popup; then
+    shoot_screen menu-missing
+    fail "the system menu did not open with $1"
+  fi
+  say "system menu open ($1): window $POPUP"
+  sleep 0.2
+}
+
+menu_closed() { ! find_popup; }
+
+# choose KEY...: keys in the open menu, the last of which picks the item; waits for it to close.
+choose() {
+  xdotool key --delay 80 "$@"
+  wait_for 10 "the system menu to close" menu_closed || {
+    shoot_screen menu-stuck
+    fail "the menu stayed open after $*"
+  }
+}
+
+# wait_exit SECONDS: waits for the program to end; sets STATUS.
+wait_exit() {
+  if ! wait_for "$1" "the program to end" eval '! alive "$APP_PID"'; then
+    shoot_screen still-running
+    fail "the program is still running"
+  fi
+  STATUS=0
+  wait "$APP_PID" || STATUS=$?
+  say "program ended with status $STATUS"
+}

@@ -1,0 +1,232 @@
+// The whole program on the headless display, driven as a user would drive it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "app/shared.h"
+#include "figure/drawing_pass.h"
+#include "host/headless_run.h"
+#include "host/memory_device.h"
+#include "kernel/scheduler.h"
+#include "palette/color_ring.h"
+#include "platform/graphics.h"
+#include "platform/kernel.h"
+#include "platform/window.h"
+#include "program_run.h"
+#include "window/message_loop.h"
+
+namespace {
+
+using platform::driver::HeadlessDisplay;
+using platform::driver::HeadlessOptions;
+using platform::host::AdvanceTime;
+using platform::host::WaitIdle;
+using testing_support::Fnv1a;
+using testing_support::Notes;
+using testing_support::RunProgram;
+
+// The figure's indices for a client size, drawn here on a memory device by the same pass.
+std::string FigureHash(LONG width, LONG height) {
+  colorCount = BuildColorRing(colorTable);
+  HDC device = platform::host::CreateMemoryDevice(width, height);
+  SIZEL page{0, 0};
+  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  if (drawMutex == NULLHANDLE) DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
+  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
+  DrawFigureThread(0);
+  auto pels = platform::host::ReadIndices(device);
+  GpiDestroyPS(clientPs);
+  platform::host::DestroyMemoryDevice(device);
+  return Fnv1a(pels.data(), pels.size());
+}
+
+ULONG Passes() {
+  return platform::kernel::ThreadsCreated() - 1;
+}  // all but the cycler
+
+std::string ClientHash(HeadlessDisplay& display) {
+  auto client = display.ReadClient();
+  return Fnv1a(client.indices.data(), client.indices.size());
+}
+
+TEST(Program, OpensItsFrameDrawsTheFigureAndEndsWithOneWhenClosed) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    auto frame = display.CurrentFrame();
+    notes.Set("title", frame->title);
+    notes.Set("flags", frame->createFlags);
+    auto client = display.ReadClient();
+    notes.Set("size", std::to_string(client.width) + "x" + std::to_string(client.height));
+    notes.Set("hash", ClientHash(display));
+    notes.Set("passes", Passes());
+    notes.Set("boxes", display.MessageBoxes().size());
+    notes.Set("screen", display.ReadScreen().size());
+    display.Close();
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("title").rfind("Huewhirl - by ", 0), 0u) << result.Note("title");
+  EXPECT_GT(result.Note("title").size(), std::string("Huewhirl - by ").size());
+  EXPECT_EQ(result.Note("flags"), std::to_string(0x0C3B));
+  EXPECT_EQ(result.Note("size"), "640x480");
+  EXPECT_EQ(result.Note("hash"), FigureHash(640, 480));
+  EXPECT_EQ(result.Note("passes"), "1");
+  EXPECT_EQ(result.Note("boxes"), "0");
+}
+
+TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
+  HeadlessOptions options;
+  options.paletteManager = false;
+  auto result = RunProgram(options, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    auto boxes = display.MessageBoxes();
+    notes.Set("boxes", boxes.size());
+    if (!boxes.empty()) {
+      notes.Set("text", boxes[0].text);
+      notes.Set("caption", boxes[0].caption);
+    }
+    notes.Set("frame", display.CurrentFrame().has_value() ? "yes" : "no");
+    notes.Set("threads", platform::kernel::ThreadsCreated());
+    display.AnswerMessageBox();
+  });
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.Note("boxes"), "1");
+  EXPECT_EQ(result.Note("text"), "The program cycles the palette.  You have no Palette, pff...");
+  EXPECT_EQ(result.Note("caption"), "Huewhirl");
+  EXPECT_EQ(result.Note("frame"), "no");
+  EXPECT_EQ(result.Note("threads"), "0");
+}
+
+TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    auto menu = display.CurrentFrame()->systemMenu;
+    std::string items;
+    for (const auto& entry : menu) {
+      items += entry.separator ? "-" : entry.text + "#" + std::to_string(entry.id);
+      items += ",";
+    }
+    notes.Set("menu", items);
+    display.ChooseMenuItem(IDM_ABOUT);
+    WaitIdle();
+    auto boxes = display.MessageBoxes();
+    notes.Set("boxes", boxes.size());
+    if (!boxes.empty()) {
+      notes.Set("text", boxes[0].text);
+      notes.Set("caption", boxes[0].caption);
+      notes.Set("owner", boxes[0].owner == display.CurrentFrame()->frame ? "frame" : "other");
+    }
+    // While the box is open the colours keep moving and paints are served.
+    const ULONG before = display.ReadClient().animations;
+    AdvanceTime(3, 20);
+    notes.Set("moved", display.ReadClient().animations - before);
+    display.ResizeClient(200, 100);
+    WaitIdle();
+    notes.Set("hashWhileOpen", ClientHash(display));
+    display.AnswerMessageBox();
+    WaitIdle();
+    // A frame command given to the client is passed on to the frame.
+    HWND client = WinWindowFromID(display.CurrentFrame()->frame, FID_CLIENT);
+    WinPostMsg(client, WM_SYSCOMMAND, MPFROM2SHORT(SC_MAXIMIZE, 0), nullptr);
+    WinPostMsg(client, WM_COMMAND, MPFROM2SHORT(IDM_ABOUT, 0), nullptr);
+    WaitIdle();
+    notes.Set("maximized", display.CurrentFrame()->maximized ? "yes" : "no");
+    notes.Set("boxesAfterCommand", display.MessageBoxes().size());
+    display.AnswerMessageBox();
+    display.Close();
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("menu"),
+            "Restore#32776,Move#32769,Size#32768,Minimize#32770,Maximize#32771,-,Close#32772,-,"
+            "About...#2000,");
+  EXPECT_EQ(result.Note("boxes"), "1");
+  EXPECT_EQ(result.Note("text").rfind("Huewhirl", 0), 0u) << result.Note("text");
+  EXPECT_EQ(result.Note("caption"), "Winter 2026");
+  EXPECT_EQ(result.Note("owner"), "frame");
+  EXPECT_EQ(result.Note("moved"), "3");
+  EXPECT_EQ(result.Note("hashWhileOpen"), FigureHash(200, 100));
+  EXPECT_EQ(result.Note("maximized"), "yes");
+  EXPECT_EQ(result.Note("boxesAfterCommand"), "2");
+}
+
+TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    const ULONG start = Passes();
+    const ULONG realized = platform::window::Counters().realizations;
+    display.ResizeClient(300, 200);
+    WaitIdle();
+    notes.Set("onePass", Passes() - start);
+    notes.Set("hash300", ClientHash(display));
+    notes.Set("cxcy", std::to_string(clientSize.load().clientCx) + "x" +
+                          std::to_string(clientSize.load().clientCy));
+    const ULONG beforeBurst = Passes();
+    std::vector<SIZEL> drag;
+    for (LONG i = 0; i < 50; ++i) drag.push_back(SIZEL{100 + i, 400 - i});
+    display.DragClientSize(drag);
+    WaitIdle();
+    notes.Set("burstPasses", Passes() - beforeBurst);
+    notes.Set("hashLast", ClientHash(display));
+    notes.Set("laterRealizations", platform::window::Counters().realizations - realized);
+    // Colours that did not change start no pass.
+    const ULONG beforeColors = Passes();
+    display.ChangeDisplayColors();
+    WaitIdle();
+    notes.Set("colorPasses", Passes() - beforeColors);
+    notes.Set("colorRealizations", platform::window::Counters().realizations - realized);
+    display.Close();
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("onePass"), "1");
+  EXPECT_EQ(result.Note("hash300"), FigureHash(300, 200));
+  EXPECT_EQ(result.Note("cxcy"), "300x200");
+  EXPECT_EQ(result.Note("burstPasses"), "1") << "fifty sizes while busy, one paint";
+  EXPECT_EQ(result.Note("hashLast"), FigureHash(149, 351));
+  EXPECT_EQ(result.Note("laterRealizations"), "0") << "only the first paint realizes";
+  EXPECT_EQ(result.Note("colorPasses"), "0");
+  EXPECT_EQ(result.Note("colorRealizations"), "1");
+}
+
+TEST(Program, TheRingTurnsOneTickPerTwentyMillisecondsOnTheScreen) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    auto first = display.ReadClient();
+    AdvanceTime(1, 20);
+    auto second = display.ReadClient();
+    notes.Set("ticks", second.animations - first.animations);
+    bool rotated = true;
+    for (int k = 0; k < 147; ++k) rotated &= second.lookup[k] == first.lookup[(k + 5) % 147];
+    notes.Set("rotated", rotated ? "yes" : "no");
+    notes.Set("sameIndices", first.indices == second.indices ? "yes" : "no");
+    AdvanceTime(146, 20);
+    notes.Set("home", display.ReadClient().lookup == first.lookup ? "yes" : "no");
+    display.Close();
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("ticks"), "1");
+  EXPECT_EQ(result.Note("rotated"), "yes");
+  EXPECT_EQ(result.Note("sameIndices"), "yes");
+  EXPECT_EQ(result.Note("home"), "yes");
+}
+
+TEST(Program, ClosingWhilePassesWaitAndTheCyclerRunsIsCleanEveryTime) {
+  HeadlessOptions options;
+  options.virtualTime = false;
+  for (int run = 0; run < 12; ++run) {
+    auto result = RunProgram(options, [run](HeadlessDisplay& display, Notes&) {
+      // Real time here: wait for the frame by looking, with a deadline.
+      for (int i = 0; i < 5000 && !display.CurrentFrame(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      for (int i = 0; i < 6 + run; ++i) {
+        display.ResizeClient(200 + 37 * i, 150 + 23 * i);
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (run % 4)));
+      }
+      display.Close();
+    });
+    EXPECT_EQ(result.exitStatus, 1) << "run " << run;
+  }
+}
+
+}  // namespace

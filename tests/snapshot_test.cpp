@@ -1,0 +1,454 @@
+// huewhirl-snapshot as its users run it: a separate process, its exit status, its stderr, the
+// files it leaves, and the pictures decoded again with libpng and giflib.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shared.h"
+#include "figure/drawing_pass.h"
+#include "graphics/surface.h"
+#include "host/memory_device.h"
+#include "palette/color_ring.h"
+#include "platform/graphics.h"
+#include "platform/kernel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each case, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "huewhirl-snapshot-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Every entry under dir, files with their sizes, so that "nothing changed" can be compared.
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string line = fs::relative(entry.path(), dir).string();
+    if (entry.is_regular_file()) line += " " + std::to_string(entry.file_size());
+    if (entry.is_directory()) line += "/";
+    entries.insert(line);
+  }
+  return entries;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ToolRun {
+  int status = -1;  // exit status, or -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with its stdout and stderr in files of a scratch directory of their own;
+// addressLimit, when not 0, caps the child's address space.
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t addressLimit = 0) {
+  Scratch streams;
+  const std::string outPath = (streams.path() / "stdout").string();
+  const std::string errPath = (streams.path() / "stderr").string();
+  std::vector<std::string> all{HUEWHIRL_SNAPSHOT};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (addressLimit != 0) {
+      const rlimit limit{addressLimit, addressLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ToolRun run;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  return run;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+// One line, our own, ending in a newline.
+void ExpectOneErrorLine(const ToolRun& run, const std::string& fragment, const std::string& what) {
+  EXPECT_EQ(run.status, 2) << what << "\n" << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << "\n" << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n")) << what;
+  EXPECT_TRUE(run.err.starts_with("huewhirl-snapshot: ")) << what << "\n" << run.err;
+  EXPECT_NE(run.err.find(fragment), std::string::npos) << what << "\n" << run.err;
+  EXPECT_EQ(run.out, "") << what;
+}
+
+// FNV-1a, 64 bits, as hex.
+std::string Hash(const std::vector<BYTE>& bytes) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (BYTE b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", hash);
+  return text;
+}
+
+struct Rgb {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<BYTE> pels;  // red, green, blue; top row first
+};
+
+std::string SizeOf(const Rgb& rgb) {
+  return std::to_string(rgb.width) + "x" + std::to_string(rgb.height);
+}
+
+// Decodes a PNG, and checks on the way that it is stored as 8-bit RGB.
+Rgb ReadPng(const fs::path& path, std::string& storage) {
+  const std::string bytes = ReadText(path);
+  // IHDR is always the first chunk: bit depth and colour type follow width and height.
+  if (bytes.size() > 25) {
+    storage = "depth " + std::to_string(static_cast<BYTE>(bytes[24])) + " type " +
+              std::to_string(static_cast<BYTE>(bytes[25]));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Rgb rgb;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return rgb;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<BYTE> pels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pels.data(), 0, nullptr)) {
+    rgb.width = static_cast<LONG>(image.width);
+    rgb.height = static_cast<LONG>(image.height);
+    rgb.pels = std::move(pels);
+  }
+  png_image_free(&image);
+  return rgb;
+}
+
+// The figure's indices for a client size, top row first, drawn here by the same drawing pass.
+std::vector<BYTE> FigureIndices(LONG width, LONG height) {
+  colorCount = BuildColorRing(colorTable);
+  HDC device = platform::host::CreateMemoryDevice(width, height);
+  SIZEL page{0, 0};
+  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  if (drawMutex == NULLHANDLE) DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
+  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
+  DrawFigureThread(0);
+  auto indices = platform::host::ReadIndices(device);
+  GpiDestroyPS(clientPs);
+  platform::host::DestroyMemoryDevice(device);
+  return indices;
+}
+
+// What index i shows after the ring turned ticks times: each tick index k takes the colour
+// index k + 5 had; indices beyond the ring show the window colour.
+Rgb Expected(LONG width, LONG height, unsigned long long ticks) {
+  ULONG ring[255];
+  const LONG count = BuildColorRing(ring);
+  const auto shift = static_cast<LONG>((5 * (ticks % count)) % count);
+  std::array<ULONG, 256> lookup;
+  lookup.fill(platform::graphics::kWindowColorRgb);
+  for (LONG i = 0; i < count; ++i) lookup[i] = ring[(i + shift) % count] & 0xFFFFFF;
+  Rgb rgb{width, height, {}};
+  for (BYTE index : FigureIndices(width, height)) {
+    rgb.pels.push_back(static_cast<BYTE>(lookup[index] >> 16));
+    rgb.pels.push_back(static_cast<BYTE>(lookup[index] >> 8));
+    rgb.pels.push_back(static_cast<BYTE>(lookup[index]));
+  }
+  return rgb;
+}
+
+// Bad arguments, each refused before the program starts, leaving the directory as it was.
+struct BadArguments {
+  const char* what;
+  std::vector<std::string> args;  // "@" at the start stands for the case's directory
+  const char* fragment;           // part of the one line on stderr
+};
+
+TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
+  const std::vector<BadArguments> cases = {
+      {"no arguments", {}, "missing"},
+      {"no size", {"--ticks", "0", "--png", "@/out.png"}, "missing --size"},
+      {"size without height", {"--size", "640", "--png", "@/out.png"}, "invalid size \"640\""},
+      {"size with empty height", {"--size", "640x", "--png", "@/out.png"}, "invalid size"},
+      {"size with empty width", {"--size", "x480", "--png", "@/out.png"}, "invalid size"},
+      {"three sides", {"--size", "6x4x2", "--png", "@/out.png"}, "invalid size"},
+      {"size in words", {"--size", "axb", "--png", "@/out.png"}, "invalid size"},
+      {"size with a space", {"--size", "64 x48", "--png", "@/out.png"}, "invalid size"},
+      {"empty size", {"--size", "", "--png", "@/out.png"}, "invalid size"},
+      {"negative width", {"--size", "-5x5", "--png", "@/out.png"}, "invalid size"},
+      {"signed width", {"--size", "+5x5", "--png", "@/out.png"}, "invalid size"},
+      {"zero width", {"--size", "0x5", "--png", "@/out.png"}, "must be 1 to 65535"},
+      {"zero height", {"--size", "5x0", "--png", "@/out.png"}, "must be 1 to 65535"},
+      {"width past 16 bits", {"--size", "65536x10", "--png", "@/out.png"}, "must be 1 to 65535"},
+      {"height past 16 bits", {"--size", "10x65536", "--png", "@/out.png"}, "must be 1 to 65535"},
+      {"width past 64 bits",
+       {"--size", "99999999999999999999999x1", "--png", "@/out.png"},
+       "must be 1 to 65535"},
+      {"negative ticks", {"--size", "8x8", "--ticks", "-1", "--png", "@/out.png"}, "tick count"},
+      {"fractional ticks",
+       {"--size", "8x8", "--ticks", "1.5", "--png", "@/out.png"},
+       "tick count \"1.5\""},
+      {"ticks in words", {"--size", "8x8", "--ticks", "one", "--png", "@/out.png"}, "tick count"},
+      {"empty ticks", {"--size", "8x8", "--ticks", "", "--png", "@/out.png"}, "tick count"},
+      {"unknown option", {"--size", "8x8", "--colour", "--png", "@/out.png"}, "unknown option"},
+      {"stray argument", {"--size", "8x8", "extra", "--png", "@/out.png"}, "unexpected argument"},
+      {"no output", {"--size", "8x8", "--ticks", "3"}, "missing output"},
+      {"png without its file", {"--size", "8x8", "--png"}, "needs a value"},
+      {"png with an empty name", {"--size", "8x8", "--png", ""}, "needs a file name"},
+      {"both outputs", {"--size", "8x8", "--png", "@/out.png", "--gif", "@/out.gif"}, "only one"},
+      {"ticks with gif", {"--size", "8x8", "--ticks", "2", "--gif", "@/out.gif"}, "--ticks"},
+      {"size twice", {"--size", "8x8", "--size", "9x9", "--png", "@/out.png"}, "more than once"},
+      {"file in a missing directory",
+       {"--size", "8x8", "--png", "@/missing/out.png"},
+       "cannot write"},
+      {"file that is a directory", {"--size", "8x8", "--png", "@/sub"}, "cannot write"},
+      {"gif that is a directory", {"--size", "8x8", "--gif", "@/sub/"}, "cannot write"},
+  };
+  for (const auto& c : cases) {
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    fs::create_directory(dir.path() / "sub");
+    WriteText(dir.path() / "sub" / "kept", "kept");
+    std::vector<std::string> args = c.args;
+    for (auto& arg : args) {
+      if (arg.starts_with("@")) arg = dir.path().string() + arg.substr(1);
+    }
+    const auto before = Listing(dir.path());
+    const ToolRun run = RunTool(args);
+    const std::string what = std::string(c.what) + ": " + Joined(c.args);
+    ExpectOneErrorLine(run, c.fragment, what);
+    EXPECT_EQ(Listing(dir.path()), before) << what;
+  }
+}
+
+TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--size", "0x0", "--help"},
+      {"--help", "--gif"},
+  };
+  for (const auto& args : cases) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << Joined(args);
+    EXPECT_TRUE(run.out.starts_with("Usage: huewhirl-snapshot --size WIDTHxHEIGHT"))
+        << Joined(args) << "\n"
+        << run.out;
+    EXPECT_NE(run.out.find("--gif FILE"), std::string::npos) << Joined(args);
+    EXPECT_EQ(run.err, "") << Joined(args);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A limited address space makes the sizes below fail for certain: the first before the program
+// starts, the second when the program's own client surface cannot be had.
+TEST(SnapshotArguments, APictureThatDoesNotFitInMemoryIsRefusedAndTheOldFileKept) {
+  if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+  constexpr rlim_t kLimit = rlim_t{1} << 30;
+  const std::vector<std::string> sizes = {"65535x65535", "24000x24000"};
+  for (const auto& size : sizes) {
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path file = dir.path() / "out.png";
+    WriteText(file, "old picture");
+    const ToolRun run = RunTool({"--size", size, "--ticks", "0", "--png", file.string()}, kLimit);
+    ExpectOneErrorLine(run, "cannot allocate a " + size + " picture", size);
+    EXPECT_EQ(ReadText(file), "old picture") << size;
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out.png 11"}) << size;
+  }
+}
+
+// Pinned: FNV-1a of the decoded RGB, checked by looking at the pictures once.
+struct PngCase {
+  LONG width;
+  LONG height;
+  std::string ticks;
+  const char* hash;
+};
+
+TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
+  const std::vector<PngCase> cases = {
+      {300, 200, "0", "6abb18b5e80aa899"},
+      {300, 200, "1", "6e44f02c257ec367"},
+      {300, 200, "147", "6abb18b5e80aa899"},
+      {64, 48, "5", "5c8f10aca2044c9b"},
+      {1, 1, "0", "8257ba1a7f3e7c53"},
+      {40, 300, "100000000000000000000000000001", "a98c6befea39dc8d"},
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  std::map<std::string, std::string> hashes;
+  for (const auto& c : cases) {
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path file = dir.path() / "out.png";
+    WriteText(file, "an older picture");  // replaced whole
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::string what = size + " ticks " + c.ticks;
+    const ToolRun run = RunTool({"--ticks", c.ticks, "--png", file.string(), "--size", size});
+    EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << what;
+    std::string storage;
+    const Rgb picture = ReadPng(file, storage);
+    EXPECT_EQ(storage, "depth 8 type 2") << what;  // 8-bit RGB
+    EXPECT_EQ(SizeOf(picture), size) << what;
+    EXPECT_EQ(Hash(picture.pels), c.hash) << what;
+    // The ring's state depends only on the count modulo 147, however long the number.
+    unsigned long long ticks = 0;
+    for (char digit : c.ticks) ticks = (ticks * 10 + (digit - '0')) % 147;
+    EXPECT_TRUE(picture.pels == Expected(c.width, c.height, ticks).pels) << what;
+    EXPECT_EQ(Listing(dir.path()),
+              std::set<std::string>{"out.png " + std::to_string(fs::file_size(file))})
+        << what;
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << what;
+    hashes[what] = Hash(picture.pels);
+  }
+  EXPECT_EQ(hashes["300x200 ticks 0"], hashes["300x200 ticks 147"]);
+  EXPECT_NE(hashes["300x200 ticks 0"], hashes["300x200 ticks 1"]);
+}
+
+struct Gif {
+  GifFileType* file = nullptr;
+  explicit Gif(const fs::path& path) {
+    int error = 0;
+    file = DGifOpenFileName(path.c_str(), &error);
+    if (file != nullptr && DGifSlurp(file) != GIF_OK) {
+      DGifCloseFile(file, &error);
+      file = nullptr;
+    }
+  }
+  ~Gif() {
+    int error = 0;
+    if (file != nullptr) DGifCloseFile(file, &error);
+  }
+};
+
+Rgb FrameRgb(const SavedImage& image) {
+  const GifImageDesc& desc = image.ImageDesc;
+  Rgb rgb{desc.Width, desc.Height, {}};
+  const ColorMapObject* map = desc.ColorMap;
+  for (int i = 0; map != nullptr && i < desc.Width * desc.Height; ++i) {
+    const int index = image.RasterBits[i];
+    const GifColorType color = index < map->ColorCount ? map->Colors[index] : GifColorType{};
+    rgb.pels.insert(rgb.pels.end(), {color.Red, color.Green, color.Blue});
+  }
+  return rgb;
+}
+
+TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
+  Scratch dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = dir.path() / "loop.gif";
+  const ToolRun run = RunTool({"--size", "60x40", "--gif", file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Listing(dir.path()),
+            std::set<std::string>{"loop.gif " + std::to_string(fs::file_size(file))});
+  EXPECT_EQ(ReadText(file).substr(0, 6), "GIF89a");
+  Gif gif(file);
+  ASSERT_NE(gif.file, nullptr);
+  EXPECT_EQ(gif.file->SWidth, 60);
+  EXPECT_EQ(gif.file->SHeight, 40);
+  ASSERT_EQ(gif.file->ImageCount, 147);
+
+  // The looping extension comes before the first frame: NETSCAPE2.0, sub-block 1, count 0.
+  const SavedImage& first = gif.file->SavedImages[0];
+  bool loops = false;
+  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& app = first.ExtensionBlocks[i];
+    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+    loops |= app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+             std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 &&
+             data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount == 3 && data.Bytes[0] == 1 &&
+             data.Bytes[1] == 0 && data.Bytes[2] == 0;
+  }
+  EXPECT_TRUE(loops);
+
+  std::map<int, Rgb> fromPng;
+  for (int k : {0, 1, 73, 146}) {
+    const fs::path png = dir.path() / ("tick" + std::to_string(k) + ".png");
+    const ToolRun one =
+        RunTool({"--size", "60x40", "--ticks", std::to_string(k), "--png", png.string()});
+    EXPECT_EQ(one.status, 0) << one.err;
+    std::string storage;
+    fromPng[k] = ReadPng(png, storage);
+  }
+  const std::vector<BYTE> indices = FigureIndices(60, 40);
+  for (int k = 0; k < gif.file->ImageCount; ++k) {
+    const SavedImage& frame = gif.file->SavedImages[k];
+    GraphicsControlBlock control{};
+    EXPECT_EQ(DGifSavedExtensionToGCB(gif.file, k, &control), GIF_OK) << "frame " << k;
+    EXPECT_EQ(control.DelayTime, 2) << "frame " << k;
+    EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "frame " << k;
+    const GifImageDesc& desc = frame.ImageDesc;
+    EXPECT_EQ(std::to_string(desc.Left) + "," + std::to_string(desc.Top) + " " +
+                  std::to_string(desc.Width) + "x" + std::to_string(desc.Height),
+              "0,0 60x40")
+        << "frame " << k;
+    ASSERT_NE(desc.ColorMap, nullptr) << "frame " << k;
+    EXPECT_EQ(desc.ColorMap->ColorCount, 256) << "frame " << k;
+    // Only the colours move: every frame has the drawn indices.
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), frame.RasterBits)) << "frame " << k;
+    const Rgb rgb = FrameRgb(frame);
+    EXPECT_TRUE(rgb.pels == Expected(60, 40, k).pels) << "frame " << k;
+    if (auto png = fromPng.find(k); png != fromPng.end()) {
+      EXPECT_EQ(SizeOf(png->second), "60x40");
+      EXPECT_TRUE(rgb.pels == png->second.pels) << "frame " << k << " and --ticks " << k;
+    }
+  }
+}
+
+}  // namespace

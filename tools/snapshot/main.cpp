@@ -1,0 +1,50 @@
+// huewhirl-snapshot: runs the program, unchanged, on the in-memory display and writes what its
+// window shows, as a PNG of one colour state or an animated GIF of the whole loop.
+#include <cstdio>
+#include <memory>
+
+#include "app/startup.h"
+#include "host/headless_run.h"
+#include "job.h"
+#include "options.h"
+#include "output_file.h"
+#include "ring.h"
+
+namespace {
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "huewhirl-snapshot: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const snapshot::Ring ring;
+  const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
+  if (parsed.help) {
+    std::fputs(snapshot::kUsage, stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) return Refuse(parsed.error);
+  const snapshot::Options& options = parsed.options;
+
+  // Everything that can be checked is checked before the program starts.
+  std::string error;
+  auto file = snapshot::OutputFile::Create(options.path, error);
+  if (!file) return Refuse(error);
+  std::shared_ptr<snapshot::Job> job = snapshot::Job::Create(options, ring, std::move(file), error);
+  if (!job) return Refuse(error);
+
+  using platform::driver::HeadlessDisplay;
+  platform::host::HeadlessRun run;
+  run.options.clientWidth = options.width;
+  run.options.clientHeight = options.height;
+  // Room for the frame's decoration, so that the shell gives the client all it asks for.
+  run.options.screenWidth = options.width + 2 * HeadlessDisplay::kBorder;
+  run.options.screenHeight =
+      options.height + 2 * HeadlessDisplay::kBorder + HeadlessDisplay::kTitleBar;
+  run.script = [job](HeadlessDisplay& display) { job->Run(display); };
+  run.finish = [job](int programResult) { return job->Finish(programResult); };
+  platform::host::RunHeadless(std::move(run), HuewhirlMain);
+}

@@ -1,0 +1,130 @@
+#include "options.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace snapshot {
+namespace {
+
+// Digits only; anything above kMaxSide becomes kMaxSide + 1 so that huge inputs cannot wrap.
+std::optional<LONG> ParseSide(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  LONG value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<LONG>(value * 10 + (c - '0'), kMaxSide + 1);
+  }
+  return value;
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string ParseSize(std::string_view text, Options& options) {
+  const auto cross = text.find('x');
+  std::optional<LONG> width, height;
+  if (cross != std::string_view::npos) {
+    width = ParseSide(text.substr(0, cross));
+    height = ParseSide(text.substr(cross + 1));
+  }
+  if (!width || !height) {
+    return "invalid size " + Quoted(text) + ": expected WIDTHxHEIGHT, for example 640x480";
+  }
+  if (*width < 1 || *width > kMaxSide || *height < 1 || *height > kMaxSide) {
+    return "invalid size " + Quoted(text) + ": width and height must be 1 to 65535";
+  }
+  options.width = *width;
+  options.height = *height;
+  return {};
+}
+
+// Any number of digits: only the count modulo the ring's period matters.
+std::string ParseTicks(std::string_view text, ULONG period, Options& options) {
+  ULONG state = 0;
+  bool digits = !text.empty();
+  for (char c : text) {
+    digits &= c >= '0' && c <= '9';
+    if (digits) state = (state * 10 + static_cast<ULONG>(c - '0')) % period;
+  }
+  if (!digits) {
+    return "invalid tick count " + Quoted(text) + ": expected a whole number, 0 or more";
+  }
+  options.ringState = state;
+  return {};
+}
+
+}  // namespace
+
+const char kUsage[] =
+    "Usage: huewhirl-snapshot --size WIDTHxHEIGHT [--ticks N] --png FILE\n"
+    "       huewhirl-snapshot --size WIDTHxHEIGHT --gif FILE\n"
+    "\n"
+    "Runs Huewhirl on an in-memory display whose window gets a client area of\n"
+    "WIDTHxHEIGHT pels (1 to 65535 each) and writes what the client area shows.\n"
+    "\n"
+    "  --size WIDTHxHEIGHT  the client area's size in pels\n"
+    "  --ticks N            with --png: how many times the colour ring has turned\n"
+    "                       since it was built (default 0; it repeats every 147)\n"
+    "  --png FILE           write the drawn client area as an 8-bit RGB PNG\n"
+    "  --gif FILE           write the whole 147-tick loop as an animated GIF,\n"
+    "                       20 ms a frame, looping forever\n"
+    "  --help               show this text and exit\n"
+    "\n"
+    "FILE is replaced only once it is complete. Exit status: 0 on success,\n"
+    "2 on a bad argument or when the picture cannot be made or written.\n";
+
+ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
+  ParsedArguments parsed;
+  Options& options = parsed.options;
+  bool haveSize = false, haveTicks = false, havePng = false, haveGif = false;
+  // The first problem is reported, but --help anywhere still wins.
+  auto fail = [&](std::string message) {
+    if (parsed.error.empty()) parsed.error = std::move(message);
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      parsed.help = true;
+      continue;
+    }
+    bool* seen = arg == "--size"    ? &haveSize
+                 : arg == "--ticks" ? &haveTicks
+                 : arg == "--png"   ? &havePng
+                 : arg == "--gif"   ? &haveGif
+                                    : nullptr;
+    if (seen == nullptr) {
+      fail(arg.starts_with("-") ? "unknown option " + Quoted(arg) + " (see --help)"
+                                : "unexpected argument " + Quoted(arg) + " (see --help)");
+      continue;
+    }
+    if (i + 1 >= argc) {
+      fail("option " + std::string(arg) + " needs a value (see --help)");
+      continue;
+    }
+    const std::string_view value = argv[++i];
+    if (*seen) {
+      fail("option " + std::string(arg) + " given more than once");
+      continue;
+    }
+    *seen = true;
+    if (arg == "--size") {
+      fail(ParseSize(value, options));
+    } else if (arg == "--ticks") {
+      fail(ParseTicks(value, ringPeriod, options));
+    } else if (value.empty()) {
+      fail("option " + std::string(arg) + " needs a file name");
+    } else {
+      options.format = arg == "--png" ? Format::Png : Format::Gif;
+      options.path = value;
+    }
+  }
+  if (!haveSize) fail("missing --size WIDTHxHEIGHT (see --help)");
+  if (havePng && haveGif) fail("give only one of --png and --gif");
+  if (!havePng && !haveGif) fail("missing output: give --png FILE or --gif FILE");
+  if (haveGif && haveTicks) fail("--ticks applies only to --png: the GIF holds every colour state");
+  return parsed;
+}
+
+}  // namespace snapshot

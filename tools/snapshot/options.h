@@ -1,0 +1,33 @@
+// The snapshot tool's command line, checked in full before the program starts.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+namespace snapshot {
+
+inline constexpr LONG kMaxSide = 65535;  // the client size is 16-bit
+
+enum class Format { Png, Gif };
+
+struct Options {
+  LONG width = 0;
+  LONG height = 0;
+  ULONG ringState = 0;  // the tick count asked for, modulo the ring's period
+  Format format = Format::Png;
+  std::string path;
+};
+
+struct ParsedArguments {
+  bool help = false;
+  std::string error;  // empty when options are complete and valid
+  Options options;
+};
+
+// ringPeriod: the ticks after which the colour ring is as built again.
+ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod);
+
+extern const char kUsage[];
+
+}  // namespace snapshot

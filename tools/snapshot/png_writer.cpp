@@ -1,0 +1,67 @@
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace snapshot {
+namespace {
+
+struct ErrorState {
+  char message[160] = "";
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// Warnings would be a second line on stderr; nothing in them concerns a plain RGB picture.
+void OnWarning(png_structp, png_const_charp) {}
+
+// Holds nothing with a destructor, since libpng reports errors by longjmp.
+bool Encode(std::FILE* out, const Picture& picture, BYTE* row, ErrorState& state) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+  if (png == nullptr) {
+    std::snprintf(state.message, sizeof state.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    if (info == nullptr) std::snprintf(state.message, sizeof state.message, "out of memory");
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const auto& lookup = *picture.lookup;
+  for (LONG y = 0; y < picture.height; ++y) {
+    const BYTE* in = picture.indices + static_cast<std::size_t>(y) * picture.width;
+    for (LONG x = 0; x < picture.width; ++x) {
+      const ULONG rgb = lookup[in[x]];
+      row[3 * x] = static_cast<BYTE>(rgb >> 16);
+      row[3 * x + 1] = static_cast<BYTE>(rgb >> 8);
+      row[3 * x + 2] = static_cast<BYTE>(rgb);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(std::FILE* out, const Picture& picture, BYTE* row, std::string& error) {
+  ErrorState state;
+  if (Encode(out, picture, row, state)) return true;
+  error = std::string("cannot encode the PNG: ") + state.message;
+  return false;
+}
+
+}  // namespace snapshot
