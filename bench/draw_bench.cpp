@@ -4,9 +4,12 @@
 // the bytes those boxes cover on the surface over the memset bandwidth of a surface-sized buffer,
 // measured in the same run. The pass goes through the platform as a resize does: the figure's
 // calls, their recording and the rasterizing at the end. The peers paint the same boxes,
-// recorded from a real pass. Benchmarks run interleaved and repeated; medians are compared.
+// recorded from a real pass. "calls" is the same pass on a one-pel device: the figure's calls and
+// their recording, with next to nothing to paint. Benchmarks run interleaved and repeated;
+// medians are compared.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,8 @@ struct Scene {
   Size size;
   HDC device = NULLHANDLE;
   HPS ps = NULLHANDLE;
+  HDC tiny_device = NULLHANDLE;  // one pel
+  HPS tiny_ps = NULLHANDLE;
   std::vector<Box> boxes;
   std::vector<pixman_box32_t> clipped;  // rows from the top, ends exclusive
   std::vector<BYTE> colors;
@@ -62,8 +67,8 @@ struct Scene {
   Buffer pels;  // for the rasterizer and the peers
 };
 
-void Show(const Scene& scene) {
-  clientPs = scene.ps;
+void Show(const Scene& scene, HPS ps) {
+  clientPs = ps;
   clientSize.store(
       CLIENTSIZE{static_cast<USHORT>(scene.size.width), static_cast<USHORT>(scene.size.height)});
 }
@@ -78,7 +83,9 @@ Scene& SceneFor(int index) {
   scene.device = platform::host::CreateMemoryDevice(size.width, size.height);
   SIZEL page{0, 0};
   scene.ps = GpiCreatePS(0, scene.device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  Show(scene);
+  scene.tiny_device = platform::host::CreateMemoryDevice(1, 1);
+  scene.tiny_ps = GpiCreatePS(0, scene.tiny_device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  Show(scene, scene.ps);
   {
     platform::graphics::RasterRecording recording;
     DrawFigureThread(0);
@@ -106,14 +113,18 @@ void Memset(benchmark::State& state, int index) {
     std::memset(scene.pels.get(), ++color, bytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 void Pass(benchmark::State& state, int index) {
   const Scene& scene = SceneFor(index);
-  Show(scene);
+  Show(scene, scene.ps);
   for (auto _ : state) DrawFigureThread(0);
-  state.counters["boxes"] = static_cast<double>(scene.boxes.size());
+}
+
+void Calls(benchmark::State& state, int index) {
+  const Scene& scene = SceneFor(index);
+  Show(scene, scene.tiny_ps);
+  for (auto _ : state) DrawFigureThread(0);
 }
 
 void Rasterize(benchmark::State& state, int index) {
@@ -146,6 +157,7 @@ void PixmanFill(benchmark::State& state, int index) {
 // Keeps the median of every benchmark's repetitions for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -175,8 +187,11 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     void (*run)(benchmark::State&, int);
-  } kinds[] = {
-      {"memset", Memset}, {"pass", Pass}, {"rasterize", Rasterize}, {"pixman_fill", PixmanFill}};
+  } kinds[] = {{"memset", Memset},
+               {"pass", Pass},
+               {"calls", Calls},
+               {"rasterize", Rasterize},
+               {"pixman_fill", PixmanFill}};
   for (int index = 0; index < static_cast<int>(std::size(kSizes)); ++index) {
     SceneFor(index);
     for (const auto& kind : kinds) {
@@ -185,7 +200,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
     }
   }
-  MedianReporter reporter;
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   for (int index = 0; index < static_cast<int>(std::size(kSizes)); ++index) {

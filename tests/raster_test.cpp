@@ -123,8 +123,9 @@ TEST(Rasterize, PaintsLikeThePelByPelReferenceOnRandomBoxes) {
     LONG width, height;
     int lists, boxes;
   } cases[] = {
-      {1, 1, 50, 20},      {4, 4, 50, 40},      {33, 17, 40, 60},   {17, 300, 20, 200},
-      {300, 200, 20, 400}, {641, 479, 4, 3000}, {2050, 40, 4, 800}, {3, 1100, 6, 300},
+      {1, 1, 50, 20},     {4, 4, 50, 40},      {33, 17, 40, 60},
+      {17, 300, 20, 200}, {300, 200, 20, 400}, {641, 479, 2, 2000},
+      {2050, 40, 4, 800}, {3, 1100, 6, 300},   {40, 30, 1, 70000},  // longer than one run of boxes
   };
   for (const auto& c : cases) {
     std::mt19937 random(static_cast<unsigned>(c.width * 31 + c.height));
@@ -147,17 +148,42 @@ TEST(Rasterize, LaterBoxesWinWhereverTheyOverlapEarlierOnes) {
   ExpectSameAsReference(boxes, 500, 200, "two crossing waves over lines");
   std::reverse(boxes.begin(), boxes.end());
   ExpectSameAsReference(boxes, 500, 200, "the same reversed");
+
+  // Far more boxes than a 16-bit count holds: a box covering everything, then small ones.
+  std::vector<Box> many(70000, Box{-9, -9, -9, -9, 1});
+  for (std::size_t at : {65533u, 65534u, 65535u, 65536u}) {
+    std::vector<Box> list = many;
+    list[at] = {0, 0, 63, 63, 2};
+    for (LONG i = 0; i < 200; ++i) list[at + 1 + i] = {i % 64, i / 4, i % 64 + 1, i / 4, BYTE(i)};
+    ExpectSameAsReference(list, 64, 64, "small boxes over a large one at " + std::to_string(at));
+  }
 }
 
 TEST(Rasterize, EmptySurfacesAndEmptyListsTouchNothing) {
   const std::vector<Box> boxes{{kMin, kMin, kMax, kMax, 1}, {0, 0, 0, 0, 2}};
-  for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}, {-3, 4}}) {
-    Rasterize(boxes, nullptr, width, height);
+  std::vector<BYTE> guard(64, 42);
+  for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}, {-3, 4}, {4, -3}}) {
+    Rasterize(boxes, guard.data(), width, height);
   }
-  std::vector<BYTE> pels(12, 42);
-  Rasterize({}, pels.data(), 4, 3);
-  EXPECT_EQ(pels, std::vector<BYTE>(12, 42));
+  Rasterize({}, guard.data(), 8, 8);
+  EXPECT_EQ(guard, std::vector<BYTE>(64, 42));
   ExpectSameAsReference({{kMin, kMin, kMax, kMax, 1}}, 4, 3, "one box over everything");
+}
+
+TEST(RasterRecording, SeesOnlyItsOwnThreadAndNests) {
+  std::vector<BYTE> pels(4, 0);
+  const std::vector<Box> boxes{{0, 0, 1, 1, 3}};
+  RasterRecording outer;
+  {
+    RasterRecording inner;
+    Rasterize(boxes, pels.data(), 2, 2);
+    EXPECT_EQ(inner.boxes().size(), 1u);
+  }
+  EXPECT_TRUE(outer.boxes().empty());
+  std::thread([&] { Rasterize(boxes, pels.data(), 2, 2); }).join();
+  EXPECT_TRUE(outer.boxes().empty());
+  Rasterize(boxes, pels.data(), 2, 2);
+  EXPECT_EQ(outer.boxes().size(), 1u);
 }
 
 // Runs the real drawing pass at each size on a memory device, recording its boxes.
@@ -200,26 +226,12 @@ TEST_F(FigureBoxes, ThePassPaintsWhatTheReferencePaintsFromItsBoxes) {
     std::vector<BYTE> expected(static_cast<std::size_t>(width) * height, 255);
     ReferencePaint(boxes, expected, width, height);
     EXPECT_EQ(drawn, expected) << "the pass on " << size;
-    // The same boxes on other surfaces: the figure's boxes run off the edges.
-    ExpectSameAsReference(boxes, width, height, "the figure's boxes");
-    ExpectSameAsReference(boxes, width / 2 + 1, height + 3, "the figure's boxes");
+    // The same boxes on other surfaces, which they overrun or leave partly bare.
+    for (const auto& [w, h] :
+         {std::pair{width, height}, {width / 2 + 1, height + 3}, {0, height}, {width, 0}}) {
+      ExpectSameAsReference(boxes, w, h, "the boxes of the pass on " + size);
+    }
   }
-}
-
-TEST_F(FigureBoxes, RecordingsSeeOnlyTheirOwnThreadAndNest) {
-  std::vector<BYTE> pels(4, 0);
-  const std::vector<Box> boxes{{0, 0, 1, 1, 3}};
-  RasterRecording outer;
-  {
-    RasterRecording inner;
-    Rasterize(boxes, pels.data(), 2, 2);
-    EXPECT_EQ(inner.boxes().size(), 1u);
-  }
-  EXPECT_TRUE(outer.boxes().empty());
-  std::thread([&] { Rasterize(boxes, pels.data(), 2, 2); }).join();
-  EXPECT_TRUE(outer.boxes().empty());
-  Rasterize(boxes, pels.data(), 2, 2);
-  EXPECT_EQ(outer.boxes().size(), 1u);
 }
 
 }  // namespace

@@ -2,16 +2,18 @@
 """Finds the client area in a screenshot of the window and tells which rotation of the colour
 ring it shows.
 
-Images are raw 8-bit RGB, top row first (ImageMagick's rgb: format). Frames are the snapshot
-tool's GIF frames, coalesced into one raw file: frame k is the figure after k ticks.
+Images are raw 8-bit RGB, top row first (ImageMagick's rgb: format). The ring file is the
+snapshot tool's GIF of a small figure, coalesced: frame k is the figure after k ticks.
 
   locate --ring FILE --image FILE --image-size WxH
       Prints "X Y W H": the client's rectangle in the image. The client is the rectangle around
       the image's middle whose pels are all ring colours or the window colour; the frame's
       borders and header bar are theme colours, which end the runs.
-  match --frames FILE --size WxH --image FILE --image-size WxH --rect X,Y [--exclude X,Y,W,H]
-      Prints k when the image's pels at the rectangle (X, Y, size) equal frame k, leaving out
-      the excluded rectangle (in image coordinates). Otherwise exits 1 and says what differs.
+  match --snapshot TOOL --work DIR --ring FILE --ring-size WxH --size WxH --image FILE
+        --image-size WxH --rect X,Y [--exclude X,Y,W,H]
+      Prints k when the image's pels at the rectangle (X, Y, size) equal the snapshot tool's
+      picture of the figure at that size after k ticks, leaving out the excluded rectangle (in
+      image coordinates). Otherwise exits 1 and says what differs. The pictures are kept in DIR.
   text --reference FILE --reference-size WxH --image FILE --image-size WxH
       The reference is a box showing only the expected start of a text. Exits 0 when the image
       shows that line of text with nothing before it on its line, else 1.
@@ -19,7 +21,8 @@ tool's GIF frames, coalesced into one raw file: frame k is the figure after k ti
 
 import argparse
 import collections
-import mmap
+import os
+import subprocess
 import sys
 
 WINDOW_COLOUR = b"\xff\xff\xff"
@@ -78,13 +81,13 @@ def locate(args):
     for fx in (0.3, 0.5, 0.7):
         x = int(width * fx)
         spans_y.append(run_around(lambda y: pel(image, width, x, y) in colours, height * 2 // 3, height))
-    found_x = collections.Counter(s for s in spans_x if s).most_common(1)
-    found_y = collections.Counter(s for s in spans_y if s).most_common(1)
-    if not found_x or not found_y:
-        sys.exit(f"locate: no client found (rows {spans_x}, columns {spans_y})")
-    (x0, x1), (y0, y1) = found_x[0][0], found_y[0][0]
-    if len(set(spans_x)) > 1 or len(set(spans_y)) > 1:
-        print(f"locate: runs disagree (rows {spans_x}, columns {spans_y})", file=sys.stderr)
+    # Every line across a client that shows only ring colours meets the same edges.
+    if None in spans_x or None in spans_y or len(set(spans_x)) > 1 or len(set(spans_y)) > 1:
+        sys.exit(
+            "the middle of the window is not a rectangle of ring colours: runs of them across rows "
+            f"{spans_x}, down columns {spans_y} (half-open, window pels)"
+        )
+    (x0, x1), (y0, y1) = spans_x[0], spans_y[0]
     print(x0, y0, x1 - x0, y1 - y0)
 
 
@@ -103,6 +106,42 @@ def segments(width, height, exclude):
     return pieces
 
 
+class Frames:
+    """The snapshot tool's pictures of the figure at one size, one tick at a time, kept as files."""
+
+    def __init__(self, tool, work, width, height):
+        self.tool, self.work, self.width, self.height = tool, work, width, height
+        self.cache = {}
+
+    def __call__(self, k):
+        if k not in self.cache:
+            stem = os.path.join(self.work, f"frame-{self.width}x{self.height}-{k}")
+            if not os.path.exists(stem + ".rgb"):
+                size = f"{self.width}x{self.height}"
+                subprocess.run([self.tool, "--size", size, "--ticks", str(k), "--png", stem + ".png"], check=True)
+                subprocess.run(["convert", stem + ".png", "-alpha", "off", "-depth", "8", "rgb:" + stem + ".rgb"], check=True)
+            self.cache[k] = read(stem + ".rgb")
+            if len(self.cache[k]) != self.width * self.height * 3:
+                sys.exit(f"match: {stem}.png is not {self.width}x{self.height}")
+        return self.cache[k]
+
+
+def ring_sequence(path, width, height):
+    """The colours one pel of the figure takes over a whole turn, frame by frame, and where each
+    colour comes in it. A pel that shows the window colour throughout would say nothing."""
+    data = read(path)
+    frame_bytes = width * height * 3
+    count = len(data) // frame_bytes
+    for i in range(0, frame_bytes, 3):
+        sequence = [data[k * frame_bytes + i : k * frame_bytes + i + 3] for k in range(count)]
+        if WINDOW_COLOUR not in sequence:
+            where = collections.defaultdict(list)
+            for k, colour in enumerate(sequence):
+                where[colour].append(k)
+            return count, where
+    sys.exit(f"match: no pel of {path} cycles through the ring")
+
+
 def match(args):
     width, height = args.size
     iw, ih = args.image_size
@@ -117,37 +156,35 @@ def match(args):
         ex, ey, ew, eh = args.exclude
         exclude = (ex - rx, ey - ry, ew, eh)
     pieces = segments(width, height, exclude)
-    frame_bytes = width * height * 3
-    with open(args.frames, "rb") as f:
-        frames = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
-    count = len(frames) // frame_bytes
-    if count == 0 or len(frames) % frame_bytes:
-        sys.exit(f"match: {args.frames} holds {len(frames)} bytes, not whole {width}x{height} frames")
+    frames = Frames(args.snapshot, args.work, width, height)
+    count, where = ring_sequence(args.ring, *args.ring_size)
 
     def seen(y, x0, x1):
         i = ((ry + y) * iw + rx + x0) * 3
         return image[i : i + (x1 - x0) * 3]
 
     def expected(k, y, x0, x1):
-        i = k * frame_bytes + (y * width + x0) * 3
-        return frames[i : i + (x1 - x0) * 3]
+        i = (y * width + x0) * 3
+        return frames(k)[i : i + (x1 - x0) * 3]
 
+    # Every pel runs through the same sequence of colours, each from its own start: a pel that
+    # shows colour a after no tick and b now places the rotation at (where b) - (where a).
+    votes = collections.Counter()
+    step = max(1, len(pieces) // 48)
+    for y, x0, x1 in pieces[::step]:
+        for x in range(x0, x1, max(1, (x1 - x0) // 48)):
+            start = expected(0, y, x, x + 1)
+            now = seen(y, x, x + 1)
+            for a in where.get(start, ()):
+                for b in where.get(now, ()):
+                    votes[(b - a) % count] += 1
+    candidates = [k for k, _ in votes.most_common(3)] or [0]
     crop = [seen(*p) for p in pieces]
-    for k in range(count):
+    for k in candidates:
         if all(expected(k, *p) == c for p, c in zip(pieces, crop)):
             print(k)
             return
-    # No frame matches: name the closest one and where it differs.
-    votes = collections.Counter()
-    step = max(1, len(pieces) // 64)
-    for p, c in list(zip(pieces, crop))[::step]:
-        y, x0, x1 = p
-        for x in range(x0, x1, max(1, (x1 - x0) // 32)):
-            s = c[(x - x0) * 3 : (x - x0) * 3 + 3]
-            for k in range(count):
-                if expected(k, y, x, x + 1) == s:
-                    votes[k] += 1
-    best = votes.most_common(1)[0][0] if votes else 0
+    best = candidates[0]
     wrong = 0
     box = [width, height, -1, -1]
     samples = []
@@ -164,7 +201,7 @@ def match(args):
                     samples.append(f"({x},{y}) seen #{c[j:j+3].hex()} frame #{e[j:j+3].hex()}")
     compared = sum(x1 - x0 for _, x0, x1 in pieces)
     print(
-        f"no rotation matches the {width}x{height} client: closest is frame {best} of {count}, "
+        f"no rotation matches the {width}x{height} client: closest is the frame after {best} ticks, "
         f"{wrong} of {compared} pels differ, within ({box[0]},{box[1]})-({box[2]},{box[3]}) "
         f"of the client; e.g. " + "; ".join(samples)
     )
@@ -234,7 +271,10 @@ def main():
     p.add_argument("--image-size", type=size_arg, required=True)
     p.set_defaults(run=locate)
     p = sub.add_parser("match")
-    p.add_argument("--frames", required=True)
+    p.add_argument("--snapshot", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--ring", required=True)
+    p.add_argument("--ring-size", type=size_arg, required=True)
     p.add_argument("--size", type=size_arg, required=True)
     p.add_argument("--image", required=True)
     p.add_argument("--image-size", type=size_arg, required=True)

@@ -7,6 +7,7 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 no-display. Files go to ./CASE/.
 set -uo pipefail
+# shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
@@ -24,8 +25,7 @@ case_window() {
   say "$class"
   grep -q '"org.huewhirl.Huewhirl"' <<<"$class" || fail "WM_CLASS does not name org.huewhirl.Huewhirl: $class"
   expect_figure first
-  local k=$K
-  FIXED_CLIENT=1 expect_moved "$k" later
+  expect_turning later
 }
 
 # xdotool windowsize: the client gets the new size and shows the figure drawn for it.
@@ -63,11 +63,11 @@ case_maximize() {
     shoot_screen not-maximized
     fail "the window is not maximized: $(net_state)"
   }
-  window_size "$WIN"
-  say "maximized: window ${WIN_W}x${WIN_H}"
   wait_for 10 "the client to grow" eval 'shoot grown && locate grown && ((CLIENT_W > ${normal%x*}))' ||
     fail "the client did not grow past $normal ($SHOT)"
   expect_figure maximized
+  window_size "$WIN"
+  say "maximized: window ${WIN_W}x${WIN_H}"
   local root_w
   root_w=$(xdotool getdisplaygeometry | cut -d' ' -f1)
   ((WIN_W >= root_w - 10)) || fail "a maximized window ${WIN_W} wide on a screen ${root_w} wide"
@@ -85,44 +85,47 @@ about_visible() {
 
 about_gone() { ! about_visible && [ -z "$(program_windows '^Winter 2026$')" ]; }
 
-# The box's rectangle in the main window's coordinates, its frame included; sets BOX_RECT.
+# The box's rectangle in the main window's coordinates, its frame and a margin included; sets
+# BOX_RECT.
 box_rect() {
-  local WINDOW X Y WIDTH HEIGHT SCREEN wx wy left right top bottom
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  wx=$X wy=$Y
-  eval "$(xdotool getwindowgeometry --shell "$BOX")"
+  local wx wy left right top bottom
+  geometry "$WIN"
+  wx=$GEO_X wy=$GEO_Y
+  geometry "$BOX"
   read -r left right top bottom < <(xprop -id "$BOX" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
-  BOX_RECT="$((X - wx - ${left:-0} - 2)),$((Y - wy - ${top:-0} - 2)),$((WIDTH + ${left:-0} + ${right:-0} + 4)),$((HEIGHT + ${top:-0} + ${bottom:-0} + 4))"
+  BOX_RECT="$((GEO_X - wx - ${left:-0} - 2)),$((GEO_Y - wy - ${top:-0} - 2))"
+  BOX_RECT+=",$((GEO_W + ${left:-0} + ${right:-0} + 4)),$((GEO_H + ${top:-0} + ${bottom:-0} + 4))"
 }
 
-# Whether the box shows a text starting with "Huewhirl": GTK's own box with that text drawn in
-# the same server gives the pels to look for.
-check_box_text() {
+# GTK's own box with the text "Huewhirl", drawn in the same server, gives the pels that a box whose
+# text starts so shows; sets REF_SIZE for reference.rgb.
+reference_text() {
   "$E2E_REFERENCE_BOX" Huewhirl reference >"$WORK/reference.log" 2>&1 &
-  local ref_pid=$!
+  local ref_pid=$! ref
   STARTED+=("$ref_pid")
-  local ref
   find_ref() { ref=$(xdotool search --all --onlyvisible --pid "$ref_pid" --name '^reference$' 2>/dev/null | head -n 1) && [ -n "$ref" ]; }
   wait_for 20 "the reference box" find_ref || fail "the reference box did not open"
   sleep 0.3
   shoot reference "$ref" || fail "cannot take a screenshot of the reference box"
-  local ref_size="${SHOT_W}x${SHOT_H}"
+  REF_SIZE="${SHOT_W}x${SHOT_H}"
   kill "$ref_pid"
+  wait_for 10 "the reference box to close" eval '! alive "$ref_pid"' || fail "the reference box stays"
+}
+
+check_box_text() {
   shoot about-box "$BOX" || fail "cannot take a screenshot of the About box"
   local out
-  out=$(python3 "$E2E_HERE/figure_match.py" text --reference "$WORK/reference.rgb" --reference-size "$ref_size" \
+  out=$(python3 "$E2E_HERE/figure_match.py" text --reference "$WORK/reference.rgb" --reference-size "$REF_SIZE" \
     --image "$WORK/about-box.rgb" --image-size "${SHOT_W}x${SHOT_H}") ||
     fail "the About box does not show a text starting with 'Huewhirl': $out (box: $WORK/about-box.png, reference: $WORK/reference.png)"
   say "About box: $out ($WORK/about-box.png)"
-  focus_box
 }
-
-focus_box() { xdotool windowactivate --sync "$BOX" >/dev/null 2>&1 || xdotool windowfocus --sync "$BOX"; }
 
 # about HOW: the system menu's last item opens the About box with its caption and text, the colours
 # keep moving behind it, and Return closes it.
 case_about() {
   start_x
+  reference_text
   start_program
   wait_main_window
   expect_figure before
@@ -133,11 +136,14 @@ case_about() {
     fail "no window titled 'Winter 2026' appeared"
   }
   say "About box $BOX: '$(xdotool getwindowname "$BOX")'"
+  local state
+  state=$(xprop -id "$BOX" _NET_WM_STATE WM_TRANSIENT_FOR)
+  grep -q _NET_WM_STATE_MODAL <<<"$state" || fail "the About box is not modal: $state"
+  grep -q "window id # $(printf '0x%x' "$WIN")\$" <<<"$state" || fail "the About box does not belong to the window $WIN: $state"
   shoot_screen about-open
   check_box_text
   box_rect
-  FIXED_CLIENT=1 expect_figure behind-box-1 "" "$BOX_RECT"
-  FIXED_CLIENT=1 expect_moved "$K" behind-box-2 "$BOX_RECT"
+  expect_turning behind-box "$BOX_RECT"
   about_visible || fail "the About box closed by itself"
   xdotool key Return
   wait_for 10 "the About box to close" about_gone || {

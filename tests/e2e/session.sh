@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # (sets variables for the scripts that source it)
 # Shared pieces of the end-to-end cases, sourced by them: an X server with a window manager, the
 # program in it, and looking at what it shows. Every wait has a deadline; everything started here
 # is ended by its process id when the case ends. Screenshots stay in the working directory.
@@ -14,7 +15,6 @@ DEADLINE_SCALE=${E2E_DEADLINE_SCALE:-1}
 STARTED=()
 APP_PID=
 WIN=
-FIXED_CLIENT=
 
 say() { echo "-- $*"; }
 
@@ -54,7 +54,7 @@ stop_all() {
     for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
     alive "$pid" && kill -KILL "$pid" 2>/dev/null
   done
-  # The decoded frames are large and can be made again from the GIFs kept beside them.
+  # Decoded pels are large, and the pictures they came from are kept beside them.
   [ -n "$WORK" ] && rm -f "$WORK"/*.rgb
   return 0
 }
@@ -82,7 +82,8 @@ start_x() {
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
     fail "Xvfb did not start (see $WORK/xvfb.log)"
-  export DISPLAY=":$(head -n 1 "$WORK/display")" GDK_BACKEND=x11
+  DISPLAY=":$(head -n 1 "$WORK/display")"
+  export DISPLAY GDK_BACKEND=x11
   openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
   wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
@@ -116,11 +117,21 @@ wait_main_window() {
   say "window $WIN: '$(xdotool getwindowname "$WIN")'"
 }
 
+# geometry ID: sets GEO_X GEO_Y (on the screen) GEO_W GEO_H of an X window. (xdotool's own
+# getwindowgeometry misplaces windows that the window manager framed.)
+geometry() {
+  local info
+  info=$(xwininfo -id "$1") || return 1
+  GEO_X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  GEO_Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  GEO_W=$(sed -n 's/.*Width: *//p' <<<"$info")
+  GEO_H=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+
 # Sets WIN_W WIN_H (the X window's size, frame borders drawn by the program included).
 window_size() {
-  local WINDOW X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  WIN_W=$WIDTH WIN_H=$HEIGHT
+  geometry "$1"
+  WIN_W=$GEO_W WIN_H=$GEO_H
 }
 
 # shoot NAME: the window's pels into NAME.png (kept) and NAME.rgb; sets SHOT_W SHOT_H.
@@ -142,31 +153,27 @@ ring_colours() {
   convert "$WORK/ring.gif" -coalesce -depth 8 "rgb:$WORK/ring.rgb" || fail "cannot decode $WORK/ring.gif"
 }
 
-# frames_for WxH: every rotation of the figure at that size, decoded; sets FRAMES.
-frames_for() {
-  FRAMES="$WORK/frames-$1.rgb"
-  [ -s "$FRAMES" ] && return
-  "$HUEWHIRL_SNAPSHOT" --size "$1" --gif "$WORK/figure-$1.gif" || fail "$HUEWHIRL_SNAPSHOT --size $1 failed"
-  convert "$WORK/figure-$1.gif" -coalesce -depth 8 "rgb:$FRAMES" || fail "cannot decode $WORK/figure-$1.gif"
-}
-
 # locate NAME: finds the client in screenshot NAME; sets CLIENT_X CLIENT_Y CLIENT_W CLIENT_H.
 locate() {
   ring_colours
   local found
   found=$(python3 "$E2E_HERE/figure_match.py" locate --ring "$WORK/ring.rgb" --image "$WORK/$1.rgb" \
-    --image-size "${SHOT_W}x${SHOT_H}" 2>>"$WORK/locate.log") || return 1
+    --image-size "${SHOT_W}x${SHOT_H}" 2>&1) || {
+    MISMATCH=$found
+    return 1
+  }
   read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H <<<"$found"
 }
 
 # match NAME [EXCLUDE]: which rotation screenshot NAME shows at the client rectangle; sets K, or
 # leaves the difference in MISMATCH. EXCLUDE (x,y,w,h in the window) is left out of the compare.
 match() {
-  frames_for "${CLIENT_W}x${CLIENT_H}"
+  ring_colours
   local out
-  if out=$(python3 "$E2E_HERE/figure_match.py" match --frames "$FRAMES" --size "${CLIENT_W}x${CLIENT_H}" \
+  if out=$(python3 "$E2E_HERE/figure_match.py" match --snapshot "$HUEWHIRL_SNAPSHOT" --work "$WORK" \
+    --ring "$WORK/ring.rgb" --ring-size 48x48 --size "${CLIENT_W}x${CLIENT_H}" \
     --image "$WORK/$1.rgb" --image-size "${SHOT_W}x${SHOT_H}" --rect "$CLIENT_X,$CLIENT_Y" \
-    ${2:+--exclude "$2"}); then
+    ${2:+--exclude "$2"} 2>&1); then
     K=$out
     return 0
   fi
@@ -178,58 +185,66 @@ match() {
 figure_try() {
   local name=$1 size=$2 exclude=$3
   alive "$APP_PID" || return 2
+  CLIENT_X='?' CLIENT_Y='?' CLIENT_W='?' CLIENT_H='?'
   shoot "$name" || return 1
-  if [ -z "$FIXED_CLIENT" ]; then
-    if ! locate "$name"; then
-      MISMATCH="no client found in the screenshot"
-      return 1
-    fi
-    if [ -n "$size" ] && [ "${CLIENT_W}x${CLIENT_H}" != "$size" ]; then
-      MISMATCH="client is ${CLIENT_W}x${CLIENT_H}, not $size"
-      return 1
-    fi
+  locate "$name" || return 1
+  if [ -n "$size" ] && [ "${CLIENT_W}x${CLIENT_H}" != "$size" ]; then
+    MISMATCH="client is ${CLIENT_W}x${CLIENT_H}, not $size"
+    return 1
   fi
   match "$name" "$exclude"
 }
 
 # expect_figure NAME [WxH] [EXCLUDE]: waits until the window shows the figure at the client's size
-# (WxH if given) under some rotation; sets CLIENT_* and K. With FIXED_CLIENT=1 the client's
-# rectangle is the one learned before (for when something covers the middle of the window).
+# (WxH if given) under some rotation; sets CLIENT_* and K.
 expect_figure() {
   local name=$1 size=${2:-} exclude=${3:-}
   MISMATCH=
   if ! wait_for 20 "the figure in screenshot $name" figure_try "$name" "$size" "$exclude"; then
+    alive "$APP_PID" || fail "the program ended before it showed the figure (screenshot $name)"
     fail "the window does not show the figure${size:+ at $size}: ${MISMATCH:-program ended}" \
-      "(last screenshot: $SHOT, client ${CLIENT_W:-?}x${CLIENT_H:-?}+${CLIENT_X:-?}+${CLIENT_Y:-?})"
+      "(last screenshot: $SHOT, client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y})"
   fi
   say "$name: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} of the window shows rotation $K ($SHOT)"
 }
 
-# expect_moved K_BEFORE: the ring has turned forward since rotation K_BEFORE (by less than half a
-# turn, so that the direction is unambiguous); waits for a screenshot that shows it.
-expect_moved() {
-  local before=$1 name=$2 exclude=${3:-}
-  local end=$(($(now_ms) + 10000 * DEADLINE_SCALE))
-  while :; do
-    expect_figure "$name" "" "$exclude"
-    STEP=$(((K - before + RING) % RING))
-    [ "$STEP" -ne 0 ] && break
-    (($(now_ms) < end)) || fail "the colours did not move: $name shows rotation $K again ($SHOT)"
+# expect_turning NAME [EXCLUDE]: two looks a moment apart show the ring turned forward (by less
+# than half a turn, so that the direction is plain), at the client learned before. A few pairs are
+# tried, as a stalled machine can make one pair look still or wrapped around.
+expect_turning() {
+  local name=$1 exclude=${2:-} try first steps=
+  for try in 1 2 3 4 5; do
+    if ! shoot "$name-$try-a" || ! sleep 0.1 || ! shoot "$name-$try-b"; then
+      fail "cannot take screenshots"
+    fi
+    match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
+    first=$K
+    match "$name-$try-b" "$exclude" || fail "$WORK/$name-$try-b.png: $MISMATCH"
+    STEP=$(((K - first + RING) % RING))
+    steps+=" $first->$K"
+    if ((STEP > 0 && STEP <= RING / 2)); then
+      say "$name: rotation $first, then $K: the ring turned forward by $STEP ticks ($SHOT)"
+      return 0
+    fi
   done
-  if ((STEP > RING / 2)); then
-    fail "the ring turned backwards: rotation $before, then $K ($SHOT)"
-  fi
-  say "the ring turned forward by $STEP ticks"
+  fail "the ring did not turn forward between two looks a moment apart:$steps (last: $SHOT)"
 }
 
 focus_main() {
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
 }
 
-# A popup of the program other than the main window (its menu); sets POPUP.
+# A popup of the program (its menu: a window the window manager does not manage); sets POPUP.
 find_popup() {
-  POPUP=$(program_windows '.*' | grep -vx "$WIN" | head -n 1)
-  [ -n "$POPUP" ]
+  local id
+  POPUP=
+  for id in $(program_windows '.*'); do
+    if [ "$id" != "$WIN" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+      POPUP=$id
+      return 0
+    fi
+  done
+  return 1
 }
 
 # open_system_menu HOW: HOW is a key (F10, alt+space) or "button" (a click on the header bar's

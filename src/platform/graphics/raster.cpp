@@ -6,13 +6,12 @@
 
 // A drawing pass paints the same pels many times over: each box of a wave is mostly covered by
 // the next one but one, and the waves cover most of the square outlines drawn before them.
-// Rasterize therefore paints only what later boxes do not obviously cover, and paints it in
-// horizontal bands of rows that stay in cache:
-//  1. boxes are clipped, with rows counted from the top;
-//  2. a cover map records, per tile, the last box that covers the whole tile;
-//  3. each box is cut against the next few boxes, and what is left of it against the cover map:
-//     only parts that no later box covers remain;
-//  4. the parts are painted band by band, in drawing order within each band.
+// Rasterize therefore paints only what later boxes do not obviously cover, in horizontal bands
+// of rows that stay in cache:
+//  1. a cover map records, per tile, the last box that covers the whole tile;
+//  2. each box, clipped, is cut against the next few boxes, and what is left of it against the
+//     cover map: only parts that no later box covers remain;
+//  3. the parts are painted band by band, in drawing order within each band.
 // Whatever is skipped is painted over by a later box, so every pel ends up as if each box had
 // been painted in full, in order.
 namespace platform::graphics {
@@ -28,15 +27,15 @@ constexpr int kTileHeightShift = 4;
 constexpr int32_t kTileWidth = 1 << kTileWidthShift;
 constexpr int32_t kTileHeight = 1 << kTileHeightShift;
 // How many following boxes each box is cut against, and into how many parts at most.
-constexpr size_t kCutWindow = 4;
+constexpr size_t kCutWindow = 3;
 constexpr int kMaxParts = 16;
 // Bands are about this many bytes, so that they stay in the second-level cache; their heights
 // are powers of two, at least a tile row.
 constexpr size_t kBandBytes = 256 * 1024;
 constexpr int kMinBandShift = kTileHeightShift;
 constexpr int kMaxBandShift = 9;
-// The order of a box lives in the top 24 bits of a part's key.
-constexpr size_t kMaxBoxesPerRun = (size_t{1} << 24) - 1;
+// Orders are 16 bits, so that the cover map stays small; longer lists go in runs.
+constexpr size_t kMaxBoxesPerRun = 0xFFFF;
 
 // Columns x0..x1 and rows top..bottom, both inclusive; rows count from the top.
 struct Rect {
@@ -47,11 +46,18 @@ struct Rect {
 
 // A clipped box, or a part of one.
 struct Part : Rect {
-  uint32_t key;  // order << 8 | colour; the order counts boxes from 1 in drawing order
-
-  uint32_t order() const { return key >> 8; }
-  BYTE color() const { return static_cast<BYTE>(key); }
+  std::uint16_t order;  // of the box in its run, counting from 1
+  BYTE color;
 };
+
+// Fills rows of width pels, n <= width <= 2n, with two stores of n bytes that meet or overlap.
+template <size_t n>
+void FillRows(BYTE* pel, size_t rows, size_t stride, size_t width, std::uint64_t pattern) {
+  for (size_t row = 0; row < rows; ++row) {
+    std::memcpy(pel + row * stride, &pattern, n);
+    std::memcpy(pel + row * stride + width - n, &pattern, n);
+  }
+}
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.top <= b.bottom && b.top <= a.bottom;
@@ -114,13 +120,13 @@ class Remainder {
 
 // Kept per thread, so that a thread drawing pass after pass does not allocate for each.
 struct Scratch {
-  std::vector<Part> boxes;      // clipped, in drawing order
-  std::vector<Rect> tiles;      // per clipped box, the tiles it covers whole
-  std::vector<uint32_t> cover;  // per tile, the order of the last box covering it whole
-  std::vector<Part> parts;      // what is left to paint, in drawing order
-  std::vector<Part> banded;     // the same, grouped by first band
+  // Per tile, the order of the last box covering it whole; a column of tiles after another,
+  // since lines walk down them.
+  std::vector<std::uint16_t> cover;
+  std::vector<Part> parts;       // what is left to paint, in drawing order
+  std::vector<uint32_t> banded;  // indices of the parts, grouped by first band
   std::vector<uint32_t> band_start;
-  std::vector<Part> active, next_active;
+  std::vector<uint32_t> active, next_active;
 };
 
 thread_local RasterRecording* recording = nullptr;
@@ -142,33 +148,13 @@ class Rasterizer {
   }
 
   void Run(std::span<const Box> boxes) {
-    Clip(boxes);
-    MarkCover();
-    Cut();
+    MarkCover(boxes);
+    Cut(boxes);
     GroupByBand();
     PaintBands();
   }
 
  private:
-  void Clip(std::span<const Box> boxes) {
-    s_.boxes.clear();
-    s_.tiles.clear();
-    s_.boxes.reserve(boxes.size());
-    s_.tiles.reserve(boxes.size());
-    uint32_t order = 0;
-    for (const Box& box : boxes) {
-      ++order;
-      const int32_t x0 = std::max<int32_t>(box.x0, 0);
-      const int32_t x1 = std::min<int32_t>(box.x1, width_ - 1);
-      const int32_t y0 = std::max<int32_t>(box.y0, 0);
-      const int32_t y1 = std::min<int32_t>(box.y1, height_ - 1);
-      if (x0 > x1 || y0 > y1) continue;
-      const Part part{{x0, x1, height_ - 1 - y1, height_ - 1 - y0}, order << 8 | box.color};
-      s_.boxes.push_back(part);
-      s_.tiles.push_back(WholeTiles(part));
-    }
-  }
-
   // Tiles at the right and bottom edges are whole when their pels on the surface are covered.
   Rect WholeTiles(const Rect& r) const {
     return {(r.x0 >> kTileWidthShift) + ((r.x0 & (kTileWidth - 1)) != 0),
@@ -177,22 +163,45 @@ class Rasterizer {
             r.bottom == height_ - 1 ? tiles_y_ - 1 : ((r.bottom + 1) >> kTileHeightShift) - 1};
   }
 
+  // Box i of the run (its order is i + 1) on the surface; empty when it lies off it. Rows are
+  // computed from clipped values only, which cannot overflow.
+  Part Clip(std::span<const Box> run, size_t i) const {
+    const Box& box = run[i];
+    const int32_t y0 = std::max<int32_t>(box.y0, 0);
+    const int32_t y1 = std::min<int32_t>(box.y1, height_ - 1);
+    return {{std::max<int32_t>(box.x0, 0), std::min<int32_t>(box.x1, width_ - 1),
+             height_ - 1 - std::max(y1, y0 - 1), height_ - 1 - y0},
+            static_cast<std::uint16_t>(i + 1),
+            box.color};
+  }
+
+  // Whether box, as given, reaches part, which lies on the surface: a test on the unclipped box
+  // that spares clipping the many later boxes that do not.
+  bool Reaches(const Box& box, const Part& part) const {
+    return box.x0 <= part.x1 && part.x0 <= box.x1 && box.y0 <= height_ - 1 - part.top &&
+           height_ - 1 - part.bottom <= box.y1;
+  }
+
   // A tile's entry ends up as the order of the last box covering it whole. Boxes are marked in
   // order, and a box skips the tiles that one of the next few boxes marks anyway.
-  void MarkCover() {
+  void MarkCover(std::span<const Box> run) {
     s_.cover.assign(static_cast<size_t>(tiles_x_) * tiles_y_, 0);
-    const size_t count = s_.boxes.size();
-    for (size_t i = 0; i < count; ++i) {
-      if (s_.tiles[i].empty()) continue;
-      Remainder<Rect> left(s_.tiles[i]);
-      for (size_t j = i + 1; j < std::min(count, i + 1 + kCutWindow) && !left.empty(); ++j) {
-        if (!s_.tiles[j].empty()) left.Remove(s_.tiles[j]);
+    for (size_t i = 0; i < run.size(); ++i) {
+      const Part box = Clip(run, i);
+      if (box.empty()) continue;
+      const Rect whole = WholeTiles(box);
+      if (whole.empty()) continue;
+      Remainder<Rect> left(whole);
+      for (size_t j = i + 1; j < std::min(run.size(), i + 1 + kCutWindow) && !left.empty(); ++j) {
+        if (!Reaches(run[j], box)) continue;
+        const Rect tiles = WholeTiles(Clip(run, j));
+        if (!tiles.empty()) left.Remove(tiles);
       }
-      const uint32_t order = s_.boxes[i].order();
+      const std::uint16_t order = box.order;
       for (const Rect& t : left) {
-        for (int32_t ty = t.top; ty <= t.bottom; ++ty) {
-          uint32_t* row = s_.cover.data() + static_cast<size_t>(ty) * tiles_x_;
-          std::fill(row + t.x0, row + t.x1 + 1, order);
+        for (int32_t tx = t.x0; tx <= t.x1; ++tx) {
+          std::uint16_t* column = Cover(tx);
+          std::fill(column + t.top, column + t.bottom + 1, order);
         }
       }
     }
@@ -200,14 +209,22 @@ class Rasterizer {
 
   // Replaces each box by the parts of it that the next few boxes leave uncovered, and those by
   // what the cover map leaves of them.
-  void Cut() {
+  void Cut(std::span<const Box> run) {
     s_.parts.clear();
+    s_.parts.reserve(run.size() + run.size() / 2);
     s_.band_start.assign(static_cast<size_t>(bands_) + 1, 0);
-    const size_t count = s_.boxes.size();
-    for (size_t i = 0; i < count; ++i) {
-      Remainder<Part> left(s_.boxes[i]);
-      for (size_t j = i + 1; j < std::min(count, i + 1 + kCutWindow) && !left.empty(); ++j) {
-        left.Remove(s_.boxes[j]);
+    for (size_t i = 0; i < run.size(); ++i) {
+      const Part box = Clip(run, i);
+      if (box.empty()) continue;
+      // What neighbours cover of a line is a pel or two, not worth cutting for; a later box
+      // over a stretch of it shows in the cover map.
+      if (box.x0 == box.x1 || box.top == box.bottom) {
+        KeepUncovered(box);
+        continue;
+      }
+      Remainder<Part> left(box);
+      for (size_t j = i + 1; j < std::min(run.size(), i + 1 + kCutWindow) && !left.empty(); ++j) {
+        if (Reaches(run[j], box)) left.Remove(Clip(run, j));
       }
       for (const Part& part : left) KeepUncovered(part);
     }
@@ -216,52 +233,64 @@ class Rasterizer {
   // Keeps the parts of part in tiles that no later box covers whole. Runs of tiles that are
   // open across the whole part's width merge from one tile row to the next.
   void KeepUncovered(const Part& part) {
-    const uint32_t order = part.order();
+    const std::uint16_t order = part.order;
     const int32_t tx0 = part.x0 >> kTileWidthShift;
     const int32_t tx1 = part.x1 >> kTileWidthShift;
     const int32_t ty0 = part.top >> kTileHeightShift;
     const int32_t ty1 = part.bottom >> kTileHeightShift;
     if (tx0 == tx1) {  // one tile column, as lines are: a run of open tiles is one part
-      const uint32_t* cover = s_.cover.data() + static_cast<size_t>(ty0) * tiles_x_ + tx0;
+      const std::uint16_t* cover = Cover(tx0);
       for (int32_t ty = ty0; ty <= ty1;) {
-        for (; ty <= ty1 && *cover > order; ++ty) cover += tiles_x_;
+        while (ty <= ty1 && cover[ty] > order) ++ty;
         if (ty > ty1) break;
         const int32_t first = ty;
-        for (; ty <= ty1 && *cover <= order; ++ty) cover += tiles_x_;
+        while (ty <= ty1 && cover[ty] <= order) ++ty;
         Keep(part, part.x0, part.x1, std::max(part.top, first << kTileHeightShift),
-             std::min(part.bottom, (ty << kTileHeightShift) - 1));
+             LastRow(part, ty - 1));
       }
       return;
     }
     int32_t open_top = -1;  // first row of the pending whole-width run, if any
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
-      const uint32_t* cover = s_.cover.data() + static_cast<size_t>(ty) * tiles_x_;
+      auto cover = [&](int32_t tx) { return Cover(tx)[ty]; };
       const int32_t top = std::max(part.top, ty << kTileHeightShift);
       int32_t t = tx0;
-      while (t <= tx1 && cover[t] <= order) ++t;
+      while (t <= tx1 && cover(t) <= order) ++t;
       if (t > tx1) {
         if (open_top < 0) open_top = top;
         continue;
       }
       if (open_top >= 0) Keep(part, part.x0, part.x1, open_top, top - 1);
       open_top = -1;
-      const int32_t bottom = std::min(part.bottom, (ty << kTileHeightShift) + kTileHeight - 1);
+      const int32_t bottom = LastRow(part, ty);
       if (t > tx0) Keep(part, part.x0, (t << kTileWidthShift) - 1, top, bottom);
       while (t <= tx1) {
-        while (t <= tx1 && cover[t] > order) ++t;
+        while (t <= tx1 && cover(t) > order) ++t;
         if (t > tx1) break;
         int32_t u = t;
-        while (u < tx1 && cover[u + 1] <= order) ++u;
-        Keep(part, std::max(part.x0, t << kTileWidthShift),
-             std::min(part.x1, (u << kTileWidthShift) + kTileWidth - 1), top, bottom);
+        while (u < tx1 && cover(u + 1) <= order) ++u;
+        Keep(part, std::max(part.x0, t << kTileWidthShift), LastColumn(part, u), top, bottom);
         t = u + 1;
       }
     }
     if (open_top >= 0) Keep(part, part.x0, part.x1, open_top, part.bottom);
   }
 
+  // The last row of tile row ty, or column of tile column tx, that part has; in 64 bits, since
+  // the tile's last one may lie beyond what 32 bits hold.
+  static int32_t LastRow(const Part& part, int32_t ty) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(part.bottom, (int64_t{ty} << kTileHeightShift) + kTileHeight - 1));
+  }
+  static int32_t LastColumn(const Part& part, int32_t tx) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(part.x1, (int64_t{tx} << kTileWidthShift) + kTileWidth - 1));
+  }
+
+  std::uint16_t* Cover(int32_t tx) { return s_.cover.data() + static_cast<size_t>(tx) * tiles_y_; }
+
   void Keep(const Part& part, int32_t x0, int32_t x1, int32_t top, int32_t bottom) {
-    s_.parts.push_back({{x0, x1, top, bottom}, part.key});
+    s_.parts.push_back({{x0, x1, top, bottom}, part.order, part.color});
     ++s_.band_start[(top >> band_shift_) + 1];
   }
 
@@ -271,7 +300,9 @@ class Rasterizer {
     for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
     s_.banded.resize(s_.parts.size());
     // start[b] serves as band b's fill position and so ends up where band b + 1 starts.
-    for (const Part& part : s_.parts) s_.banded[start[part.top >> band_shift_]++] = part;
+    for (uint32_t i = 0; i < s_.parts.size(); ++i) {
+      s_.banded[start[s_.parts[i].top >> band_shift_]++] = i;
+    }
     for (int32_t b = bands_; b > 0; --b) start[b] = start[b - 1];
     start[0] = 0;
   }
@@ -282,32 +313,45 @@ class Rasterizer {
       const int32_t top = b << band_shift_;
       const int32_t bottom = top + std::min(height_ - 1 - top, (1 << band_shift_) - 1);
       s_.next_active.clear();
-      // Merges the parts still active with those starting in this band, in drawing order.
-      const Part* older = s_.active.data();
-      const Part* older_end = older + s_.active.size();
-      const Part* newer = s_.banded.data() + s_.band_start[b];
-      const Part* newer_end = s_.banded.data() + s_.band_start[b + 1];
+      // Merges the parts still active with those starting in this band; parts are numbered in
+      // drawing order.
+      const uint32_t* older = s_.active.data();
+      const uint32_t* older_end = older + s_.active.size();
+      const uint32_t* newer = s_.banded.data() + s_.band_start[b];
+      const uint32_t* newer_end = s_.banded.data() + s_.band_start[b + 1];
       while (older != older_end || newer != newer_end) {
-        const Part& part = newer == newer_end || (older != older_end && older->key < newer->key)
-                               ? *older++
-                               : *newer++;
+        const uint32_t index =
+            newer == newer_end || (older != older_end && *older < *newer) ? *older++ : *newer++;
+        const Part& part = s_.parts[index];
         Paint(part, std::max(part.top, top), std::min(part.bottom, bottom));
-        if (part.bottom > bottom) s_.next_active.push_back(part);
+        if (part.bottom > bottom) s_.next_active.push_back(index);
       }
       std::swap(s_.active, s_.next_active);
     }
   }
 
+  // Most of what is left are vertical runs one pel wide and slivers a few pels wide: those are
+  // stored directly, row by row; only wider rows go to memset.
   void Paint(const Part& part, int32_t top, int32_t bottom) {
     const size_t stride = static_cast<size_t>(width_);
-    const BYTE color = part.color();
-    BYTE* pel = pels_ + static_cast<size_t>(top) * stride + part.x0;
-    if (part.x0 == part.x1) {
-      for (int32_t row = top; row <= bottom; ++row, pel += stride) *pel = color;
-      return;
+    const BYTE color = part.color;
+    BYTE* const pel = pels_ + static_cast<size_t>(top) * stride + part.x0;
+    const size_t rows = static_cast<size_t>(bottom - top) + 1;
+    const size_t width = static_cast<size_t>(part.x1 - part.x0) + 1;
+    if (width == 1) {
+      for (size_t row = 0; row < rows; ++row) pel[row * stride] = color;
+    } else if (width <= 16) {
+      const std::uint64_t pattern = 0x0101010101010101u * color;
+      if (width >= 8) {
+        FillRows<8>(pel, rows, stride, width, pattern);
+      } else if (width >= 4) {
+        FillRows<4>(pel, rows, stride, width, pattern);
+      } else {
+        FillRows<2>(pel, rows, stride, width, pattern);
+      }
+    } else {
+      for (size_t row = 0; row < rows; ++row) std::memset(pel + row * stride, color, width);
     }
-    const size_t width = static_cast<size_t>(part.x1 - part.x0 + 1);
-    for (int32_t row = top; row <= bottom; ++row, pel += stride) std::memset(pel, color, width);
   }
 
   Scratch& s_;

@@ -11,17 +11,18 @@
 
 namespace {
 
-// Sanitizer runtimes keep their own frames on the thread's stack.
+// glibc carves a thread's static TLS out of its stack on top of PTHREAD_STACK_MIN, and the
+// sanitizer runtimes keep their own frames there too.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kRuntimeStackFloor = 256 * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr std::size_t kRuntimeStackFloor = 256 * 1024;
 #else
-constexpr std::size_t kRuntimeStackFloor = 0;
+constexpr std::size_t kRuntimeStackFloor = 64 * 1024;
 #endif
 #else
-constexpr std::size_t kRuntimeStackFloor = 0;
+constexpr std::size_t kRuntimeStackFloor = 64 * 1024;
 #endif
 
 std::size_t UsableStackSize(ULONG requested) {

@@ -52,6 +52,7 @@ LONG ClientView::Realize(HPAL palette) {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < lookup.size(); ++i) changes += lookup[i] != lookup_[i];
     lookup_ = lookup;
+    ++lookupVersion_;
     realized_ = palette;
   }
   if (changes != 0) {
@@ -77,6 +78,7 @@ void ClientView::PaletteAnimated(HPAL palette) {
     std::lock_guard lock(mutex_);
     if (palette != realized_) return;
     lookup_ = graphics::ColorLookup(entries);
+    ++lookupVersion_;
   }
   ++animations_;
   changed_ = true;
@@ -84,10 +86,12 @@ void ClientView::PaletteAnimated(HPAL palette) {
 }
 
 bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height) {
-  std::array<ULONG, 256> lookup;
   {
     std::lock_guard lock(mutex_);
-    lookup = lookup_;
+    if (pairsVersion_ != lookupVersion_) {
+      pairs_.Build(lookup_);
+      pairsVersion_ = lookupVersion_;
+    }
   }
   graphics::Surface& s = *surface_;
   std::unique_lock surface_lock(s.mutex, std::try_to_lock);
@@ -100,7 +104,7 @@ bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG he
     LONG done = 0;
     if (y < s.height) {
       const BYTE* pels = &s.pels[static_cast<std::size_t>(s.height - 1 - y) * s.width];
-      graphics::ExpandRow(pels, line, columns, lookup);
+      pairs_.ExpandRow(pels, line, columns);
       done = columns;
     }
     std::fill(line + done, line + width, graphics::kWindowColorRgb);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/device_context.h"
+#include "graphics/expand.h"
 #include "graphics/surface.h"
 
 namespace platform::driver {
@@ -57,7 +58,11 @@ class ClientView final : public graphics::DeviceListener {
   std::shared_ptr<graphics::Surface> surface_;
   mutable std::mutex mutex_;  // guards lookup_ and realized_
   std::array<ULONG, 256> lookup_;
+  ULONG lookupVersion_ = 1;  // counts changes of lookup_
   HPAL realized_ = NULLHANDLE;
+  // Main thread only (Expand).
+  graphics::PairLookup pairs_;
+  ULONG pairsVersion_ = 0;
   std::atomic<ULONG> animations_{0};
   std::atomic<bool> changed_{false};
 };

@@ -69,7 +69,7 @@ std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* 
 void GtkDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
                                 const std::string& caption) {
   if (!open_) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    // Nowhere to show it: the line that named the missing display is the whole message.
     closedBoxes_.push_back(box);
     return;
   }

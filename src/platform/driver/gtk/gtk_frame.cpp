@@ -42,6 +42,7 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
 
+  g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
@@ -53,6 +54,7 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
 
 GtkFrame::~GtkFrame() {
   display_.Forget(frame_);
+  x11_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(menuButton_, this);
@@ -63,7 +65,19 @@ GtkFrame::~GtkFrame() {
 }
 
 void GtkFrame::Present() {
+  if (x11_) {
+    const int scale = gtk_widget_get_scale_factor(area_);
+    if (x11_->Present(*client_, gtk_widget_get_allocated_width(area_) * scale,
+                      gtk_widget_get_allocated_height(area_) * scale)) {
+      return;
+    }
+    x11_.reset();
+  }
   gtk_widget_queue_draw(area_);
+}
+
+void GtkFrame::OnRealize(GtkWidget* area, gpointer data) {
+  static_cast<GtkFrame*>(data)->x11_ = X11Presenter::Create(area);
 }
 
 void GtkFrame::FrameCommand(USHORT command) {

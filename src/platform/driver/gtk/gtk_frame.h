@@ -5,7 +5,10 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "driver/driver.h"
+#include "driver/gtk/x11_presenter.h"
 
 namespace platform::driver::gtk {
 
@@ -31,6 +34,7 @@ class GtkFrame final : public FrameView {
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
   static void OnMenuButton(GtkButton* button, gpointer self);
+  static void OnRealize(GtkWidget* area, gpointer self);
 
   void ReportSize();
   void PopUpSystemMenu(const GdkEvent* trigger);
@@ -48,6 +52,7 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
+  std::unique_ptr<X11Presenter> x11_;  // null: present through the toolkit's drawing
 };
 
 }  // namespace platform::driver::gtk

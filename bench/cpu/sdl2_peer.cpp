@@ -1,0 +1,85 @@
+// The CPU benchmark's SDL2 peer: the program's figure held as indices in an INDEX8 surface, its
+// palette turned by RING_STEP entries every tick and blitted to the window surface, as a program
+// written directly on SDL2 would animate it.
+//
+//   huewhirl_sdl2_peer [WIDTHxHEIGHT]
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/shared.h"
+#include "figure/drawing_pass.h"
+#include "host/memory_device.h"
+#include "palette/color_ring.h"
+#include "palette/cycler.h"
+#include "platform/graphics.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// The figure's indices for a client size, drawn by the program's own pass on a memory device.
+std::vector<BYTE> FigureIndices(int width, int height) {
+  HDC device = platform::host::CreateMemoryDevice(width, height);
+  SIZEL page{0, 0};
+  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
+  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
+  DrawFigureThread(0);
+  std::vector<BYTE> indices = platform::host::ReadIndices(device);
+  GpiDestroyPS(clientPs);
+  platform::host::DestroyMemoryDevice(device);
+  return indices;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 1920;
+  int height = 1080;
+  if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT]\n", argv[0]);
+    return 2;
+  }
+  colorCount = BuildColorRing(colorTable);
+  const std::vector<BYTE> indices = FigureIndices(width, height);
+
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "huewhirl_sdl2_peer: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("Huewhirl SDL2 peer", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, 0);
+  SDL_Surface* figure = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
+  if (window == nullptr || figure == nullptr) {
+    std::fprintf(stderr, "huewhirl_sdl2_peer: %s\n", SDL_GetError());
+    return 1;
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(static_cast<BYTE*>(figure->pixels) + y * figure->pitch, &indices[y * width], width);
+  }
+
+  // Entries past the ring show the window colour, as on the program's display.
+  SDL_Color colours[256];
+  for (SDL_Color& c : colours) c = SDL_Color{255, 255, 255, 255};
+  Uint64 next = SDL_GetTicks64();
+  for (LONG offset = 0;; offset = (offset + RING_STEP) % colorCount) {
+    for (SDL_Event event; SDL_PollEvent(&event);) {
+      if (event.type == SDL_QUIT) return 1;
+    }
+    for (LONG i = 0; i < colorCount; ++i) {
+      const ULONG rgb = colorTable[(i + offset) % colorCount];
+      colours[i] = SDL_Color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                             static_cast<Uint8>(rgb), 255};
+    }
+    SDL_SetPaletteColors(figure->format->palette, colours, 0, 256);
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    SDL_BlitSurface(figure, nullptr, screen, nullptr);
+    SDL_UpdateWindowSurface(window);
+    next += CYCLE_TICK_MS;
+    const Uint64 now = SDL_GetTicks64();
+    if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+  }
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The program on a Wayland compositor (weston's headless backend): it opens its titled window,
+# keeps presenting new pictures, and SIGTERM ends it with status 1. Exits 77 (skipped) when no
+# headless weston can run here.
+#
+#   HUEWHIRL=... wayland_smoke.sh
+set -uo pipefail
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
+
+: "${HUEWHIRL:?the program to test}"
+SKIP=77
+prepare_work wayland
+unset DISPLAY
+
+command -v weston >/dev/null || {
+  echo "weston is not installed: skipped"
+  exit $SKIP
+}
+socket="huewhirl-e2e-$$"
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
+  --width=1280 --height=800 >"$WORK/weston.log" 2>&1 &
+weston_pid=$!
+STARTED+=("$weston_pid")
+compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
+if ! wait_for 20 "weston's socket" compositor_up; then
+  echo "headless weston did not start: skipped (see $WORK/weston.log)"
+  tail -n 5 "$WORK/weston.log"
+  exit $SKIP
+fi
+say "weston (headless) on $socket"
+
+# The client's own protocol log tells what it asked the compositor for.
+start_program GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
+log="$WORK/program.err"
+titled() { alive "$APP_PID" && grep -q "xdg_toplevel@[0-9]*\.set_title(\"$TITLE\")" "$log"; }
+wait_for 30 "the window's title in the protocol log" titled ||
+  fail "no xdg_toplevel titled '$TITLE' ($(alive "$APP_PID" && echo running || echo ended); log: $log)"
+say "xdg_toplevel titled '$TITLE'"
+
+commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$log"; }
+first=$(commits)
+presenting() { alive "$APP_PID" && (($(commits) > first + 10)); }
+wait_for 20 "new pictures to be committed" presenting ||
+  fail "the window stopped presenting: $(commits) surface commits, $first a while before (log: $log)"
+say "surface commits: $first, then $(commits)"
+
+kill -TERM "$APP_PID"
+wait_exit 15
+[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+say "passed: wayland"
