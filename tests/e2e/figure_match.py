@@ -118,8 +118,14 @@ class Frames:
             stem = os.path.join(self.work, f"frame-{self.width}x{self.height}-{k}")
             if not os.path.exists(stem + ".rgb"):
                 size = f"{self.width}x{self.height}"
-                subprocess.run([self.tool, "--size", size, "--ticks", str(k), "--png", stem + ".png"], check=True)
-                subprocess.run(["convert", stem + ".png", "-alpha", "off", "-depth", "8", "rgb:" + stem + ".rgb"], check=True)
+                subprocess.run(
+                    [self.tool, "--size", size, "--ticks", str(k), "--png", stem + ".png"], check=True, timeout=120
+                )
+                subprocess.run(
+                    ["convert", stem + ".png", "-alpha", "off", "-depth", "8", "rgb:" + stem + ".rgb"],
+                    check=True,
+                    timeout=120,
+                )
             self.cache[k] = read(stem + ".rgb")
             if len(self.cache[k]) != self.width * self.height * 3:
                 sys.exit(f"match: {stem}.png is not {self.width}x{self.height}")

@@ -150,7 +150,7 @@ case_about() {
     shoot_screen box-stays
     fail "Return did not close the About box"
   }
-  alive "$APP_PID" || fail "the program ended when the About box closed"
+  alive "$APP_PID" || fail "the program $(program_state) when the About box closed"
   expect_figure after-box
 }
 

@@ -18,6 +18,12 @@ WIN=
 
 say() { echo "-- $*"; }
 
+# The X clients and picture tools get deadlines too: a hung server must not hang a case.
+for tool in xdotool xprop xwininfo import convert identify; do
+  eval "$tool() { timeout \$((20 * DEADLINE_SCALE)) $tool \"\$@\"; }"
+done
+unset tool
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "$APP_PID" ] && [ -s "$WORK/program.err" ]; then
@@ -29,11 +35,18 @@ fail() {
 
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
-# wait_for SECONDS WHAT COMMAND...: repeats COMMAND until it succeeds; false after the deadline.
+# wait_for SECONDS WHAT COMMAND...: repeats COMMAND until it succeeds; false after the deadline,
+# or at once when COMMAND returns 2 (nothing left to wait for: the program ended).
 wait_for() {
-  local what=$2 end=$(($(now_ms) + $1 * 1000 * DEADLINE_SCALE))
+  local what=$2 end=$(($(now_ms) + $1 * 1000 * DEADLINE_SCALE)) status
   shift 2
-  until "$@"; do
+  while :; do
+    "$@" && return 0
+    status=$?
+    if ((status == 2)); then
+      echo "stopped waiting for $what: the program ended" >&2
+      return 2
+    fi
     if (($(now_ms) > end)); then
       echo "timed out waiting for $what" >&2
       return 1
@@ -43,6 +56,21 @@ wait_for() {
 }
 
 alive() { kill -0 "$1" 2>/dev/null; }
+
+# How the program is doing, for messages: "running", or how it ended.
+program_state() {
+  if alive "$APP_PID"; then
+    echo running
+    return
+  fi
+  local status=0
+  wait "$APP_PID" 2>/dev/null || status=$?
+  if ((status > 128)); then
+    echo "ended by signal $((status - 128)) ($(kill -l $((status - 128))))"
+  else
+    echo "ended with status $status"
+  fi
+}
 
 stop_all() {
   local i pid
@@ -113,7 +141,7 @@ find_main_window() {
 # Waits for the program's window with the full title; sets WIN.
 wait_main_window() {
   wait_for 30 "a visible window titled '$TITLE'" find_main_window ||
-    fail "no window titled '$TITLE' appeared (program $(alive "$APP_PID" && echo running || echo ended))"
+    fail "no window titled '$TITLE' appeared (program $(program_state))"
   say "window $WIN: '$(xdotool getwindowname "$WIN")'"
 }
 
@@ -149,7 +177,7 @@ shoot_screen() {
 # The colours the figure can show: every ring colour appears at every pel over a whole turn.
 ring_colours() {
   [ -s "$WORK/ring.rgb" ] && return
-  "$HUEWHIRL_SNAPSHOT" --size 48x48 --gif "$WORK/ring.gif" || fail "$HUEWHIRL_SNAPSHOT failed"
+  timeout 120 "$HUEWHIRL_SNAPSHOT" --size 48x48 --gif "$WORK/ring.gif" || fail "$HUEWHIRL_SNAPSHOT failed"
   convert "$WORK/ring.gif" -coalesce -depth 8 "rgb:$WORK/ring.rgb" || fail "cannot decode $WORK/ring.gif"
 }
 
@@ -201,7 +229,7 @@ expect_figure() {
   local name=$1 size=${2:-} exclude=${3:-}
   MISMATCH=
   if ! wait_for 20 "the figure in screenshot $name" figure_try "$name" "$size" "$exclude"; then
-    alive "$APP_PID" || fail "the program ended before it showed the figure (screenshot $name)"
+    alive "$APP_PID" || fail "the program $(program_state) before it showed the figure (screenshot $name)"
     fail "the window does not show the figure${size:+ at $size}: ${MISMATCH:-program ended}" \
       "(last screenshot: $SHOT, client ${CLIENT_W}x${CLIENT_H}+${CLIENT_X}+${CLIENT_Y})"
   fi

@@ -33,16 +33,16 @@ say "weston (headless) on $socket"
 # The client's own protocol log tells what it asked the compositor for.
 start_program GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
 log="$WORK/program.err"
-titled() { alive "$APP_PID" && grep -q "xdg_toplevel@[0-9]*\.set_title(\"$TITLE\")" "$log"; }
+titled() { alive "$APP_PID" || return 2; grep -q "xdg_toplevel@[0-9]*\.set_title(\"$TITLE\")" "$log"; }
 wait_for 30 "the window's title in the protocol log" titled ||
-  fail "no xdg_toplevel titled '$TITLE' ($(alive "$APP_PID" && echo running || echo ended); log: $log)"
+  fail "no xdg_toplevel titled '$TITLE' (program $(program_state); log: $log)"
 say "xdg_toplevel titled '$TITLE'"
 
 commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$log"; }
 first=$(commits)
-presenting() { alive "$APP_PID" && (($(commits) > first + 10)); }
+presenting() { alive "$APP_PID" || return 2; (($(commits) > first + 10)); }
 wait_for 20 "new pictures to be committed" presenting ||
-  fail "the window stopped presenting: $(commits) surface commits, $first a while before (log: $log)"
+  fail "the window stopped presenting (program $(program_state)): $(commits) surface commits, $first a while before (log: $log)"
 say "surface commits: $first, then $(commits)"
 
 kill -TERM "$APP_PID"

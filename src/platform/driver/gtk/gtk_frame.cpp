@@ -138,17 +138,18 @@ gboolean GtkFrame::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
   if (self->image_ == nullptr || self->imageWidth_ != pixelWidth ||
       self->imageHeight_ != pixelHeight) {
     if (self->image_ != nullptr) cairo_surface_destroy(self->image_);
-    // Similar to the window: on X11 a shared-memory image that reaches the server uncopied.
+    // Similar to the window: on X11 a shared-memory image that reaches the server uncopied. Its
+    // size is given in device pixels; the scale only tells cairo how they map to logical ones.
     self->image_ = gdk_window_create_similar_image_surface(
-        gtk_widget_get_window(area), CAIRO_FORMAT_RGB24, width, height, scale);
-    self->imageWidth_ = pixelWidth;
-    self->imageHeight_ = pixelHeight;
+        gtk_widget_get_window(area), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
+    self->imageWidth_ = cairo_image_surface_get_width(self->image_);
+    self->imageHeight_ = cairo_image_surface_get_height(self->image_);
     fresh = true;
   }
   cairo_surface_flush(self->image_);
   auto* pixels = reinterpret_cast<ULONG*>(cairo_image_surface_get_data(self->image_));
   const int stride = cairo_image_surface_get_stride(self->image_);
-  if (pixels != nullptr) {
+  if (pixels != nullptr && self->imageWidth_ == pixelWidth && self->imageHeight_ == pixelHeight) {
     if (self->client_->Expand(pixels, stride, pixelWidth, pixelHeight)) {
       cairo_surface_mark_dirty(self->image_);
     } else if (fresh) {
