@@ -1,6 +1,8 @@
 #include "graphics/expand.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cstring>
@@ -21,9 +23,10 @@ void PairLookup::Build(const std::array<ULONG, 256>& lookup) {
 
 void PairLookup::ExpandRow(const BYTE* in, ULONG* out, std::size_t count) const {
   const std::uint64_t* pairs = pairs_.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
   // The pixels go to the display server, not back to us: streaming stores skip reading every
   // line of the destination into the cache first, which costs more than the lookups.
-  std::size_t i = 0;
   for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) {
     out[i] = static_cast<ULONG>(pairs[in[i]]);
   }
@@ -39,10 +42,22 @@ void PairLookup::ExpandRow(const BYTE* in, ULONG* out, std::size_t count) const 
     _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 4),
                      _mm_set_epi64x(static_cast<long long>(d), static_cast<long long>(c)));
   }
+#else
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, in + i, sizeof eight);
+    for (int pair = 0; pair < 4; ++pair) {
+      const std::uint64_t two = pairs[(eight >> (16 * pair)) & 0xFFFF];
+      std::memcpy(out + i + 2 * pair, &two, sizeof two);
+    }
+  }
+#endif
   // The rest one at a time: the pair (index, 0) starts with index's pixel.
   for (; i < count; ++i) out[i] = static_cast<ULONG>(pairs[in[i]]);
+#if defined(__SSE2__)
   // Streamed stores are weakly ordered: make them visible before anyone is told to read.
   _mm_sfence();
+#endif
 }
 
 }  // namespace platform::graphics

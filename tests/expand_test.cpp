@@ -1,0 +1,81 @@
+#include "graphics/expand.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "driver/driver.h"
+#include "graphics/surface.h"
+#include "platform/graphics.h"
+#include "window/client_view.h"
+
+namespace {
+
+TEST(PairLookup, ExpandsLikeAByteAtATimeLookupAtEveryAlignmentAndLength) {
+  std::mt19937 random(7);
+  std::array<ULONG, 256> lookup;
+  for (ULONG& colour : lookup) colour = random() & 0xFFFFFF;
+  platform::graphics::PairLookup pairs;
+  pairs.Build(lookup);
+  std::vector<BYTE> in(80);
+  for (BYTE& index : in) index = static_cast<BYTE>(random());
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    for (std::size_t count = 0; count <= 40; ++count) {
+      std::vector<ULONG> out(48, 0xDEADBEEF);
+      pairs.ExpandRow(in.data() + offset, out.data() + offset, count);
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool written = i >= offset && i < offset + count;
+        EXPECT_EQ(out[i], written ? lookup[in[i]] : 0xDEADBEEF)
+            << "offset " << offset << " count " << count << " at " << i;
+      }
+    }
+  }
+}
+
+class NoDriver final : public platform::driver::Driver {
+ public:
+  LONG Capabilities() override { return 0; }
+  std::unique_ptr<platform::driver::FrameView> CreateFrame(const platform::driver::FrameSpec&,
+                                                           LONG*, LONG*) override {
+    return nullptr;
+  }
+  void OpenMessageBox(ULONG, HWND, const std::string&, const std::string&) override {}
+  void WaitForEvents(platform::driver::EventSink&) override {}
+  void Wake() override {}
+};
+
+TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem) {
+  NoDriver driver;
+  platform::window::ClientView view(driver);
+  ASSERT_TRUE(view.Resize(2, 2));
+  {
+    auto& surface = *view.surface();
+    std::lock_guard lock(surface.mutex);
+    surface.pels = {1, 2, 3, 4};  // top row 1 2, bottom row 3 4
+  }
+  const ULONG white = platform::graphics::kWindowColorRgb;
+  std::vector<ULONG> out(3 * 3, 0);
+  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+  EXPECT_EQ(out, std::vector<ULONG>(9, white)) << "nothing realized yet";
+
+  ULONG table[5] = {0x01000000, 0x01110000, 0x01002200, 0x01000033, 0x01444444};
+  HPAL palette = GpiCreatePalette(0, 0, LCOLF_CONSECRGB, 5, table);
+  EXPECT_EQ(view.Realize(palette), 5);
+  EXPECT_EQ(view.Realize(palette), 0) << "realizing again changes nothing";
+  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+  EXPECT_EQ(out, (std::vector<ULONG>{white, white, white,           // above the surface
+                                     0x110000, 0x002200, white,     // its top row
+                                     0x000033, 0x444444, white}));  // its bottom row
+  std::vector<ULONG> small(1, 0);
+  ASSERT_TRUE(view.Expand(small.data(), sizeof(ULONG), 1, 1));
+  EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel";
+
+  ASSERT_TRUE(view.Resize(3, 3));
+  const BYTE w = platform::graphics::kWindowColorIndex;
+  EXPECT_EQ(view.Read().indices, (std::vector<BYTE>{w, w, w, 1, 2, w, 3, 4, w}))
+      << "growing keeps the pels anchored bottom-left";
+  GpiDeletePalette(palette);
+}
+
+}  // namespace
