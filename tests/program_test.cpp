@@ -7,6 +7,7 @@
 
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
+#include "figure_reference.h"
 #include "host/headless_run.h"
 #include "host/memory_device.h"
 #include "kernel/scheduler.h"
@@ -27,18 +28,9 @@ using testing_support::Fnv1a;
 using testing_support::Notes;
 using testing_support::RunProgram;
 
-// The figure's indices for a client size, drawn here on a memory device by the same pass.
+// The figure's indices for a client size, drawn here by the same pass.
 std::string FigureHash(LONG width, LONG height) {
-  colorCount = BuildColorRing(colorTable);
-  HDC device = platform::host::CreateMemoryDevice(width, height);
-  SIZEL page{0, 0};
-  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  if (drawMutex == NULLHANDLE) DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
-  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
-  DrawFigureThread(0);
-  auto pels = platform::host::ReadIndices(device);
-  GpiDestroyPS(clientPs);
-  platform::host::DestroyMemoryDevice(device);
+  auto pels = testing_support::FigureIndices(width, height);
   return Fnv1a(pels.data(), pels.size());
 }
 

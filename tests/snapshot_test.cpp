@@ -23,6 +23,7 @@
 
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
+#include "figure_reference.h"
 #include "graphics/surface.h"
 #include "host/memory_device.h"
 #include "palette/color_ring.h"
@@ -171,20 +172,7 @@ Rgb ReadPng(const fs::path& path, std::string& storage) {
   return rgb;
 }
 
-// The figure's indices for a client size, top row first, drawn here by the same drawing pass.
-std::vector<BYTE> FigureIndices(LONG width, LONG height) {
-  colorCount = BuildColorRing(colorTable);
-  HDC device = platform::host::CreateMemoryDevice(width, height);
-  SIZEL page{0, 0};
-  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  if (drawMutex == NULLHANDLE) DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
-  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
-  DrawFigureThread(0);
-  auto indices = platform::host::ReadIndices(device);
-  GpiDestroyPS(clientPs);
-  platform::host::DestroyMemoryDevice(device);
-  return indices;
-}
+using testing_support::FigureIndices;
 
 // What index i shows after the ring turned ticks times: each tick index k takes the colour
 // index k + 5 had; indices beyond the ring show the window colour.
