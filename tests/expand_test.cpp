@@ -41,6 +41,7 @@ class NoDriver final : public platform::driver::Driver {
     return nullptr;
   }
   void OpenMessageBox(ULONG, HWND, const std::string&, const std::string&) override {}
+  void DismissMessageBox(ULONG) override {}
   void WaitForEvents(platform::driver::EventSink&) override {}
   void Wake() override {}
 };

@@ -142,6 +142,18 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
   EXPECT_EQ(result.Note("boxesAfterCommand"), "2");
 }
 
+TEST(Program, ClosingWhileTheAboutBoxIsOpenEndsTheProgramAndTakesTheBoxAway) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    display.ChooseMenuItem(IDM_ABOUT);
+    WaitIdle();
+    notes.Set("open", display.MessageBoxes().size());
+    display.Close();  // as SIGTERM does: nobody answers the box
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("open"), "1");
+}
+
 TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {
   auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");

@@ -69,6 +69,8 @@ class Driver {
   // Opens a modal box with an OK button and returns at once; the sink hears when it closes.
   virtual void OpenMessageBox(ULONG box, HWND owner, const std::string& text,
                               const std::string& caption) = 0;
+  // Takes an open box away without an answer (the program is quitting).
+  virtual void DismissMessageBox(ULONG box) = 0;
   // Blocks until the user did something or Wake() was called, and reports it to the sink.
   virtual void WaitForEvents(EventSink& sink) = 0;
   // Any thread: makes WaitForEvents return soon.

@@ -46,16 +46,18 @@ ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG 
   const ULONG box = OpenMessageBoxId();
   Display().OpenMessageBox(box, ownerFrame, text != nullptr ? text : "",
                            caption != nullptr ? caption : "");
-  // The application's messages keep flowing; a WM_QUIT waits until the box is gone.
-  bool quit = false;
+  // The application's messages keep flowing. A WM_QUIT ends the box unanswered and goes back on
+  // the queue, so that the loop it was meant for ends too: a program told to quit while a box is
+  // open must not wait for someone to answer it.
   QMSG message;
   while (NextMessage(message, box)) {
     if (message.msg == WM_QUIT) {
-      quit = true;
-      continue;
+      CloseMessageBox(box);
+      Display().DismissMessageBox(box);
+      WinPostMsg(message.hwnd, WM_QUIT, message.mp1, message.mp2);
+      return MBID_ERROR;
     }
     WinDispatchMsg(0, &message);
   }
-  if (quit) WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
   return MBID_OK;
 }

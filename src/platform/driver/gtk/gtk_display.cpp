@@ -81,7 +81,16 @@ void GtkDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
   g_object_set_data(G_OBJECT(dialog), "huewhirl-box", GUINT_TO_POINTER(box));
   g_signal_connect(dialog, "response", G_CALLBACK(OnDialogResponse), this);
+  dialogs_[box] = dialog;
   gtk_widget_show(dialog);
+}
+
+void GtkDisplay::DismissMessageBox(ULONG box) {
+  auto found = dialogs_.find(box);
+  if (found == dialogs_.end()) return;
+  GtkWidget* dialog = found->second;
+  dialogs_.erase(found);
+  gtk_widget_destroy(dialog);
 }
 
 void GtkDisplay::WaitForEvents(EventSink& sink) {
@@ -114,6 +123,7 @@ gboolean GtkDisplay::OnTerminate(gpointer data) {
 void GtkDisplay::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {
   auto* self = static_cast<GtkDisplay*>(data);
   const ULONG box = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(dialog), "huewhirl-box"));
+  self->dialogs_.erase(box);
   gtk_widget_destroy(GTK_WIDGET(dialog));
   if (self->sink_ != nullptr) self->sink_->MessageBoxClosed(box, MBID_OK);
 }

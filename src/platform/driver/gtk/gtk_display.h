@@ -27,6 +27,7 @@ class GtkDisplay final : public Driver {
                                          LONG* clientHeight) override;
   void OpenMessageBox(ULONG box, HWND owner, const std::string& text,
                       const std::string& caption) override;
+  void DismissMessageBox(ULONG box) override;
   void WaitForEvents(EventSink& sink) override;
   void Wake() override;
 
@@ -43,6 +44,7 @@ class GtkDisplay final : public Driver {
   EventSink* sink_ = nullptr;
   std::map<HWND, GtkFrame*> frames_;
   std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
+  std::map<ULONG, GtkWidget*> dialogs_;
   guint signalSources_[2] = {0, 0};
 };
 

@@ -67,6 +67,13 @@ void HeadlessDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& t
   boxes_.push_back(MessageBox{box, owner, text, caption, true});
 }
 
+void HeadlessDisplay::DismissMessageBox(ULONG box) {
+  std::lock_guard lock(mutex_);
+  for (MessageBox& open : boxes_) {
+    if (open.box == box) open.open = false;
+  }
+}
+
 void HeadlessDisplay::WaitForEvents(EventSink& sink) {
   std::deque<Event> due;
   {

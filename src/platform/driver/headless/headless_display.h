@@ -43,6 +43,7 @@ class HeadlessDisplay final : public Driver {
                                          LONG* clientHeight) override;
   void OpenMessageBox(ULONG box, HWND owner, const std::string& text,
                       const std::string& caption) override;
+  void DismissMessageBox(ULONG box) override;
   void WaitForEvents(EventSink& sink) override;
   void Wake() override;
 

@@ -117,7 +117,8 @@ BOOL WinInvalidateRect(HWND window, RECTL* rect, BOOL includeChildren);
 LONG WinRealizePalette(HWND window, HPS ps, ULONG* count);
 
 // A modal box with an OK button (style 0). The application's messages keep flowing while it is
-// open. Returns MBID_OK.
+// open. Returns MBID_OK, or MBID_ERROR when a WM_QUIT took the box away unanswered (the WM_QUIT
+// stays on the queue).
 inline constexpr ULONG MBID_OK = 1;
 inline constexpr ULONG MBID_ERROR = 0xFFFF;
 ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG windowId, ULONG style);
