@@ -16,6 +16,7 @@
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "program_run.h"
+#include "window/frame_commands.h"
 #include "window/message_loop.h"
 
 namespace {

@@ -7,6 +7,9 @@
 
 namespace platform::graphics {
 
+// A palette holds up to this many entries; index 255 is the system window colour.
+inline constexpr ULONG PALETTE_MAX_ENTRIES = 255;
+
 struct PaletteEntries {
   ULONG count = 0;
   std::array<ULONG, PALETTE_MAX_ENTRIES> entries{};

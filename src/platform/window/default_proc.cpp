@@ -1,3 +1,4 @@
+#include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/window_table.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/message_box_state.h"
 #include "window/window_table.h"

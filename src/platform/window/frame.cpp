@@ -3,6 +3,7 @@
 
 #include "graphics/device_context.h"
 #include "window/event_sink.h"
+#include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/window_table.h"
 

@@ -9,6 +9,7 @@
 #include "graphics/surface.h"
 #include "platform/window.h"
 #include "window/client_view.h"
+#include "window/frame_commands.h"
 
 namespace platform::driver::gtk {
 namespace {

@@ -5,6 +5,7 @@
 #include "kernel/scheduler.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "window/frame_commands.h"
 
 namespace platform::driver {
 namespace {

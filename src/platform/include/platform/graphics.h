@@ -35,11 +35,9 @@ inline constexpr LONG DRO_FILL = 1;
 // The current position does not move. Only DRO_FILL with square corners is supported.
 LONG GpiBox(HPS ps, LONG control, POINTL* corner, LONG horizontalRound, LONG verticalRound);
 
-// Palette tables: one ULONG an entry, options byte then red, green and blue, from index 0.
+// Palette tables: one ULONG an entry, options byte then red, green and blue, from index 0. A
+// palette holds up to 255 entries; index 255 shows the system window colour.
 inline constexpr ULONG LCOLF_CONSECRGB = 2;
-inline constexpr ULONG PC_RESERVED = 0x01;
-// A palette holds up to this many entries; index 255 is the system window colour.
-inline constexpr ULONG PALETTE_MAX_ENTRIES = 255;
 
 HPAL GpiCreatePalette(HAB anchor, ULONG options, ULONG format, ULONG count, ULONG* table);
 // Returns the palette selected before, or PAL_ERROR. NULLHANDLE deselects.

@@ -44,7 +44,6 @@ BOOL WinDestroyWindow(HWND window);
 HDC WinOpenWindowDC(HWND window);
 
 inline constexpr USHORT FID_SYSMENU = 0x8002;
-inline constexpr USHORT FID_CLIENT = 0x8008;
 HWND WinWindowFromID(HWND parent, ULONG id);
 
 // Menus.
@@ -59,21 +58,14 @@ struct MENUITEM {
 inline constexpr SHORT MIT_END = -1;
 inline constexpr USHORT MIS_TEXT = 0x0001;
 inline constexpr USHORT MIS_SEPARATOR = 0x0004;
-inline constexpr USHORT MIS_SUBMENU = 0x0010;
 // mp1: the MENUITEM; mp2: the item's text. Returns the item's position, or MIT_ERROR.
 inline constexpr ULONG MM_INSERTITEM = 0x0180;
 // mp1: MPFROM2SHORT(id, search submenus); mp2: the MENUITEM to fill. Returns TRUE when found.
 inline constexpr ULONG MM_QUERYITEM = 0x0182;
 inline constexpr LONG MIT_ERROR = -1;
 
-// System-menu commands: the item holding the pull-down, then the frame's own commands.
+// The system menu's one item, which holds its pull-down.
 inline constexpr USHORT SC_SYSMENU = 0x8007;
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
 
 // Messages.
 inline constexpr ULONG WM_CREATE = 0x0001;
@@ -86,9 +78,6 @@ inline constexpr ULONG WM_CLOSE = 0x0029;
 inline constexpr ULONG WM_QUIT = 0x002A;
 inline constexpr ULONG WM_ERASEBACKGROUND = 0x004F;
 inline constexpr ULONG WM_REALIZEPALETTE = 0x005E;
-
-// Where a WM_COMMAND or WM_SYSCOMMAND came from: the low half of mp2.
-inline constexpr USHORT CMDSRC_MENU = 0x0002;
 
 struct QMSG {
   HWND hwnd;
