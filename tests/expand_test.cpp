@@ -68,6 +68,9 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   EXPECT_EQ(out, (std::vector<ULONG>{white, white, white,           // above the surface
                                      0x110000, 0x002200, white,     // its top row
                                      0x000033, 0x444444, white}));  // its bottom row
+  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000));
+  for (ULONG pixel : out) EXPECT_EQ(pixel >> 24, 0xFFu) << "opaque everywhere";
+  EXPECT_EQ(out[3], 0xFF110000u);
   std::vector<ULONG> small(1, 0);
   ASSERT_TRUE(view.Expand(small.data(), sizeof(ULONG), 1, 1));
   EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel";

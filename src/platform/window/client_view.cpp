@@ -85,12 +85,15 @@ void ClientView::PaletteAnimated(HPAL palette) {
   driver_.Wake();
 }
 
-bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height) {
+bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
   {
     std::lock_guard lock(mutex_);
-    if (pairsVersion_ != lookupVersion_) {
-      pairs_.Build(lookup_);
+    if (pairsVersion_ != lookupVersion_ || pairsAlpha_ != alpha) {
+      std::array<ULONG, 256> shown = lookup_;
+      for (ULONG& colour : shown) colour |= alpha;
+      pairs_.Build(shown);
       pairsVersion_ = lookupVersion_;
+      pairsAlpha_ = alpha;
     }
   }
   graphics::Surface& s = *surface_;
@@ -107,7 +110,7 @@ bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG he
       pairs_.ExpandRow(pels, line, columns);
       done = columns;
     }
-    std::fill(line + done, line + width, graphics::kWindowColorRgb);
+    std::fill(line + done, line + width, graphics::kWindowColorRgb | alpha);
   }
   return true;
 }

@@ -38,10 +38,11 @@ class ClientView final : public graphics::DeviceListener {
   // Main thread: whether anything changed since the last call.
   bool TakeChanged() { return changed_.exchange(false); }
 
-  // Writes the client's colours, top row first, into width x height pixels of 0x00RRGGBB with
-  // the given row stride; pixels beyond the surface get the window colour. False, writing
-  // nothing, while a drawing pass is writing the surface: a later change will follow.
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height);
+  // Writes the client's colours, top row first, into width x height pixels of 0x00RRGGBB, or'ed
+  // with alpha (0xFF000000 for a surface whose top byte is opacity), with the given row stride;
+  // pixels beyond the surface get the window colour. False, writing nothing, while a drawing
+  // pass is writing the surface: a later change will follow.
+  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha = 0);
 
   // For hosts that read the screen back: the indices (top row first) and the colours they show.
   struct Snapshot {
@@ -63,6 +64,7 @@ class ClientView final : public graphics::DeviceListener {
   // Main thread only (Expand).
   graphics::PairLookup pairs_;
   ULONG pairsVersion_ = 0;
+  ULONG pairsAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
   std::atomic<bool> changed_{false};
 };

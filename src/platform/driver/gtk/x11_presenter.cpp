@@ -50,10 +50,12 @@ bool X11Presenter::Resize(int width, int height) {
   gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
   gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
   const int depth = gdk_visual_get_depth(visual);
-  // The expansion writes 0x00RRGGBB words: the visual must take exactly those.
+  // The expansion writes 0x00RRGGBB words: the visual must take exactly those. A 32-bit visual
+  // (a composited desktop) reads the top byte as opacity, which must then be full.
   if ((depth != 24 && depth != 32) || red != 0xFF0000 || green != 0x00FF00 || blue != 0x0000FF) {
     return false;
   }
+  alpha_ = depth == 32 ? 0xFF000000 : 0;
   auto image = std::make_unique<Image>();
   image->display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
   image->window = gdk_x11_window_get_xid(gdkWindow);
@@ -99,7 +101,8 @@ bool X11Presenter::Present(window::ClientView& client, int width, int height) {
     if (!Resize(width, height)) return false;
   }
   XImage* image = image_->image;
-  if (!client.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width, height)) {
+  if (!client.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width, height,
+                     static_cast<ULONG>(alpha_))) {
     return true;  // a pass is drawing; its end presents again
   }
   XShmPutImage(image_->display, image_->window, image_->gc, image, 0, 0, 0, 0, width, height,

@@ -28,6 +28,7 @@ class X11Presenter {
 
  private:
   struct Image;
+  unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
   explicit X11Presenter(GtkWidget* area);
   bool Resize(int width, int height);
 
