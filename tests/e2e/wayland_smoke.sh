@@ -33,7 +33,11 @@ say "weston (headless) on $socket"
 # The client's own protocol log tells what it asked the compositor for.
 start_program GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
 log="$WORK/program.err"
-titled() { alive "$APP_PID" || return 2; grep -q "xdg_toplevel@[0-9]*\.set_title(\"$TITLE\")" "$log"; }
+# grep's own status 2 (no file yet: the program's redirection may not have run) means "not yet".
+titled() {
+  alive "$APP_PID" || return 2
+  grep -qs "xdg_toplevel@[0-9]*\.set_title(\"$TITLE\")" "$log" || return 1
+}
 wait_for 30 "the window's title in the protocol log" titled ||
   fail "no xdg_toplevel titled '$TITLE' (program $(program_state); log: $log)"
 say "xdg_toplevel titled '$TITLE'"
