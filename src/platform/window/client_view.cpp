@@ -69,10 +69,6 @@ void ClientView::Drawn() {
 
 void ClientView::PaletteAnimated(HPAL palette) {
   graphics::PaletteEntries entries;
-  {
-    std::lock_guard lock(mutex_);
-    if (palette != realized_) return;
-  }
   if (!graphics::QueryPaletteEntries(palette, entries)) return;
   {
     std::lock_guard lock(mutex_);
