@@ -1,6 +1,7 @@
 #include "driver/gtk/gtk_frame.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ GtkFrame::~GtkFrame() {
 
 void GtkFrame::Present() {
   if (x11_) {
+    if (!gtk_widget_get_mapped(area_)) return;
     const int scale = gtk_widget_get_scale_factor(area_);
     if (x11_->Present(*client_, gtk_widget_get_allocated_width(area_) * scale,
                       gtk_widget_get_allocated_height(area_) * scale)) {
@@ -78,7 +80,10 @@ void GtkFrame::Present() {
 }
 
 void GtkFrame::OnRealize(GtkWidget* area, gpointer data) {
-  static_cast<GtkFrame*>(data)->x11_ = X11Presenter::Create(area);
+  GdkWindow* window = gtk_widget_get_window(area);
+  if (!GDK_IS_X11_WINDOW(window) || !gdk_window_ensure_native(window)) return;
+  static_cast<GtkFrame*>(data)->x11_ = x11::X11Presenter::Create(
+      gdk_x11_display_get_xdisplay(gdk_window_get_display(window)), gdk_x11_window_get_xid(window));
 }
 
 void GtkFrame::FrameCommand(USHORT command) {

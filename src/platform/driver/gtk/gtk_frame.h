@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/gtk/x11_presenter.h"
+#include "driver/x11/x11_presenter.h"
 
 namespace platform::driver::gtk {
 
@@ -52,7 +52,7 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
-  std::unique_ptr<X11Presenter> x11_;  // null: present through the toolkit's drawing
+  std::unique_ptr<x11::X11Presenter> x11_;  // null: present through the toolkit's drawing
 };
 
 }  // namespace platform::driver::gtk

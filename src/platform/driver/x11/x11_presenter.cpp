@@ -1,22 +1,51 @@
-#include "driver/gtk/x11_presenter.h"
+#include "driver/x11/x11_presenter.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <gdk/gdkx.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include "window/client_view.h"
 
-namespace platform::driver::gtk {
+namespace platform::driver::x11 {
+namespace {
+
+// Catches the errors of the requests made while it lives: Xlib's handler is process-wide, so
+// the one that was installed (the toolkit's, or the hack's) is put back afterwards.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    failed_ = false;
+    previous_ = XSetErrorHandler(Record);
+  }
+  ~ErrorTrap() { XSetErrorHandler(previous_); }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Whether any request since the trap was set failed.
+  bool Failed() {
+    XSync(display_, False);
+    return failed_;
+  }
+
+ private:
+  static int Record(Display*, XErrorEvent*) {
+    failed_ = true;
+    return 0;
+  }
+  static inline bool failed_ = false;  // main thread only, like every Xlib call here
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+}  // namespace
 
 struct X11Presenter::Image {
   Display* display = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   GC gc = nullptr;
-  Window window = 0;
 
   ~Image() {
     if (image != nullptr) {
@@ -29,38 +58,32 @@ struct X11Presenter::Image {
   }
 };
 
-std::unique_ptr<X11Presenter> X11Presenter::Create(GtkWidget* area) {
-  GdkDisplay* display = gtk_widget_get_display(area);
-  if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
-  if (!XShmQueryExtension(gdk_x11_display_get_xdisplay(display))) return nullptr;
-  return std::unique_ptr<X11Presenter>(new X11Presenter(area));
+std::unique_ptr<X11Presenter> X11Presenter::Create(Display* display, Window window) {
+  if (display == nullptr || window == 0 || !XShmQueryExtension(display)) return nullptr;
+  return std::unique_ptr<X11Presenter>(new X11Presenter(display, window));
 }
 
-X11Presenter::X11Presenter(GtkWidget* area) : area_(area) {}
+X11Presenter::X11Presenter(Display* display, Window window) : display_(display), window_(window) {}
 
 X11Presenter::~X11Presenter() = default;
 
 bool X11Presenter::Resize(int width, int height) {
   image_.reset();
-  GdkWindow* gdkWindow = gtk_widget_get_window(area_);
-  if (gdkWindow == nullptr || !gdk_window_ensure_native(gdkWindow)) return false;
-  GdkVisual* visual = gdk_window_get_visual(gdkWindow);
-  guint32 red, green, blue;
-  gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
-  gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
-  gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
-  const int depth = gdk_visual_get_depth(visual);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
+  const Visual* visual = attributes.visual;
+  const int depth = attributes.depth;
   // The expansion writes 0x00RRGGBB words: the visual must take exactly those. A 32-bit visual
   // (a composited desktop) reads the top byte as opacity, which must then be full.
-  if ((depth != 24 && depth != 32) || red != 0xFF0000 || green != 0x00FF00 || blue != 0x0000FF) {
+  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 ||
+      visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF) {
     return false;
   }
   alpha_ = depth == 32 ? 0xFF000000 : 0;
   auto image = std::make_unique<Image>();
-  image->display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
-  image->window = gdk_x11_window_get_xid(gdkWindow);
-  image->image = XShmCreateImage(image->display, gdk_x11_visual_get_xvisual(visual), depth, ZPixmap,
-                                 nullptr, &image->segment, width, height);
+  image->display = display_;
+  image->image = XShmCreateImage(display_, attributes.visual, depth, ZPixmap, nullptr,
+                                 &image->segment, width, height);
   if (image->image == nullptr) return false;
   if (image->image->bits_per_pixel != 32 || image->image->byte_order != LSBFirst) {
     XDestroyImage(image->image);
@@ -77,26 +100,28 @@ bool X11Presenter::Resize(int width, int height) {
   image->segment.shmaddr = image->image->data =
       static_cast<char*>(shmat(image->segment.shmid, nullptr, 0));
   image->segment.readOnly = True;
-  gdk_x11_display_error_trap_push(gdk_window_get_display(gdkWindow));
-  XShmAttach(image->display, &image->segment);
-  XSync(image->display, False);
-  const bool attached = gdk_x11_display_error_trap_pop(gdk_window_get_display(gdkWindow)) == 0;
+  bool attached = false;
+  if (image->segment.shmaddr != reinterpret_cast<char*>(-1)) {
+    ErrorTrap trap(display_);
+    XShmAttach(display_, &image->segment);
+    attached = !trap.Failed();
+  }
   // Marked for removal now, so that it goes away with the last detach, however we end.
   shmctl(image->segment.shmid, IPC_RMID, nullptr);
-  if (image->segment.shmaddr == reinterpret_cast<char*>(-1) || !attached) {
+  if (!attached) {
     if (image->segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(image->segment.shmaddr);
     image->image->data = nullptr;
     XDestroyImage(image->image);
     image->image = nullptr;
     return false;
   }
-  image->gc = XCreateGC(image->display, image->window, 0, nullptr);
+  image->gc = XCreateGC(display_, window_, 0, nullptr);
   image_ = std::move(image);
   return true;
 }
 
 bool X11Presenter::Present(window::ClientView& client, int width, int height) {
-  if (width <= 0 || height <= 0 || !gtk_widget_get_mapped(area_)) return true;
+  if (width <= 0 || height <= 0) return true;
   if (!image_ || image_->image->width != width || image_->image->height != height) {
     if (!Resize(width, height)) return false;
   }
@@ -105,11 +130,10 @@ bool X11Presenter::Present(window::ClientView& client, int width, int height) {
                      static_cast<ULONG>(alpha_))) {
     return true;  // a pass is drawing; its end presents again
   }
-  XShmPutImage(image_->display, image_->window, image_->gc, image, 0, 0, 0, 0, width, height,
-               False);
+  XShmPutImage(display_, window_, image_->gc, image, 0, 0, 0, 0, width, height, False);
   // The server has read the image once this returns, so the next expansion cannot tear it.
-  XSync(image_->display, False);
+  XSync(display_, False);
   return true;
 }
 
-}  // namespace platform::driver::gtk
+}  // namespace platform::driver::x11

@@ -1,0 +1,46 @@
+// Presenting on X11 without a toolkit's paint cycle: the client's colours are expanded into a
+// shared-memory image and put straight onto an X window. The GTK frame uses it for its drawing
+// area's own X window (skipping the per-frame double buffer, the cairo context and the frame
+// clock, which together cost as much CPU as the expansion itself); the display hack uses it for
+// a window someone else owns.
+//
+// Plain Xlib, main thread only. X errors about the window (it may be destroyed under us) go to
+// whatever error handler the process has installed; only the attach of the shared memory is
+// checked here.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace platform::window {
+class ClientView;
+}
+
+namespace platform::driver::x11 {
+
+class X11Presenter {
+ public:
+  // Null when the server has no shared-memory extension.
+  static std::unique_ptr<X11Presenter> Create(Display* display, Window window);
+  ~X11Presenter();
+  X11Presenter(const X11Presenter&) = delete;
+  X11Presenter& operator=(const X11Presenter&) = delete;
+
+  // Shows the client at width x height device pixels. False when it could not (the window's
+  // visual does not take 0x00RRGGBB words, or the shared memory failed); the caller then shows
+  // it some other way or not at all.
+  bool Present(window::ClientView& client, int width, int height);
+
+ private:
+  struct Image;
+  X11Presenter(Display* display, Window window);
+  bool Resize(int width, int height);
+
+  Display* display_;
+  Window window_;
+  unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
+  std::unique_ptr<Image> image_;
+};
+
+}  // namespace platform::driver::x11
