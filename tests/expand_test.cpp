@@ -77,8 +77,18 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
 
   ASSERT_TRUE(view.Resize(3, 3));
   const BYTE w = platform::graphics::kWindowColorIndex;
-  EXPECT_EQ(view.Read().indices, (std::vector<BYTE>{w, w, w, 1, 2, w, 3, 4, w}))
+  platform::driver::IndexedPels read;
+  ASSERT_TRUE(view.ReadIndexed(read));
+  EXPECT_EQ(read.indices, (std::vector<BYTE>{w, w, w, 1, 2, w, 3, 4, w}))
       << "growing keeps the pels anchored bottom-left";
+  EXPECT_EQ(view.Size().cx, 3);
+  EXPECT_EQ(view.Size().cy, 3);
+  {
+    auto& surface = *view.surface();
+    std::lock_guard lock(surface.mutex);  // as a drawing pass holds it
+    EXPECT_FALSE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+    EXPECT_FALSE(view.ReadIndexed(read));
+  }
   GpiDeletePalette(palette);
 }
 

@@ -5,17 +5,54 @@
 // only from inside WaitForEvents.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/types.h"
 
-namespace platform::window {
-class ClientView;
-}
+// The frame's own system-menu commands: what a driver reports of its frame's controls and what
+// the window services ask it to carry out (FrameView::FrameCommand).
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_RESTORE = 0x8008;
 
 namespace platform::driver {
+
+// A client's pels as colour indices, with the colours they show: for hosts that keep pictures
+// with a palette.
+struct IndexedPels {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<BYTE> indices;  // top row first
+  std::array<ULONG, 256> lookup{};
+  ULONG animations = 0;  // palette animations applied so far
+};
+
+// What a driver may ask of the client a frame shows. Main thread only.
+class PixelSource {
+ public:
+  // The client's size in device pixels.
+  virtual SIZEL Size() const = 0;
+  // Writes the client's colours, top row first, into width x height pixels of 0x00RRGGBB, or'ed
+  // with alpha (0xFF000000 for a surface whose top byte is opacity), with the given row stride.
+  // The client's bottom-left corner is the buffer's; pixels beyond the client get BlankRgb().
+  // False, writing nothing, while a drawing pass writes the client: its end presents again.
+  virtual bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
+                      ULONG alpha = 0) = 0;
+  // What pels the client has not drawn show, 0x00RRGGBB.
+  virtual ULONG BlankRgb() const = 0;
+  // The client's indices and colours; false, leaving out alone, while a drawing pass writes.
+  virtual bool ReadIndexed(IndexedPels& out) const = 0;
+
+ protected:
+  ~PixelSource() = default;
+};
 
 struct MenuEntry {
   USHORT id;
@@ -44,7 +81,7 @@ class EventSink {
 class FrameView {
  public:
   virtual ~FrameView() = default;
-  // Shows the client's current pels (ClientView::Expand) as soon as the toolkit can.
+  // Shows the client's current pels (PixelSource::Expand) as soon as the toolkit can.
   virtual void Present() = 0;
   // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
   virtual void FrameCommand(USHORT command) = 0;
@@ -54,7 +91,7 @@ struct FrameSpec {
   HWND frame;
   std::string title;
   ULONG createFlags;
-  window::ClientView* client;
+  PixelSource* client;  // outlives the FrameView
 };
 
 class Driver {

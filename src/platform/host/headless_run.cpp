@@ -30,7 +30,8 @@ int Finish(int programResult) {
 void RunHeadless(HeadlessRun run, int (*program)()) {
   if (run.options.virtualTime) kernel::UseVirtualTime();
   kernel::ThreadStarted();  // the program's main thread, which is this one
-  auto display = std::make_unique<driver::HeadlessDisplay>(run.options);
+  auto display = std::make_unique<driver::HeadlessDisplay>(
+      run.options, driver::WaitHooks{kernel::GoIdle, kernel::WakeIdle});
   driver::HeadlessDisplay& screen = *display;
   driver::InstallDriver(std::move(display));
   running = new Running{std::move(run), {}};

@@ -21,6 +21,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   graphics::Surface fresh;
   if (!fresh.Reset(width, height)) {
     s.Reset(0, 0);
+    width_ = height_ = 0;
     return false;
   }
   const LONG rows = std::min(height, s.height);
@@ -30,8 +31,8 @@ bool ClientView::Resize(LONG width, LONG height) {
                 &s.pels[static_cast<std::size_t>(s.height - 1 - y) * s.width], columns);
   }
   s.pels = std::move(fresh.pels);
-  s.width = width;
-  s.height = height;
+  s.width = width_ = width;
+  s.height = height_ = height;
   changed_ = true;
   return true;
 }
@@ -111,18 +112,25 @@ bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG he
   return true;
 }
 
-ClientView::Snapshot ClientView::Read() const {
-  Snapshot snapshot;
+ULONG ClientView::BlankRgb() const {
+  return graphics::kWindowColorRgb;
+}
+
+bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
+  std::array<ULONG, 256> lookup;
   {
     std::lock_guard lock(mutex_);
-    snapshot.lookup = lookup_;
+    lookup = lookup_;
   }
-  snapshot.animations = animations_;
-  std::lock_guard lock(surface_->mutex);
-  snapshot.width = surface_->width;
-  snapshot.height = surface_->height;
-  snapshot.indices = surface_->pels;
-  return snapshot;
+  const ULONG animations = animations_;
+  std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
+  if (!surface_lock.owns_lock()) return false;
+  out.lookup = lookup;
+  out.animations = animations;
+  out.width = surface_->width;
+  out.height = surface_->height;
+  out.indices = surface_->pels;
+  return true;
 }
 
 }  // namespace platform::window

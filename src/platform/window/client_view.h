@@ -8,17 +8,14 @@
 #include <mutex>
 #include <vector>
 
+#include "driver/driver.h"
 #include "graphics/device_context.h"
 #include "graphics/expand.h"
 #include "graphics/surface.h"
 
-namespace platform::driver {
-class Driver;
-}
-
 namespace platform::window {
 
-class ClientView final : public graphics::DeviceListener {
+class ClientView final : public graphics::DeviceListener, public driver::PixelSource {
  public:
   explicit ClientView(driver::Driver& driver);
 
@@ -38,21 +35,12 @@ class ClientView final : public graphics::DeviceListener {
   // Main thread: whether anything changed since the last call.
   bool TakeChanged() { return changed_.exchange(false); }
 
-  // Writes the client's colours, top row first, into width x height pixels of 0x00RRGGBB, or'ed
-  // with alpha (0xFF000000 for a surface whose top byte is opacity), with the given row stride;
-  // pixels beyond the surface get the window colour. False, writing nothing, while a drawing
-  // pass is writing the surface: a later change will follow.
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha = 0);
-
-  // For hosts that read the screen back: the indices (top row first) and the colours they show.
-  struct Snapshot {
-    LONG width = 0;
-    LONG height = 0;
-    std::vector<BYTE> indices;
-    std::array<ULONG, 256> lookup{};
-    ULONG animations = 0;  // palette animations shown so far
-  };
-  Snapshot Read() const;
+  // PixelSource, main thread.
+  SIZEL Size() const override { return SIZEL{width_, height_}; }
+  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
+              ULONG alpha = 0) override;
+  ULONG BlankRgb() const override;
+  bool ReadIndexed(driver::IndexedPels& out) const override;
 
  private:
   driver::Driver& driver_;
@@ -61,6 +49,9 @@ class ClientView final : public graphics::DeviceListener {
   std::array<ULONG, 256> lookup_;
   ULONG lookupVersion_ = 1;  // counts changes of lookup_
   HPAL realized_ = NULLHANDLE;
+  // The surface's size, written by Resize on the main thread, read there without its lock.
+  LONG width_ = 0;
+  LONG height_ = 0;
   // Main thread only (Expand).
   graphics::PairLookup pairs_;
   ULONG pairsVersion_ = 0;

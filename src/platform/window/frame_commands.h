@@ -1,15 +1,9 @@
-// What the window services and the drivers say about frames beyond what the program calls: the
-// frame's own system-menu commands, the client's id and where a command came from.
+// What the window services say about frames beyond what the program calls: the client's id and
+// where a command came from. The frame's own commands are the drivers' too (driver/driver.h).
 #pragma once
 
+#include "driver/driver.h"
 #include "platform/window.h"
-
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
 
 inline constexpr USHORT FID_CLIENT = 0x8008;
 inline constexpr USHORT MIS_SUBMENU = 0x0010;

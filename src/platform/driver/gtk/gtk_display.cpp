@@ -8,7 +8,6 @@
 #include "driver/gtk/gtk_frame.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "window/frame_commands.h"
 
 namespace platform::driver::gtk {
 namespace {

@@ -7,10 +7,7 @@
 
 #include "driver/gtk/gtk_display.h"
 #include "driver/gtk/system_menu.h"
-#include "graphics/surface.h"
 #include "platform/window.h"
-#include "window/client_view.h"
-#include "window/frame_commands.h"
 
 namespace platform::driver::gtk {
 namespace {
@@ -163,7 +160,7 @@ gboolean GtkFrame::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
       for (int row = 0; row < pixelHeight; ++row) {
         auto* line =
             reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(pixels) + row * stride);
-        std::fill(line, line + pixelWidth, graphics::kWindowColorRgb);
+        std::fill(line, line + pixelWidth, self->client_->BlankRgb());
       }
       cairo_surface_mark_dirty(self->image_);
     }

@@ -23,7 +23,6 @@ class GtkFrame final : public FrameView {
   void FrameCommand(USHORT command) override;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
-  HWND handle() const { return frame_; }
   // Reports a size the sink could not hear yet; true when there was one.
   bool DeliverPendingSize(EventSink& sink);
 
@@ -41,7 +40,7 @@ class GtkFrame final : public FrameView {
 
   GtkDisplay& display_;
   const HWND frame_;
-  window::ClientView* client_;
+  PixelSource* client_;
   GtkWidget* window_ = nullptr;
   GtkWidget* menuButton_ = nullptr;
   GtkWidget* area_ = nullptr;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/scheduler.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "window/frame_commands.h"
 
 namespace platform::driver {
 namespace {
@@ -25,7 +23,7 @@ class HeadlessDisplay::HeadlessFrame final : public FrameView {
  public:
   HeadlessFrame(HeadlessDisplay& display, HWND frame) : display_(display), frame_(frame) {}
   ~HeadlessFrame() override { display_.ForgetFrame(frame_); }
-  void Present() override {}
+  void Present() override { display_.Present(frame_); }
   void FrameCommand(USHORT command) override { display_.FrameCommand(frame_, command); }
 
  private:
@@ -33,7 +31,8 @@ class HeadlessDisplay::HeadlessFrame final : public FrameView {
   HWND frame_;
 };
 
-HeadlessDisplay::HeadlessDisplay(HeadlessOptions options) : options_(options) {}
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options, WaitHooks hooks)
+    : options_(options), hooks_(std::move(hooks)) {}
 
 LONG HeadlessDisplay::Capabilities() {
   return options_.paletteManager ? CAPS_PALETTE_MANAGER : 0;
@@ -51,7 +50,7 @@ std::unique_ptr<FrameView> HeadlessDisplay::CreateFrame(const FrameSpec& spec, L
   // The shell cascades new frames from the top-left corner of the screen.
   slot.frame.rect = FrameAround(32, options_.screenHeight - 32 - (height + 2 * kBorder + kTitleBar),
                                 width, height);
-  slot.view = spec.client;
+  slot.source = spec.client;
   slot.restoreRect = slot.frame.rect;
   {
     std::lock_guard lock(mutex_);
@@ -83,7 +82,7 @@ void HeadlessDisplay::WaitForEvents(EventSink& sink) {
     for (Slot& slot : frames_) slot.frame.systemMenu = sink.SystemMenu(slot.frame.frame);
     if (events_.empty() && !woken_) {
       waiting_ = true;
-      kernel::GoIdle();
+      if (hooks_.waiting) hooks_.waiting();
       wake_.wait(lock, [&] { return !waiting_; });  // the waker made us busy again
     }
     woken_ = false;
@@ -112,7 +111,7 @@ void HeadlessDisplay::Wake() {
   woken_ = true;
   if (waiting_) {
     waiting_ = false;
-    kernel::WakeIdle();
+    if (hooks_.woken) hooks_.woken();
     wake_.notify_one();
   }
 }
@@ -121,7 +120,7 @@ void HeadlessDisplay::PushLocked(Event event) {
   events_.push_back(event);
   if (waiting_) {
     waiting_ = false;
-    kernel::WakeIdle();
+    if (hooks_.woken) hooks_.woken();
     wake_.notify_one();
   }
 }
@@ -141,7 +140,6 @@ void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
                            [&](const Slot& s) { return s.frame.frame == frame; });
   if (slot == frames_.end()) return;
   Frame& f = slot->frame;
-  f.commands.push_back(command);
   RECTL target = f.rect;
   switch (command) {
     case SC_MINIMIZE:
@@ -182,10 +180,38 @@ std::vector<HeadlessDisplay::MessageBox> HeadlessDisplay::MessageBoxes() {
   return boxes_;
 }
 
-window::ClientView::Snapshot HeadlessDisplay::ReadClient() {
+void HeadlessDisplay::Present(HWND frame) {
+  PixelSource* source = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    for (Slot& slot : frames_) {
+      if (slot.frame.frame == frame) source = slot.source;
+    }
+  }
+  if (source == nullptr) return;
+  // The client is asked outside our lock: its own locks come first.
+  const SIZEL size = source->Size();
+  std::vector<ULONG> shown(static_cast<std::size_t>(size.cx) * size.cy);
+  IndexedPels indexed;
+  if (!source->ReadIndexed(indexed) ||
+      !source->Expand(shown.data(), size.cx * sizeof(ULONG), size.cx, size.cy)) {
+    return;  // a pass is drawing; its end presents again
+  }
+  std::lock_guard lock(mutex_);
+  for (Slot& slot : frames_) {
+    if (slot.frame.frame != frame) continue;
+    slot.shownWidth = size.cx;
+    slot.shownHeight = size.cy;
+    slot.shown = std::move(shown);
+    slot.shownIndexed = std::move(indexed);
+    return;
+  }
+}
+
+IndexedPels HeadlessDisplay::ReadClient() {
   std::lock_guard lock(mutex_);
   Slot* slot = NewestFrame();
-  return slot != nullptr ? slot->view->Read() : window::ClientView::Snapshot{};
+  return slot != nullptr ? slot->shownIndexed : IndexedPels{};
 }
 
 std::vector<ULONG> HeadlessDisplay::ReadScreen() {
@@ -206,11 +232,13 @@ std::vector<ULONG> HeadlessDisplay::ReadScreen() {
     fill(r.xLeft, r.yBottom, r.xRight, r.yTop, [](LONG, LONG) { return kBorderRgb; });
     fill(r.xLeft + kBorder, r.yTop - kBorder - kTitleBar, r.xRight - kBorder, r.yTop - kBorder,
          [](LONG, LONG) { return kTitleRgb; });
-    const auto client = slot.view->Read();
-    fill(r.xLeft + kBorder, r.yBottom + kBorder, r.xLeft + kBorder + client.width,
-         r.yBottom + kBorder + client.height, [&](LONG x, LONG y) {
-           return client.lookup
-               [client.indices[static_cast<std::size_t>(client.height - 1 - y) * client.width + x]];
+    // A client presented before its frame changed size shows no more than the frame holds.
+    const LONG width = std::min(slot.shownWidth, r.xRight - r.xLeft - 2 * kBorder);
+    const LONG height = std::min(slot.shownHeight, r.yTop - r.yBottom - 2 * kBorder - kTitleBar);
+    fill(r.xLeft + kBorder, r.yBottom + kBorder, r.xLeft + kBorder + width,
+         r.yBottom + kBorder + height, [&](LONG x, LONG y) {
+           return slot
+               .shown[static_cast<std::size_t>(slot.shownHeight - 1 - y) * slot.shownWidth + x];
          });
   }
   return screen;

@@ -1,20 +1,21 @@
 // An in-memory display for tests and tools. The program runs on the main thread as usual; a
 // host drives the display from its own thread, as a user would, and reads the screen back.
 //
-// Time is virtual (see kernel/scheduler.h): the host waits until every thread of the program
-// waits, then acts or advances the clock, so what it sees after N cycler ticks is exact.
+// A host that owns time (virtual time, see host/headless_run.h) hears through WaitHooks when the
+// display's thread waits for it, so that it can tell when every thread of the program waits.
+// What the host reads is what the program presented: Present() copies the client's pels.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
-#include "window/client_view.h"
 
 namespace platform::driver {
 
@@ -29,13 +30,20 @@ struct HeadlessOptions {
   LONG clientHeight = 480;
 };
 
+// Called with the display's lock held: waiting just before WaitForEvents blocks, woken by the
+// thread that ends that wait, before it does. Neither may call into the display.
+struct WaitHooks {
+  std::function<void()> waiting;
+  std::function<void()> woken;
+};
+
 class HeadlessDisplay final : public Driver {
  public:
   // The frame's decoration around its client, in pels.
   static constexpr LONG kBorder = 4;
   static constexpr LONG kTitleBar = 20;
 
-  explicit HeadlessDisplay(HeadlessOptions options);
+  explicit HeadlessDisplay(HeadlessOptions options, WaitHooks hooks = {});
 
   // Driver, called on the main thread.
   LONG Capabilities() override;
@@ -56,7 +64,6 @@ class HeadlessDisplay final : public Driver {
     bool minimized = false;
     bool maximized = false;
     std::vector<MenuEntry> systemMenu;
-    std::vector<USHORT> commands;  // frame commands carried out, in order
   };
   struct MessageBox {
     ULONG box = 0;
@@ -69,9 +76,9 @@ class HeadlessDisplay final : public Driver {
   // Host side: read these only while the program waits (WaitIdle).
   std::optional<Frame> CurrentFrame();
   std::vector<MessageBox> MessageBoxes();
-  // The newest frame's client as the screen shows it; empty when there is no frame.
-  window::ClientView::Snapshot ReadClient();
-  // The whole screen, 0x00RRGGBB, top row first.
+  // The newest frame's client as last presented; empty when there is no frame or no present.
+  IndexedPels ReadClient();
+  // The whole screen, 0x00RRGGBB, top row first: each frame's client as last presented.
   std::vector<ULONG> ReadScreen();
 
   // Host side: input, delivered to the program in order.
@@ -87,8 +94,13 @@ class HeadlessDisplay final : public Driver {
   class HeadlessFrame;
   struct Slot {
     Frame frame;
-    window::ClientView* view;
+    PixelSource* source;
     RECTL restoreRect;
+    // What the last Present put on the screen.
+    LONG shownWidth = 0;
+    LONG shownHeight = 0;
+    std::vector<ULONG> shown;  // 0x00RRGGBB, top row first
+    IndexedPels shownIndexed;
   };
   struct Event {
     enum Kind { Resize, Menu, BoxClosed, Colors } kind;
@@ -100,10 +112,12 @@ class HeadlessDisplay final : public Driver {
   void Push(Event event);  // takes mutex_
   void PushLocked(Event event);
   Slot* NewestFrame();  // with mutex_ held
+  void Present(HWND frame);
   void FrameCommand(HWND frame, USHORT command);
   void ForgetFrame(HWND frame);
 
   const HeadlessOptions options_;
+  const WaitHooks hooks_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Event> events_;

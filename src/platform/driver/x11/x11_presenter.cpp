@@ -5,8 +5,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "window/client_view.h"
-
 namespace platform::driver::x11 {
 namespace {
 
@@ -120,7 +118,7 @@ bool X11Presenter::Resize(int width, int height) {
   return true;
 }
 
-bool X11Presenter::Present(window::ClientView& client, int width, int height) {
+bool X11Presenter::Present(PixelSource& client, int width, int height) {
   if (width <= 0 || height <= 0) return true;
   if (!image_ || image_->image->width != width || image_->image->height != height) {
     if (!Resize(width, height)) return false;

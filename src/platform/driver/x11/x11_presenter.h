@@ -13,9 +13,7 @@
 
 #include <memory>
 
-namespace platform::window {
-class ClientView;
-}
+#include "driver/driver.h"
 
 namespace platform::driver::x11 {
 
@@ -30,7 +28,7 @@ class X11Presenter {
   // Shows the client at width x height device pixels. False when it could not (the window's
   // visual does not take 0x00RRGGBB words, or the shared memory failed); the caller then shows
   // it some other way or not at all.
-  bool Present(window::ClientView& client, int width, int height);
+  bool Present(PixelSource& client, int width, int height);
 
  private:
   struct Image;
