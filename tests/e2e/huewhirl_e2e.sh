@@ -5,7 +5,8 @@
 #   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... E2E_REFERENCE_BOX=... huewhirl_e2e.sh CASE
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
-# close-menu close-alt-f4 sigterm sigint scale2 no-display. Files go to ./CASE/.
+# close-menu close-alt-f4 sigterm sigint scale2 fullscreen-escape fullscreen-maximized
+# fullscreen-restore no-display. Files go to ./CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -76,6 +77,61 @@ case_maximize() {
   choose Home Return
   wait_for 10 "the window manager to restore the window" is_normal || fail "still maximized: $(net_state)"
   expect_figure restored "$normal"
+}
+
+is_fullscreen() { net_state | grep -q _NET_WM_STATE_FULLSCREEN; }
+not_fullscreen() { ! is_fullscreen; }
+
+# fullscreen FROM LEAVE: F11 from the FROM state (normal or maximized) makes the window the screen
+# and the client all of it, with the figure drawn for that size; LEAVE (Escape, F11, or the system
+# menu's Restore) brings back the state and the client size from before, with the figure for it.
+case_fullscreen() {
+  local from=$1 leave=$2
+  start_x
+  start_program
+  wait_main_window
+  expect_figure normal
+  if [ "$from" = maximized ]; then
+    open_system_menu F10
+    choose End Up Up Return
+    wait_for 10 "the window manager to maximize the window" is_maximized || fail "not maximized: $(net_state)"
+    wait_for 10 "the maximized client" eval 'shoot grown && locate grown && ((CLIENT_W > 700))' ||
+      fail "the client did not grow ($SHOT)"
+    expect_figure maximized
+  fi
+  local before="${CLIENT_W}x${CLIENT_H}" screen
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+  focus_main
+  xdotool key F11
+  wait_for 10 "full screen" is_fullscreen || {
+    shoot_screen not-fullscreen
+    fail "F11 did not make the window full screen: $(net_state)"
+  }
+  expect_figure fullscreen "$screen"
+  geometry "$WIN"
+  [ "$GEO_X,$GEO_Y,${GEO_W}x$GEO_H" = "0,0,$screen" ] ||
+    fail "in full screen the window is ${GEO_W}x$GEO_H at $GEO_X,$GEO_Y, not the screen $screen"
+  [ "$CLIENT_X,$CLIENT_Y" = 0,0 ] || fail "in full screen the client starts at $CLIENT_X,$CLIENT_Y: a header bar is left"
+  shoot_screen fullscreen-screen
+  expect_turning fullscreen-later
+  case $leave in
+    Restore)
+      open_system_menu F10
+      choose Home Return
+      ;;
+    *)
+      focus_main
+      xdotool key "$leave"
+      ;;
+  esac
+  wait_for 10 "full screen to end" not_fullscreen || fail "$leave did not leave full screen: $(net_state)"
+  expect_figure left "$before"
+  if [ "$from" = maximized ]; then
+    is_maximized || fail "after full screen the window is no longer maximized: $(net_state)"
+  else
+    is_normal || fail "after full screen the window is maximized: $(net_state)"
+  fi
+  say "full screen from $from, left with $leave: back to $before"
 }
 
 about_visible() {
@@ -224,6 +280,9 @@ case $CASE in
   sigterm) case_close TERM ;;
   sigint) case_close INT ;;
   scale2) case_scale2 ;;
+  fullscreen-escape) case_fullscreen normal Escape ;;
+  fullscreen-maximized) case_fullscreen maximized F11 ;;
+  fullscreen-restore) case_fullscreen normal Restore ;;
   no-display) case_no_display ;;
   *) fail "no case named $CASE" ;;
 esac

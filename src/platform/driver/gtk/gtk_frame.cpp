@@ -47,6 +47,7 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(menuButton_, "clicked", G_CALLBACK(OnMenuButton), this);
   gtk_widget_show_all(window_);
 }
@@ -97,6 +98,11 @@ void GtkFrame::FrameCommand(USHORT command) {
       gtk_window_maximize(window);
       break;
     case SC_RESTORE:
+      // From full screen, back to what the window was before it (maximized stays maximized).
+      if (fullscreen_) {
+        gtk_window_unfullscreen(window);
+        break;
+      }
       if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
       gtk_window_deiconify(window);
       gtk_window_present(window);
@@ -189,11 +195,28 @@ gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == 0 &&
+      (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && self->fullscreen_))) {
+    // The window manager answers with a new state and the client with a new size: the
+    // ordinary road of a resize.
+    if (self->fullscreen_) {
+      gtk_window_unfullscreen(self->window());
+    } else {
+      gtk_window_fullscreen(self->window());
+    }
+    return TRUE;
+  }
   const bool f10 = event->keyval == GDK_KEY_F10 && modifiers == 0;
   const bool altSpace = event->keyval == GDK_KEY_space && modifiers == GDK_MOD1_MASK;
   if (!f10 && !altSpace) return FALSE;
   self->PopUpSystemMenu(reinterpret_cast<GdkEvent*>(event));
   return TRUE;
+}
+
+gboolean GtkFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<GtkFrame*>(data);
+  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
 }
 
 void GtkFrame::OnMenuButton(GtkButton*, gpointer data) {
@@ -210,8 +233,15 @@ void GtkFrame::PopUpSystemMenu(const GdkEvent* trigger) {
   FillSystemMenu(menu_, sink->SystemMenu(frame), [&display, frame](USHORT id) {
     if (EventSink* current = display.sink()) current->MenuChosen(frame, id);
   });
-  gtk_menu_popup_at_widget(GTK_MENU(menu_), menuButton_, GDK_GRAVITY_SOUTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, trigger);
+  if (fullscreen_) {
+    // No header bar, so no button to hang it from: the client's top-left corner.
+    const GdkRectangle corner{0, 0, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu_), gtk_widget_get_window(area_), &corner,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  } else {
+    gtk_menu_popup_at_widget(GTK_MENU(menu_), menuButton_, GDK_GRAVITY_SOUTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, trigger);
+  }
   if (trigger == nullptr || trigger->type == GDK_KEY_PRESS) {
     gtk_menu_shell_select_first(GTK_MENU_SHELL(menu_), FALSE);
   }

@@ -1,5 +1,6 @@
 // One frame window: a GtkWindow with a header bar (title, system-menu button, minimize,
 // maximize and close) over a drawing area that shows the client's pels 1:1 in device pixels.
+// F11 fills the monitor with the client alone; F11 or Escape brings the window back.
 #pragma once
 
 #include <cairo.h>
@@ -32,6 +33,7 @@ class GtkFrame final : public FrameView {
   static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
+  static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
   static void OnMenuButton(GtkButton* button, gpointer self);
   static void OnRealize(GtkWidget* area, gpointer self);
 
@@ -51,6 +53,7 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
+  bool fullscreen_ = false;
   std::unique_ptr<x11::X11Presenter> x11_;  // null: present through the toolkit's drawing
 };
 
