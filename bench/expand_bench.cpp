@@ -1,65 +1,127 @@
-// Presenting one tick: expanding a 1920x1080 (and 3840x2160) index surface through the rotated
-// ring into 32-bit pixels, against SDL's INDEX8 -> XRGB8888 blit measured in the same run.
+// Presenting one tick: expanding the figure's index surface at 1920x1080 and 3840x2160 through
+// the turning ring into 32-bit pixels, against a streaming-store write of the same bytes (the
+// floor: every pel written once) and SDL's INDEX8 -> XRGB8888 blit, all in the same run.
+//
+// Each is measured two ways: back to back, and the way the program calls it, one expansion
+// after about 20 ms of sleep (the cycler's tick), when the caches have gone cold. Benchmarks run
+// interleaved and repeated; medians are compared.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "figure_reference.h"
 #include "graphics/expand.h"
 #include "graphics/palette.h"
 #include "palette/color_ring.h"
+#include "palette/cycler.h"
 
 namespace {
+
+using platform::graphics::ExpandKernel;
 
 struct Size {
   int width, height;
 };
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+constexpr auto kTick = std::chrono::milliseconds(CYCLE_TICK_MS);
 
-// An index surface with the figure's kind of content: long runs and ring indices.
-std::vector<BYTE> Indices(const Size& size) {
-  std::vector<BYTE> pels(static_cast<std::size_t>(size.width) * size.height);
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      int d = std::max(std::abs(x - size.width / 2), std::abs(y - size.height / 2));
-      pels[static_cast<std::size_t>(y) * size.width + x] = static_cast<BYTE>((d + x / 7) % 147);
-    }
+std::string Name(const Size& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+enum class Way { kBackToBack, kProgram };
+const char* Name(Way way) {
+  return way == Way::kBackToBack ? "hot" : "tick";
+}
+
+// Every rotation of the ring as the lookup it gives, prepared before timing.
+std::vector<std::array<ULONG, 256>> Lookups() {
+  ULONG table[255];
+  const LONG count = BuildColorRing(table);
+  std::vector<std::array<ULONG, 256>> lookups;
+  for (LONG turn = 0; turn < count; ++turn) {
+    platform::graphics::PaletteEntries entries;
+    entries.count = count;
+    for (LONG i = 0; i < count; ++i) entries.entries[i] = table[(i + RING_STEP * turn) % count];
+    lookups.push_back(platform::graphics::ColorLookup(entries));
   }
-  return pels;
+  return lookups;
 }
 
-std::array<ULONG, 256> Lookup(int tick) {
-  static ULONG table[255];
-  LONG count = BuildColorRing(table);
-  platform::graphics::PaletteEntries entries;
-  entries.count = count;
-  for (LONG i = 0; i < count; ++i) entries.entries[i] = table[(i + 5 * tick) % count];
-  return platform::graphics::ColorLookup(entries);
+struct FreeBytes {
+  void operator()(void* p) const { std::free(p); }
+};
+// Page-aligned, as a shared-memory image is.
+std::unique_ptr<ULONG, FreeBytes> Pixels(const Size& size) {
+  const std::size_t bytes = static_cast<std::size_t>(size.width) * size.height * 4;
+  auto* p = static_cast<ULONG*>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096));
+  std::memset(p, 0, bytes);
+  return std::unique_ptr<ULONG, FreeBytes>(p);
 }
 
-void Ours(benchmark::State& state, Size size) {
-  auto in = Indices(size);
-  std::vector<ULONG> out(in.size());
-  platform::graphics::PairLookup pairs;
-  int tick = 0;
+// Runs tick(n) once an iteration, timing only the tick; the program's way sleeps a tick first.
+template <typename Tick>
+void Measure(benchmark::State& state, Way way, Tick tick) {
+  int n = 0;
   for (auto _ : state) {
-    pairs.Build(Lookup(++tick));  // the colours change every tick
-    for (int y = 0; y < size.height; ++y) {
-      pairs.ExpandRow(&in[static_cast<std::size_t>(y) * size.width],
-                      &out[static_cast<std::size_t>(y) * size.width], size.width);
-    }
-    benchmark::DoNotOptimize(out.data());
+    if (way == Way::kProgram) std::this_thread::sleep_for(kTick);
+    const auto start = std::chrono::steady_clock::now();
+    tick(n++);
     benchmark::ClobberMemory();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  state.SetItemsProcessed(state.iterations() * in.size());
 }
 
-void Sdl(benchmark::State& state, Size size) {
-  auto in = Indices(size);
+void Ours(benchmark::State& state, Size size, Way way, ExpandKernel kernel) {
+  const auto in = testing_support::FigureIndices(size.width, size.height);
+  const auto lookups = Lookups();
+  auto out = Pixels(size);
+  std::array<ULONG, 256> shown;
+  Measure(state, way, [&](int n) {
+    // What presenting does when the colours changed: the lookup with the visual's alpha.
+    shown = lookups[n % lookups.size()];
+    for (ULONG& colour : shown) colour |= 0xFF000000;
+    platform::graphics::Expand(
+        {&shown, in.data(), static_cast<std::size_t>(size.width), out.get(),
+         static_cast<std::size_t>(size.width) * 4, static_cast<std::size_t>(size.width),
+         static_cast<std::size_t>(size.height)},
+        kernel);
+  });
+}
+
+// The floor: the same bytes written once with streaming stores, a new value each tick.
+void StreamWrite(benchmark::State& state, Size size, Way way) {
+  auto out = Pixels(size);
+  const std::size_t pels = static_cast<std::size_t>(size.width) * size.height;
+  Measure(state, way, [&](int n) {
+#if defined(__x86_64__)
+    const __m128i value = _mm_set1_epi32(n);
+    auto* p = reinterpret_cast<__m128i*>(out.get());
+    for (std::size_t i = 0; i < pels / 4; ++i) _mm_stream_si128(p + i, value);
+    _mm_sfence();
+#else
+    std::fill(out.get(), out.get() + pels, static_cast<ULONG>(n));
+#endif
+  });
+}
+
+void Sdl(benchmark::State& state, Size size, Way way) {
+  const auto in = testing_support::FigureIndices(size.width, size.height);
+  const auto lookups = Lookups();
   SDL_Surface* source =
       SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 8, SDL_PIXELFORMAT_INDEX8);
   SDL_Surface* target =
@@ -69,19 +131,15 @@ void Sdl(benchmark::State& state, Size size) {
                 &in[static_cast<std::size_t>(y) * size.width], size.width);
   }
   SDL_Color colors[256];
-  int tick = 0;
-  for (auto _ : state) {
-    auto lookup = Lookup(++tick);
+  Measure(state, way, [&](int n) {
+    const auto& lookup = lookups[n % lookups.size()];
     for (int i = 0; i < 256; ++i) {
       colors[i] = SDL_Color{static_cast<Uint8>(lookup[i] >> 16), static_cast<Uint8>(lookup[i] >> 8),
                             static_cast<Uint8>(lookup[i]), 255};
     }
     SDL_SetPaletteColors(source->format->palette, colors, 0, 256);
     SDL_BlitSurface(source, nullptr, target, nullptr);
-    benchmark::DoNotOptimize(target->pixels);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * in.size());
+  });
   SDL_FreeSurface(source);
   SDL_FreeSurface(target);
 }
@@ -93,24 +151,41 @@ class Collect : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") {
-        seconds[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-9;
+        seconds[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
+const ExpandKernel kKernels[] = {ExpandKernel::kPortable, ExpandKernel::kSse2,
+                                 ExpandKernel::kSse41};
+
+std::string Key(const char* what, const Size& size, Way way) {
+  return std::string(what) + "/" + Name(size) + "/" + Name(way);
+}
+
+template <typename Function, typename... Args>
+void Register(const std::string& name, Way way, Function function, Args... args) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), function, args...);
+  b->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly();
+  // A tick's sleep makes every iteration 20 ms: a fixed count keeps the run short.
+  if (way == Way::kProgram) b->Iterations(25);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const Size& size : kSizes) {
-    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
-    benchmark::RegisterBenchmark(("expand/" + name).c_str(), Ours, size)
-        ->Repetitions(9)
-        ->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark(("sdl_blit/" + name).c_str(), Sdl, size)
-        ->Repetitions(9)
-        ->ReportAggregatesOnly();
+    for (Way way : {Way::kBackToBack, Way::kProgram}) {
+      for (ExpandKernel kernel : kKernels) {
+        if (!platform::graphics::Supported(kernel)) continue;
+        Register(Key(platform::graphics::Name(kernel), size, way), way, Ours, size, way, kernel);
+      }
+      Register(Key("stream_write", size, way), way, StreamWrite, size, way);
+      Register(Key("sdl_blit", size, way), way, Sdl, size, way);
+    }
   }
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -119,13 +194,31 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   Collect collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
+
+  const char* best = platform::graphics::Name(platform::graphics::BestKernel());
   for (const Size& size : kSizes) {
-    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
-    const double ours = collect.seconds["expand/" + name];
-    const double sdl = collect.seconds["sdl_blit/" + name];
-    if (ours > 0 && sdl > 0) {
-      std::printf("expand %s: %.3f ms a tick, %.2f x faster than SDL_BlitSurface\n", name.c_str(),
-                  ours * 1e3, sdl / ours);
+    for (Way way : {Way::kBackToBack, Way::kProgram}) {
+      const double floor = collect.seconds[Key("stream_write", size, way)];
+      const double sdl = collect.seconds[Key("sdl_blit", size, way)];
+      if (floor <= 0 || sdl <= 0) continue;
+      std::string kernels;
+      for (ExpandKernel kernel : kKernels) {
+        const double t = collect.seconds[Key(platform::graphics::Name(kernel), size, way)];
+        if (t <= 0) continue;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s %.3f ms (%.2f x write)  ",
+                      platform::graphics::Name(kernel), t * 1e3, t / floor);
+        kernels += part;
+      }
+      const double ours = collect.seconds[Key(best, size, way)];
+      std::printf("expand %s %s: %sstreaming write %.3f ms, SDL blit %.3f ms\n", Name(size).c_str(),
+                  way == Way::kBackToBack ? "back to back" : "a tick apart", kernels.c_str(),
+                  floor * 1e3, sdl * 1e3);
+      if (ours > 0) {
+        std::printf("expand %s %s: %s %.2f x the streaming write, %.2f x faster than SDL's blit\n",
+                    Name(size).c_str(), way == Way::kBackToBack ? "back to back" : "a tick apart",
+                    best, ours / floor, sdl / ours);
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -12,25 +13,74 @@
 
 namespace {
 
-TEST(PairLookup, ExpandsLikeAByteAtATimeLookupAtEveryAlignmentAndLength) {
+using platform::graphics::ExpandKernel;
+
+class Kernels : public testing::TestWithParam<ExpandKernel> {
+ protected:
+  void SetUp() override {
+    if (!platform::graphics::Supported(GetParam())) GTEST_SKIP() << "not on this CPU";
+  }
+};
+
+// Rectangles at every start alignment and many widths, with strides wider than a row, so that
+// the head, the wide body and the tail of each row all meet their edges; a guard band of a
+// marker colour shows that nothing outside the rectangle is written.
+TEST_P(Kernels, ExpandLikeAPelAtATimeLookup) {
   std::mt19937 random(7);
   std::array<ULONG, 256> lookup;
-  for (ULONG& colour : lookup) colour = random() & 0xFFFFFF;
-  platform::graphics::PairLookup pairs;
-  pairs.Build(lookup);
-  std::vector<BYTE> in(80);
-  for (BYTE& index : in) index = static_cast<BYTE>(random());
-  for (std::size_t offset = 0; offset < 4; ++offset) {
-    for (std::size_t count = 0; count <= 40; ++count) {
-      std::vector<ULONG> out(48, 0xDEADBEEF);
-      pairs.ExpandRow(in.data() + offset, out.data() + offset, count);
+  for (ULONG& colour : lookup) colour = static_cast<ULONG>(random());
+  constexpr std::size_t kRows = 3, kInStride = 97, kOutStride = 91;  // in pels
+  std::vector<BYTE> in(kRows * kInStride);
+  // Runs of one index, from one pel to longer than the widest store, as the figure has them.
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t run = 1 + random() % 40;
+    const auto index = static_cast<BYTE>(random());
+    for (std::size_t end = std::min(in.size(), i + run); i < end; ++i) in[i] = index;
+  }
+  constexpr ULONG kMarker = 0xDEADBEEF;
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t width = 0; width <= 80; ++width) {
+      std::vector<ULONG> out(kRows * kOutStride + 8, kMarker);
+      platform::graphics::Expand({&lookup, in.data() + offset, kInStride, out.data() + offset,
+                                  kOutStride * sizeof(ULONG), width, kRows},
+                                 GetParam());
       for (std::size_t i = 0; i < out.size(); ++i) {
-        const bool written = i >= offset && i < offset + count;
-        EXPECT_EQ(out[i], written ? lookup[in[i]] : 0xDEADBEEF)
-            << "offset " << offset << " count " << count << " at " << i;
+        const std::size_t row = (i - offset) / kOutStride, column = (i - offset) % kOutStride;
+        const bool written = i >= offset && row < kRows && column < width;
+        const ULONG expected = written ? lookup[in[offset + row * kInStride + column]] : kMarker;
+        ASSERT_EQ(out[i], expected) << "offset " << offset << " width " << width << " at " << i;
       }
     }
   }
+}
+
+TEST_P(Kernels, FillOnlyTheRectangle) {
+  constexpr std::size_t kRows = 2, kStride = 41;
+  constexpr ULONG kMarker = 0xDEADBEEF, kColour = 0xFF123456;
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t width = 0; width <= 37; ++width) {
+      std::vector<ULONG> out(kRows * kStride + 8, kMarker);
+      platform::graphics::Fill(kColour, out.data() + offset, kStride * sizeof(ULONG), width, kRows,
+                               GetParam());
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool written =
+            i >= offset && (i - offset) / kStride < kRows && (i - offset) % kStride < width;
+        ASSERT_EQ(out[i], written ? kColour : kMarker)
+            << "offset " << offset << " width " << width << " at " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Expand, Kernels,
+                         testing::Values(ExpandKernel::kPortable, ExpandKernel::kSse2,
+                                         ExpandKernel::kSse41),
+                         [](const testing::TestParamInfo<ExpandKernel>& info) {
+                           return std::string(platform::graphics::Name(info.param));
+                         });
+
+TEST(Expand, TheProgramsKernelRunsHere) {
+  EXPECT_TRUE(platform::graphics::Supported(platform::graphics::BestKernel()));
 }
 
 class NoDriver final : public platform::driver::Driver {

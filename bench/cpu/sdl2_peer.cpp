@@ -9,31 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shared.h"
-#include "figure/drawing_pass.h"
-#include "host/memory_device.h"
+#include "figure_reference.h"
 #include "palette/color_ring.h"
 #include "palette/cycler.h"
-#include "platform/graphics.h"
-#include "platform/kernel.h"
-
-namespace {
-
-// The figure's indices for a client size, drawn by the program's own pass on a memory device.
-std::vector<BYTE> FigureIndices(int width, int height) {
-  HDC device = platform::host::CreateMemoryDevice(width, height);
-  SIZEL page{0, 0};
-  clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
-  clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
-  DrawFigureThread(0);
-  std::vector<BYTE> indices = platform::host::ReadIndices(device);
-  GpiDestroyPS(clientPs);
-  platform::host::DestroyMemoryDevice(device);
-  return indices;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int width = 1920;
@@ -43,7 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   colorCount = BuildColorRing(colorTable);
-  const std::vector<BYTE> indices = FigureIndices(width, height);
+  const std::vector<BYTE> indices = testing_support::FigureIndices(width, height);
 
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

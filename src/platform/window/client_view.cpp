@@ -85,29 +85,31 @@ void ClientView::PaletteAnimated(HPAL palette) {
 bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
   {
     std::lock_guard lock(mutex_);
-    if (pairsVersion_ != lookupVersion_ || pairsAlpha_ != alpha) {
-      std::array<ULONG, 256> shown = lookup_;
-      for (ULONG& colour : shown) colour |= alpha;
-      pairs_.Build(shown);
-      pairsVersion_ = lookupVersion_;
-      pairsAlpha_ = alpha;
+    if (shownVersion_ != lookupVersion_ || shownAlpha_ != alpha) {
+      shown_ = lookup_;
+      for (ULONG& colour : shown_) colour |= alpha;
+      shownVersion_ = lookupVersion_;
+      shownAlpha_ = alpha;
     }
   }
   graphics::Surface& s = *surface_;
   std::unique_lock surface_lock(s.mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
+  if (width <= 0 || height <= 0) return true;
+  const ULONG background = graphics::kWindowColorRgb | alpha;
+  // Rows are matched bottom-up, as the client's origin is its bottom-left corner: the output's
+  // top rows beyond the surface, then the surface's bottom rows, each with the window colour
+  // right of the surface's columns.
+  const LONG above = std::max<LONG>(height - s.height, 0);
+  const LONG rows = height - above;
   const LONG columns = std::min(width, s.width);
-  // Rows are matched bottom-up, as the client's origin is its bottom-left corner.
-  for (LONG row = 0; row < height; ++row) {
-    auto* line = reinterpret_cast<ULONG*>(reinterpret_cast<BYTE*>(out) + row * strideBytes);
-    const LONG y = height - 1 - row;
-    LONG done = 0;
-    if (y < s.height) {
-      const BYTE* pels = &s.pels[static_cast<std::size_t>(s.height - 1 - y) * s.width];
-      pairs_.ExpandRow(pels, line, columns);
-      done = columns;
-    }
-    std::fill(line + done, line + width, graphics::kWindowColorRgb | alpha);
+  auto* first = reinterpret_cast<ULONG*>(reinterpret_cast<BYTE*>(out) + above * strideBytes);
+  graphics::Fill(background, out, strideBytes, width, above);
+  graphics::Expand({&shown_, s.pels.data() + static_cast<std::size_t>(s.height - rows) * s.width,
+                    static_cast<std::size_t>(s.width), first, strideBytes,
+                    static_cast<std::size_t>(columns), static_cast<std::size_t>(rows)});
+  if (columns < width) {
+    graphics::Fill(background, first + columns, strideBytes, width - columns, rows);
   }
   return true;
 }

@@ -52,10 +52,10 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   // The surface's size, written by Resize on the main thread, read there without its lock.
   LONG width_ = 0;
   LONG height_ = 0;
-  // Main thread only (Expand).
-  graphics::PairLookup pairs_;
-  ULONG pairsVersion_ = 0;
-  ULONG pairsAlpha_ = 0;
+  // Main thread only (Expand): the lookup as last shown, with its alpha.
+  std::array<ULONG, 256> shown_;
+  ULONG shownVersion_ = 0;
+  ULONG shownAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
   std::atomic<bool> changed_{false};
 };
