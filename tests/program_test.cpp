@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "program_run.h"
 #include "window/frame_commands.h"
-#include "window/message_loop.h"
+#include "window/paint.h"
 
 namespace {
 

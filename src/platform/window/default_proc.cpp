@@ -1,5 +1,5 @@
+// What a window procedure does with the messages it leaves alone.
 #include "window/frame_commands.h"
-#include "window/menu.h"
 #include "window/window_table.h"
 
 using namespace platform::window;

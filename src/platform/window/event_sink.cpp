@@ -1,7 +1,6 @@
 #include "window/event_sink.h"
 
-#include <algorithm>
-
+#include "window/frame.h"
 #include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/message_box_state.h"
@@ -41,32 +40,6 @@ class WindowEvents final : public driver::EventSink {
 driver::EventSink& Sink() {
   static auto& sink = *new WindowEvents;
   return sink;
-}
-
-void SizeClient(HWND frame, LONG width, LONG height) {
-  Window* frameWindow = Windows().Find(frame);
-  if (frameWindow == nullptr) return;
-  Window* client = Windows().Find(frameWindow->client);
-  if (client == nullptr) return;
-  // The size reaches the client in 16-bit halves.
-  width = std::clamp<LONG>(width, 0, 0xFFFF);
-  height = std::clamp<LONG>(height, 0, 0xFFFF);
-  if (width == client->width && height == client->height) return;
-  const USHORT oldWidth = static_cast<USHORT>(client->width);
-  const USHORT oldHeight = static_cast<USHORT>(client->height);
-  if (!client->clientView->Resize(width, height)) width = height = 0;
-  client->width = width;
-  client->height = height;
-  const HWND handle = client->handle;
-  const bool redraw = (client->classStyle & CS_SIZEREDRAW) != 0;
-  WinSendMsg(handle, WM_SIZE, MPFROM2SHORT(oldWidth, oldHeight),
-             MPFROM2SHORT(static_cast<USHORT>(width), static_cast<USHORT>(height)));
-  if (!redraw) return;
-  RECTL area{0, 0, width, height};
-  if (WinSendMsg(handle, WM_ERASEBACKGROUND, nullptr, MPFROMP(&area)) != nullptr) {
-    if (Window* still = Windows().Find(handle)) still->clientView->Erase();
-  }
-  WinInvalidateRect(handle, nullptr, FALSE);
 }
 
 }  // namespace platform::window

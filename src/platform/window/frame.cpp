@@ -1,8 +1,10 @@
-// Classes, the standard frame window and its client, and their destruction.
+// Classes, the standard frame window and its client, their sizes and their destruction.
+#include "window/frame.h"
+
+#include <algorithm>
 #include <string>
 
 #include "graphics/device_context.h"
-#include "window/event_sink.h"
 #include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/window_table.h"
@@ -15,24 +17,44 @@ MRESULT FrameProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (frame == nullptr) return nullptr;
   if ((msg & 0xFFFF) != WM_SYSCOMMAND) return WinDefWindowProc(window, msg, mp1, mp2);
   const USHORT command = SHORT1FROMMP(mp1);
-  switch (command) {
-    case SC_CLOSE:
-      WinPostMsg(frame->client != NULLHANDLE ? frame->client : window, WM_CLOSE, nullptr, nullptr);
-      return nullptr;
-    case SC_MINIMIZE:
-    case SC_MAXIMIZE:
-    case SC_RESTORE:
-    case SC_MOVE:
-    case SC_SIZE:
-      if (frame->view) frame->view->FrameCommand(command);
-      return nullptr;
-    default:
-      // Not the frame's own: the client decides.
-      return WinSendMsg(frame->client, msg, mp1, mp2);
+  // Not the frame's own: the client decides.
+  if (!IsFrameCommand(command)) return WinSendMsg(frame->client, msg, mp1, mp2);
+  if (command == SC_CLOSE) {
+    WinPostMsg(frame->client != NULLHANDLE ? frame->client : window, WM_CLOSE, nullptr, nullptr);
+  } else if (frame->view) {
+    frame->view->FrameCommand(command);
   }
+  return nullptr;
 }
 
 }  // namespace
+
+void SizeClient(HWND frame, LONG width, LONG height) {
+  Window* frameWindow = Windows().Find(frame);
+  if (frameWindow == nullptr) return;
+  Window* client = Windows().Find(frameWindow->client);
+  if (client == nullptr) return;
+  // The size reaches the client in 16-bit halves.
+  width = std::clamp<LONG>(width, 0, 0xFFFF);
+  height = std::clamp<LONG>(height, 0, 0xFFFF);
+  if (width == client->width && height == client->height) return;
+  const USHORT oldWidth = static_cast<USHORT>(client->width);
+  const USHORT oldHeight = static_cast<USHORT>(client->height);
+  if (!client->clientView->Resize(width, height)) width = height = 0;
+  client->width = width;
+  client->height = height;
+  const HWND handle = client->handle;
+  const bool redraw = (client->classStyle & CS_SIZEREDRAW) != 0;
+  WinSendMsg(handle, WM_SIZE, MPFROM2SHORT(oldWidth, oldHeight),
+             MPFROM2SHORT(static_cast<USHORT>(width), static_cast<USHORT>(height)));
+  if (!redraw) return;
+  RECTL area{0, 0, width, height};
+  if (WinSendMsg(handle, WM_ERASEBACKGROUND, nullptr, MPFROMP(&area)) != nullptr) {
+    if (Window* still = Windows().Find(handle)) still->clientView->Erase();
+  }
+  WinInvalidateRect(handle, nullptr, FALSE);
+}
+
 }  // namespace platform::window
 
 using namespace platform::window;
@@ -121,14 +143,4 @@ HWND WinWindowFromID(HWND parent, ULONG id) {
     default:
       return NULLHANDLE;
   }
-}
-
-HDC WinOpenWindowDC(HWND handle) {
-  Window* window = Windows().Find(handle);
-  if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
-  if (window->device == NULLHANDLE) {
-    window->device = platform::graphics::CreateDeviceContext(
-        window->clientView->surface(), window->clientView.get(), Display().Capabilities());
-  }
-  return window->device;
 }

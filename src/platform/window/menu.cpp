@@ -102,9 +102,4 @@ std::vector<driver::MenuEntry> MenuEntries(HWND menuHandle) {
   return entries;
 }
 
-bool IsFrameCommand(USHORT command) {
-  return std::any_of(std::begin(kFrameItems), std::end(kFrameItems),
-                     [&](const FrameItem& item) { return item.text && item.id == command; });
-}
-
 }  // namespace platform::window

@@ -14,7 +14,4 @@ HWND CreateSystemMenu(HWND frame, HWND* pullDown);
 
 std::vector<driver::MenuEntry> MenuEntries(HWND menu);
 
-// Whether a system-menu command is one of the frame's own.
-bool IsFrameCommand(USHORT command);
-
 }  // namespace platform::window

@@ -6,11 +6,6 @@
 
 namespace platform::window {
 
-Diagnostics& Counters() {
-  static auto& counters = *new Diagnostics;
-  return counters;
-}
-
 void PresentChanged() {
   Windows().ForEach([](Window& window) {
     if (window.kind != Kind::Client || !window.clientView) return;
@@ -26,7 +21,6 @@ bool NextMessage(QMSG& message, ULONG waitingBox) {
     if (Queue().Take(message)) return true;
     if (HWND invalid = Windows().FirstInvalid()) {
       message = QMSG{invalid, WM_PAINT, nullptr, nullptr, 0, {0, 0}};
-      ++Counters().paintsMade;
       return true;
     }
     PresentChanged();
@@ -37,35 +31,6 @@ bool NextMessage(QMSG& message, ULONG waitingBox) {
 }  // namespace platform::window
 
 using namespace platform::window;
-
-HAB WinInitialize(ULONG /*options*/) {
-  return 1;
-}
-BOOL WinTerminate(HAB anchor) {
-  return anchor == 1;
-}
-
-HMQ WinCreateMsgQueue(HAB anchor, LONG /*queueSize*/) {
-  return anchor == 1 ? 1 : NULLHANDLE;
-}
-
-BOOL WinDestroyMsgQueue(HMQ queue) {
-  if (queue != 1) return FALSE;
-  Queue().Clear();
-  return TRUE;
-}
-
-BOOL WinPostMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Queue().Post(QMSG{window, msg, mp1, mp2, 0, {0, 0}});
-  Display().Wake();
-  return TRUE;
-}
-
-MRESULT WinSendMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Window* target = Windows().Find(window);
-  if (target == nullptr || target->procedure == nullptr) return nullptr;
-  return target->procedure(window, msg, mp1, mp2);
-}
 
 BOOL WinGetMsg(HAB /*anchor*/, QMSG* message, HWND /*filterWindow*/, ULONG /*filterFirst*/,
                ULONG /*filterLast*/) {

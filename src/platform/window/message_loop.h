@@ -2,8 +2,6 @@
 // invalid window, otherwise present what changed and wait for the display.
 #pragma once
 
-#include <atomic>
-
 #include "platform/window.h"
 
 namespace platform::window {
@@ -13,12 +11,5 @@ bool NextMessage(QMSG& message, ULONG waitingBox);
 
 // Shows every client whose pels or colours changed.
 void PresentChanged();
-
-// Counters for hosts that check what the program did.
-struct Diagnostics {
-  std::atomic<ULONG> paintsMade{0};
-  std::atomic<ULONG> realizations{0};
-};
-Diagnostics& Counters();
 
 }  // namespace platform::window

@@ -1,11 +1,13 @@
-// The paint bracket, invalidation, palette realization and the desktop's presentation space.
+// A window's device context, the paint bracket, invalidation, palette realization and the
+// desktop's presentation space.
+#include "window/paint.h"
+
 #include <memory>
 #include <set>
 
 #include "graphics/device_context.h"
 #include "graphics/presentation_space.h"
 #include "platform/graphics.h"
-#include "window/message_loop.h"
 #include "window/window_table.h"
 
 namespace {
@@ -25,7 +27,26 @@ HDC desktopDevice() {
 
 }  // namespace
 
+namespace platform::window {
+
+Diagnostics& Counters() {
+  static auto& counters = *new Diagnostics;
+  return counters;
+}
+
+}  // namespace platform::window
+
 using namespace platform::window;
+
+HDC WinOpenWindowDC(HWND handle) {
+  Window* window = Windows().Find(handle);
+  if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
+  if (window->device == NULLHANDLE) {
+    window->device = platform::graphics::CreateDeviceContext(
+        window->clientView->surface(), window->clientView.get(), Display().Capabilities());
+  }
+  return window->device;
+}
 
 HPS WinBeginPaint(HWND handle, HPS ps, RECTL* updateRect) {
   Window* window = Windows().Find(handle);
