@@ -10,7 +10,7 @@
 #include "figure_reference.h"
 #include "host/headless_run.h"
 #include "host/memory_device.h"
-#include "kernel/scheduler.h"
+#include "host/program_clock.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -36,7 +36,7 @@ std::string FigureHash(LONG width, LONG height) {
 }
 
 ULONG Passes() {
-  return platform::kernel::ThreadsCreated() - 1;
+  return platform::host::ThreadsCreated() - 1;
 }  // all but the cycler
 
 std::string ClientHash(HeadlessDisplay& display) {
@@ -80,7 +80,7 @@ TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
       notes.Set("caption", boxes[0].caption);
     }
     notes.Set("frame", display.CurrentFrame().has_value() ? "yes" : "no");
-    notes.Set("threads", platform::kernel::ThreadsCreated());
+    notes.Set("threads", platform::host::ThreadsCreated());
     display.AnswerMessageBox();
   });
   EXPECT_EQ(result.exitStatus, 0);

@@ -6,7 +6,6 @@
 #include "graphics/device_context.h"
 #include "graphics/palette.h"
 #include "graphics/raster.h"
-#include "host/call_recorder.h"
 #include "kernel/sync_point.h"
 #include "platform/graphics.h"
 
@@ -26,7 +25,7 @@ struct PresentationSpace {
   BYTE color = 0;
   POINTL position{0, 0};
   DisplayList pending;
-  host::CallLog* recorder = nullptr;
+  CallObserver* observer = nullptr;
 };
 
 HandleTable<PresentationSpace, 64>& spaces() {
@@ -66,9 +65,9 @@ bool Draw(HPS handle, Record&& record) {
 }
 
 // Called with the space locked. A space nobody records pays one well-predicted branch.
-void RecordCall(PresentationSpace& ps, host::GpiOp op, LONG x, LONG y = 0) {
-  if (ps.recorder != nullptr) [[unlikely]] {
-    ps.recorder->Append({op, x, y});
+void RecordCall(PresentationSpace& ps, GpiOp op, LONG x, LONG y = 0) {
+  if (ps.observer != nullptr) [[unlikely]] {
+    ps.observer->Called(op, x, y);
   }
 }
 
@@ -113,7 +112,7 @@ HPS GpiCreatePS(HAB /*anchor*/, HDC device, SIZEL* /*pageSize*/, ULONG options) 
   ps->color = 0;
   ps->position = {0, 0};
   ps->pending.clear();
-  ps->recorder = nullptr;
+  ps->observer = nullptr;
   return ps->handle;
 }
 
@@ -126,7 +125,7 @@ BOOL GpiDestroyPS(HPS handle) {
   ps->handle = 0;
   ps->surface.reset();
   ps->pending = DisplayList{};
-  ps->recorder = nullptr;
+  ps->observer = nullptr;
   return TRUE;
 }
 
@@ -140,7 +139,7 @@ BOOL GpiSetColor(HPS handle, LONG index) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return FALSE;
-  RecordCall(*ps, platform::host::GpiOp::SetColor, index);
+  RecordCall(*ps, GpiOp::SetColor, index);
   ps->color = ColorIndex(index);
   return TRUE;
 }
@@ -150,7 +149,7 @@ BOOL GpiMove(HPS handle, POINTL* point) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return FALSE;
-  RecordCall(*ps, platform::host::GpiOp::Move, point->x, point->y);
+  RecordCall(*ps, GpiOp::Move, point->x, point->y);
   ps->position = *point;
   return TRUE;
 }
@@ -159,7 +158,7 @@ LONG GpiLine(HPS handle, POINTL* point) {
   if (point == nullptr) return GPI_ERROR;
   return Draw(handle,
               [&](PresentationSpace& ps) {
-                RecordCall(ps, platform::host::GpiOp::Line, point->x, point->y);
+                RecordCall(ps, GpiOp::Line, point->x, point->y);
                 ps.pending.AddLine(ps.position, *point, ps.color);
                 ps.position = *point;
               })
@@ -173,7 +172,7 @@ LONG GpiBox(HPS handle, LONG control, POINTL* corner, LONG horizontalRound, LONG
   }
   return Draw(handle,
               [&](PresentationSpace& ps) {
-                RecordCall(ps, platform::host::GpiOp::Box, corner->x, corner->y);
+                RecordCall(ps, GpiOp::Box, corner->x, corner->y);
                 ps.pending.AddBox(ps.position, *corner, ps.color);
               })
              ? GPI_OK
@@ -185,21 +184,17 @@ HPAL GpiSelectPalette(HPS handle, HPAL palette) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return PAL_ERROR;
-  RecordCall(*ps, platform::host::GpiOp::SelectPalette, static_cast<LONG>(palette));
+  RecordCall(*ps, GpiOp::SelectPalette, static_cast<LONG>(palette));
   HPAL previous = ps->palette;
   ps->palette = palette;
   SetDevicePalette(ps->device, palette);
   return previous;
 }
 
-namespace platform::host {
-
-bool RecordCalls(HPS handle, CallLog* log) {
+bool platform::graphics::ObserveCalls(HPS handle, CallObserver* observer) {
   std::unique_lock<std::mutex> lock;
   PresentationSpace* ps = spaces().Lock(handle, lock);
   if (ps == nullptr) return false;
-  ps->recorder = log;
+  ps->observer = observer;
   return true;
 }
-
-}  // namespace platform::host

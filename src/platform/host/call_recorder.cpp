@@ -1,7 +1,5 @@
 #include "host/call_recorder.h"
 
-// RecordCalls lives with the presentation spaces, whose state it changes.
-
 namespace platform::host {
 
 std::ostream& operator<<(std::ostream& out, const RecordedCall& call) {
@@ -23,7 +21,8 @@ std::ostream& operator<<(std::ostream& out, const RecordedCall& call) {
   return out << "(" << call.x << ", " << call.y << ")";
 }
 
-void CallLog::Append(const RecordedCall& call) {
+void CallLog::Called(GpiOp op, LONG x, LONG y) {
+  const RecordedCall call{op, x, y};
   if (onCall_) onCall_(call);
   std::lock_guard lock(mutex_);
   calls_.push_back(call);
@@ -32,6 +31,10 @@ void CallLog::Append(const RecordedCall& call) {
 std::vector<RecordedCall> CallLog::Calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
+}
+
+bool RecordCalls(HPS ps, CallLog* log) {
+  return graphics::ObserveCalls(ps, log);
 }
 
 }  // namespace platform::host

@@ -7,11 +7,12 @@
 #include <ostream>
 #include <vector>
 
+#include "graphics/presentation_space.h"
 #include "platform/types.h"
 
 namespace platform::host {
 
-enum class GpiOp : BYTE { SetColor, Move, Line, Box, SelectPalette };
+using graphics::GpiOp;
 
 // SetColor: x is the index; SelectPalette: x is the palette handle; Move, Line and Box: the point.
 struct RecordedCall {
@@ -25,7 +26,7 @@ struct RecordedCall {
 std::ostream& operator<<(std::ostream& out, const RecordedCall& call);
 
 // Calls in the order they were made, from any thread.
-class CallLog {
+class CallLog final : public graphics::CallObserver {
  public:
   // onCall runs on the calling thread before the call takes effect, with the presentation space
   // locked: it must not call into that space.
@@ -36,7 +37,7 @@ class CallLog {
   CallLog(const CallLog&) = delete;
   CallLog& operator=(const CallLog&) = delete;
 
-  void Append(const RecordedCall& call);
+  void Called(GpiOp op, LONG x, LONG y) override;
   std::vector<RecordedCall> Calls() const;
 
  private:

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/program_clock.h"
 #include "kernel/exit_hook.h"
-#include "kernel/scheduler.h"
 #include "platform/kernel.h"
 
 namespace platform::host {
@@ -28,10 +28,9 @@ int Finish(int programResult) {
 }  // namespace
 
 void RunHeadless(HeadlessRun run, int (*program)()) {
-  if (run.options.virtualTime) kernel::UseVirtualTime();
-  kernel::ThreadStarted();  // the program's main thread, which is this one
-  auto display = std::make_unique<driver::HeadlessDisplay>(
-      run.options, driver::WaitHooks{kernel::GoIdle, kernel::WakeIdle});
+  WatchProgram(run.options.virtualTime);  // the program's main thread is this one
+  auto display =
+      std::make_unique<driver::HeadlessDisplay>(run.options, driver::WaitHooks{GoIdle, WakeIdle});
   driver::HeadlessDisplay& screen = *display;
   driver::InstallDriver(std::move(display));
   running = new Running{std::move(run), {}};
@@ -44,12 +43,12 @@ void RunHeadless(HeadlessRun run, int (*program)()) {
 }
 
 bool WaitIdle(std::chrono::milliseconds timeout) {
-  return kernel::WaitUntilQuiet(timeout);
+  return WaitUntilQuiet(timeout);
 }
 
 bool AdvanceTime(ULONG steps, ULONG milliseconds, std::chrono::milliseconds timeout) {
   for (ULONG i = 0; i < steps; ++i) {
-    if (!kernel::AdvanceTime(milliseconds, timeout)) return false;
+    if (!AdvanceClock(milliseconds, timeout)) return false;
   }
   return true;
 }

@@ -1,15 +1,21 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "kernel/exit_hook.h"
-#include "kernel/scheduler.h"
 #include "kernel/sync_point.h"
+#include "kernel/thread_watch.h"
 #include "platform/kernel.h"
 
 APIRET DosSleep(ULONG milliseconds) {
   platform::kernel::ReachSyncPoint();
-  platform::kernel::Sleep(milliseconds);
+  if (auto* watch = platform::kernel::WatchingThreads()) {
+    watch->Sleep(milliseconds);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
   return NO_ERROR;
 }
 

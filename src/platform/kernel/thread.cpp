@@ -5,8 +5,8 @@
 #include <atomic>
 #include <memory>
 
-#include "kernel/scheduler.h"
 #include "kernel/sync_point.h"
+#include "kernel/thread_watch.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -43,7 +43,7 @@ void* RunThread(void* raw) {
   std::unique_ptr<Start> start(static_cast<Start*>(raw));
   start->body(start->parameter);
   platform::kernel::ReachSyncPoint();
-  platform::kernel::ThreadEnded();
+  if (auto* watch = platform::kernel::WatchingThreads()) watch->ThreadEnded();
   return nullptr;
 }
 
@@ -59,16 +59,16 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attributes, UsableStackSize(stackSize));
   auto start = std::make_unique<Start>(Start{body, parameter});
-  platform::kernel::ThreadStarted();
+  auto* watch = platform::kernel::WatchingThreads();
+  if (watch != nullptr) watch->ThreadStarting();
   pthread_t thread;
   int result = pthread_create(&thread, &attributes, RunThread, start.get());
   pthread_attr_destroy(&attributes);
   if (result != 0) {
-    platform::kernel::ThreadEnded();
+    if (watch != nullptr) watch->ThreadStartFailed();
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   start.release();
-  platform::kernel::CountThreadCreated();
   if (tid != nullptr) *tid = ++lastThreadId;
   return NO_ERROR;
 }

@@ -1,4 +1,4 @@
-// What the process's threads are doing, so a host that owns time can tell when all of them wait.
+// What the program's threads are doing, so a host that owns time can tell when all of them wait.
 //
 // A thread is busy while it can make progress on its own. It stops being busy while it sleeps
 // or while it waits for input that only the host can give. With virtual time, sleeps end only
@@ -9,20 +9,14 @@
 
 #include "platform/types.h"
 
-namespace platform::kernel {
+namespace platform::host {
 
-void UseVirtualTime();
-bool VirtualTime();
+// Watches the program's threads from now on (once, before the program starts), the calling
+// thread counted as the program's busy main thread.
+void WatchProgram(bool virtualTime);
 
-// A thread was started (before it runs) or its body returned.
-void ThreadStarted();
-void ThreadEnded();
-// How many threads DosCreateThread has started in this process.
+// How many threads DosCreateThread has started since.
 ULONG ThreadsCreated();
-void CountThreadCreated();
-
-// Sleeps for the given time, real or virtual.
-void Sleep(ULONG milliseconds);
 
 // For waits on the host (see the headless display): the waiting thread calls GoIdle before it
 // blocks; whoever wakes it calls WakeIdle on its behalf before signalling it.
@@ -32,7 +26,6 @@ void WakeIdle();
 // Waits until no thread is busy; false when that did not happen within the timeout.
 bool WaitUntilQuiet(std::chrono::milliseconds timeout);
 // Advances virtual time, waking every sleep that ends, then waits until all is quiet again.
-bool AdvanceTime(ULONG milliseconds, std::chrono::milliseconds timeout);
-ULONG VirtualNow();
+bool AdvanceClock(ULONG milliseconds, std::chrono::milliseconds timeout);
 
-}  // namespace platform::kernel
+}  // namespace platform::host
