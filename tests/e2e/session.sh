@@ -104,7 +104,17 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 
 # start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
 start_x() {
+  start_x_alone "$@"
+  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  STARTED+=($!)
+  wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
+  say "X server $DISPLAY ($SCREEN) with openbox"
+}
+
+# start_x_alone [SCREEN]: Xvfb on a free display, no window manager; exports DISPLAY, sets SCREEN.
+start_x_alone() {
   local screen=${1:-1920x1080x24}
+  SCREEN=$screen
   : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   STARTED+=($!)
@@ -112,10 +122,6 @@ start_x() {
     fail "Xvfb did not start (see $WORK/xvfb.log)"
   DISPLAY=":$(head -n 1 "$WORK/display")"
   export DISPLAY GDK_BACKEND=x11
-  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
-  STARTED+=($!)
-  wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
-  say "X server $DISPLAY ($screen) with openbox"
 }
 
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal

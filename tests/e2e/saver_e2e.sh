@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# The display hack in a real X server, as a screen saver daemon runs it and as a person tries it:
+# in a window that the test makes, in the root window, in a window of its own; how it ends; what
+# it refuses. Checked by what the screen shows.
+#
+#   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
+#
+# CASE is one of: window-id signals root root-daemon-window own-window bad-arguments.
+# Files go to ./saver-CASE/.
+set -uo pipefail
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
+
+: "${HUEWHIRL_SAVER:?the display hack to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
+: "${E2E_FOREIGN_WINDOW:?the test window maker}"
+CASE=${1:?a case name}
+prepare_work "saver-$CASE"
+# Smaller than the program's cases: each figure check renders the whole screen's figure.
+SAVER_SCREEN=1024x768x24
+
+# start_saver [VAR=value...] [--] ARGS...: the hack, its output kept apart.
+start_saver() {
+  local vars=()
+  while (($#)) && [[ $1 == *=* ]]; do vars+=("$1"); shift; done
+  env "${vars[@]}" "$HUEWHIRL_SAVER" "$@" >"$WORK/program.out" 2>"$WORK/program.err" &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started huewhirl-saver ${vars[*]} $* as pid $APP_PID"
+}
+
+# open_foreign WxH: the test's own window (the daemon's, as it were); sets FOREIGN to its id.
+open_foreign() {
+  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$1" 2>"$WORK/foreign.err"; }
+  STARTED+=("$FOREIGN_IO_PID")
+  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
+    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
+  say "the test's window $FOREIGN, $1"
+}
+
+# foreign_do COMMAND: has the test's window carry out COMMAND and waits for its answer.
+foreign_do() {
+  local answer expected
+  case $1 in size*) expected=sized ;; destroy) expected=destroyed ;; esac
+  echo "$1" >&"${FOREIGN_IO[1]}"
+  read -r -t $((20 * DEADLINE_SCALE)) answer <&"${FOREIGN_IO[0]}" && [ "$answer" = "$expected" ] ||
+    fail "the test's window did not answer '$1' with '$expected': '${answer:-nothing}'"
+}
+
+# Every window on the display, one id a line, sorted.
+all_windows() { xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*' | tr -d ' ' | sort; }
+
+# no_window_of_its_own BEFORE: the windows now are those listed in BEFORE.
+no_window_of_its_own() {
+  local now
+  now=$(all_windows)
+  [ "$now" = "$1" ] || fail "the hack made windows of its own: $(comm -13 <(echo "$1") <(echo "$now") | tr '\n' ' ')"
+}
+
+# ends_within MS COMMAND...: COMMAND makes the hack end; it must be gone within MS milliseconds
+# (stretched with the deadlines), with nothing on stdout or stderr. Sets STATUS and ELAPSED_MS.
+ends_within() {
+  local limit=$(($1 * DEADLINE_SCALE)) t0 now
+  shift
+  t0=${EPOCHREALTIME/./}
+  "$@"
+  # Looked at every few milliseconds; after ten seconds it is not going to end.
+  while alive "$APP_PID"; do
+    now=${EPOCHREALTIME/./}
+    (((now - t0) / 1000 < 10000 * DEADLINE_SCALE)) ||
+      fail "the hack did not end after $* (still running after $(((now - t0) / 1000)) ms)"
+    sleep 0.002
+  done
+  ELAPSED_MS=$(((${EPOCHREALTIME/./} - t0) / 1000))
+  STATUS=0
+  wait "$APP_PID" || STATUS=$?
+  say "the hack ended with status $STATUS, $ELAPSED_MS ms after: $*"
+  ((ELAPSED_MS <= limit)) || fail "the hack took $ELAPSED_MS ms to end after $*, more than $limit ms"
+  [ "$STATUS" -eq 1 ] || fail "the hack ended with status $STATUS after $*, not 1"
+  [ ! -s "$WORK/program.out" ] && [ ! -s "$WORK/program.err" ] ||
+    fail "the hack wrote output: $(cat "$WORK/program.out" "$WORK/program.err")"
+}
+
+# --window-id into the test's window: the exact figure at the window's size, again after each
+# resize; when the window is destroyed the hack ends at once, silently, having made no window of
+# its own.
+case_window_id() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 500x360
+  local before
+  before=$(all_windows)
+  start_saver --window-id "$FOREIGN"
+  WIN=$FOREIGN
+  expect_figure first 500x360
+  expect_turning later
+  local size
+  for size in 333x517 801x403; do
+    foreign_do "size $size"
+    expect_figure "resized-$size" "$size"
+  done
+  no_window_of_its_own "$before"
+  ends_within 100 foreign_do destroy
+}
+
+# SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
+case_signals() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 320x240
+  WIN=$FOREIGN
+  local signal
+  for signal in TERM INT HUP; do
+    start_saver --window-id "$((FOREIGN))"
+    expect_figure "before-$signal" 320x240
+    ends_within 100 kill -"$signal" "$APP_PID"
+  done
+}
+
+# --root without a daemon: the root window, the whole screen.
+case_root() {
+  start_x_alone "$SAVER_SCREEN"
+  local before
+  before=$(all_windows)
+  start_saver --root
+  WIN=root
+  expect_figure root "${SAVER_SCREEN%x*}"
+  expect_turning root-later
+  no_window_of_its_own "$before"
+  ends_within 100 kill -TERM "$APP_PID"
+}
+
+# --root under a daemon: the window named in XSCREENSAVER_WINDOW, not the root.
+case_root_daemon_window() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 400x300
+  local before
+  before=$(all_windows)
+  start_saver XSCREENSAVER_WINDOW="$FOREIGN" --root
+  WIN=$FOREIGN
+  expect_figure daemon-window 400x300
+  # The root around it stays as the server left it.
+  shoot root-around root || fail "cannot take a screenshot of the root window"
+  local corner
+  corner=$(convert "$SHOT" -crop 1x1+1000+700 -depth 8 txt:- | tail -n 1)
+  say "the root beyond the test's window: $corner"
+  ring_colours
+  python3 - "$WORK/ring.rgb" "$WORK/root-around.rgb" "$SHOT_W" <<'PY' || fail "the hack drew on the root window too"
+import sys
+ring = open(sys.argv[1], "rb").read()
+colours = {ring[i:i + 3] for i in range(0, len(ring), 3)}
+image, width = open(sys.argv[2], "rb").read(), int(sys.argv[3])
+outside = [image[(y * width + x) * 3:(y * width + x) * 3 + 3] for y in range(300, 768, 37) for x in range(400, 1024, 41)]
+sys.exit(1 if sum(p in colours for p in outside) > len(outside) // 2 else 0)
+PY
+  no_window_of_its_own "$before"
+  ends_within 100 kill -TERM "$APP_PID"
+}
+
+find_own_window() {
+  alive "$APP_PID" || return 2
+  WIN=$(xdotool search --onlyvisible --name '^huewhirl-saver$' 2>/dev/null | head -n 1)
+  [ -n "$WIN" ]
+}
+
+# --window, and no option: a plain window of its own with the figure; the window manager's close
+# ends it.
+case_own_window() {
+  start_x "$SAVER_SCREEN"
+  local args
+  for args in --window ''; do
+    # shellcheck disable=SC2086  # no option at all for the empty one
+    start_saver $args
+    wait_for 30 "the hack's own window" find_own_window || fail "no window named huewhirl-saver (${args:-no option})"
+    expect_figure "own${args:+-window}"
+    shoot_screen "own${args:+-window}-screen"
+    xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+    ends_within 2000 xdotool key alt+F4
+  done
+}
+
+# bad ARGS...: one line on stderr, nothing on stdout, status 2, no window.
+refused() {
+  local status=0 lines before
+  before=$(all_windows)
+  timeout $((30 * DEADLINE_SCALE)) "$@" >"$WORK/refused.out" 2>"$WORK/refused.err" || status=$?
+  say "$*: status $status, stderr: $(cat "$WORK/refused.err")"
+  [ "$status" -eq 2 ] || fail "$* ended with status $status, not 2"
+  lines=$(wc -l <"$WORK/refused.err")
+  [ "$lines" -eq 1 ] || fail "$* printed $lines lines on stderr, not 1"
+  [ ! -s "$WORK/refused.out" ] || fail "$* printed on stdout: $(cat "$WORK/refused.out")"
+  grep -q '^huewhirl-saver: ' "$WORK/refused.err" || fail "$*: the line does not name the program"
+  [ "$(all_windows)" = "$before" ] || fail "$* left a window"
+}
+
+case_bad_arguments() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 64x64
+  local args
+  while IFS= read -r args; do
+    # shellcheck disable=SC2086  # each line is a list of arguments
+    refused "$HUEWHIRL_SAVER" $args
+  done <<'LIST'
+--bogus
+-x
+--root extra
+--window-id
+--window-id 0
+--window-id 12abc
+--window-id 0x
+--window-id -5
+--window-id 99999999999
+--window-id 0x1fffff0
+--window-id 0x7ffffff0
+--root --window-id 5
+--window --root
+LIST
+  refused env XSCREENSAVER_WINDOW=not-an-id "$HUEWHIRL_SAVER" --root
+  refused env XSCREENSAVER_WINDOW=0x1fffff0 "$HUEWHIRL_SAVER" --root
+  refused env DISPLAY= "$HUEWHIRL_SAVER" --root
+  refused env -u DISPLAY "$HUEWHIRL_SAVER" --window-id "$FOREIGN"
+  refused env DISPLAY=:9999 "$HUEWHIRL_SAVER" --root
+  refused env -u DISPLAY WAYLAND_DISPLAY=wayland-9 "$HUEWHIRL_SAVER" --window
+  grep -q 'X11' "$WORK/refused.err" || fail "under Wayland alone it does not say it needs X11: $(cat "$WORK/refused.err")"
+  # --help is no refusal.
+  local status=0
+  "$HUEWHIRL_SAVER" --help >"$WORK/help.out" 2>"$WORK/help.err" || status=$?
+  [ "$status" -eq 0 ] || fail "--help ended with status $status"
+  [ ! -s "$WORK/help.err" ] || fail "--help wrote on stderr: $(cat "$WORK/help.err")"
+  grep -q -- '--window-id' "$WORK/help.out" || fail "--help does not show the usage"
+  say "--help: $(head -n 1 "$WORK/help.out")"
+}
+
+case $CASE in
+  window-id) case_window_id ;;
+  signals) case_signals ;;
+  root) case_root ;;
+  root-daemon-window) case_root_daemon_window ;;
+  own-window) case_own_window ;;
+  bad-arguments) case_bad_arguments ;;
+  *) fail "no case named $CASE" ;;
+esac
+say "passed: saver $CASE"
