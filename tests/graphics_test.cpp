@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/palette.h"
 #include "host/memory_device.h"
 
 namespace {
@@ -133,6 +134,37 @@ TEST_F(Pels, CallsOnAnUnknownOrDestroyedSpaceAreRefusedAndDrawNothing) {
   EXPECT_FALSE(GpiSetColor(0, 1));
   EXPECT_EQ(Picture(), "..\n");
   EXPECT_EQ(GpiCreatePS(0, 0x4242, &page, PU_PELS), NULLHANDLE);
+}
+
+// Animation changes entries the palette has and nothing else: a range reaching beyond them is
+// refused whole, however its start and count add up.
+TEST(Palette, AnimationOfARangeBeyondTheEntriesIsRefusedAndChangesNothing) {
+  struct Case {
+    ULONG start, count;
+    BOOL accepted;
+  };
+  const Case cases[] = {
+      {0, 3, TRUE},    {1, 2, TRUE},           {3, 0, TRUE},           {0, 4, FALSE},
+      {2, 2, FALSE},   {3, 1, FALSE},          {4, 0, FALSE},          {254, 1, FALSE},
+      {255, 1, FALSE}, {1, 0xFFFFFFFF, FALSE}, {0xFFFFFFFF, 2, FALSE},
+  };
+  ULONG initial[3] = {0x010101, 0x020202, 0x030303};
+  ULONG update[4] = {0xA0A0A0, 0xB0B0B0, 0xC0C0C0, 0xD0D0D0};
+  for (const Case& c : cases) {
+    HPAL palette = GpiCreatePalette(0, 0, LCOLF_CONSECRGB, 3, initial);
+    ASSERT_NE(palette, NULLHANDLE);
+    EXPECT_EQ(GpiAnimatePalette(palette, LCOLF_CONSECRGB, c.start, c.count, update), c.accepted)
+        << c.start << "+" << c.count;
+    platform::graphics::PaletteEntries entries;
+    ASSERT_TRUE(platform::graphics::QueryPaletteEntries(palette, entries));
+    EXPECT_EQ(entries.count, 3u);
+    for (ULONG i = 0; i < entries.entries.size(); ++i) {
+      const bool changed = c.accepted && i >= c.start && i < c.start + c.count;
+      const ULONG expected = changed ? update[i - c.start] : i < 3 ? initial[i] : 0;
+      ASSERT_EQ(entries.entries[i], expected) << c.start << "+" << c.count << " at " << i;
+    }
+    GpiDeletePalette(palette);
+  }
 }
 
 TEST(DeviceCaps, AMemoryDeviceReportsThePaletteManager) {

@@ -1,13 +1,17 @@
 #include "platform/kernel.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "common/handle_table.h"
 #include "kernel/exit_hook.h"
 
 namespace {
@@ -54,16 +58,28 @@ TEST(MutexSem, UnknownHandlesAreRefused) {
 }
 
 std::atomic<int> ranWith{-1};
+std::atomic<std::size_t> stackOfBody{0};
 
 void RecordParameter(ULONG parameter) {
-  char scratch[2048];  // some real stack use beyond the tiny request
-  for (char& c : scratch) c = static_cast<char>(parameter);
-  ranWith = scratch[100] == static_cast<char>(parameter) ? static_cast<int>(parameter) : -2;
+  pthread_attr_t attributes;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  stackOfBody = size;
+  ranWith = static_cast<int>(parameter);
 }
 
-TEST(Thread, AThreadStartedWithATinyStackRunsItsBodyWithItsParameter) {
-  for (ULONG stack : {ULONG{1}, ULONG{4096}, ULONG{20480}}) {
+// The C library's own needs come on top of what the program asks for: a thread asking for less
+// than the floor gets the floor, one asking for more gets what it asked for, and none silently
+// gets the default (megabytes), which would hide a request the C library refused.
+TEST(Thread, ABodyRunsWithItsParameterOnAStackOfAtLeastTheFloorAndNotTheDefault) {
+  constexpr std::size_t kFloor = 64 * 1024;
+  constexpr std::size_t kBig = 3 * 1024 * 1024;
+  for (ULONG stack : {ULONG{1}, ULONG{4096}, ULONG{20480}, ULONG{kBig}}) {
     ranWith = -1;
+    stackOfBody = 0;
     TID tid = 0;
     ASSERT_EQ(DosCreateThread(&tid, RecordParameter, 42, 0, stack), NO_ERROR);
     EXPECT_NE(tid, 0u);
@@ -71,6 +87,41 @@ TEST(Thread, AThreadStartedWithATinyStackRunsItsBodyWithItsParameter) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(ranWith.load(), 42) << "stack " << stack;
+    EXPECT_GE(stackOfBody.load(), std::max<std::size_t>(stack, kFloor)) << "stack " << stack;
+    EXPECT_LT(stackOfBody.load(), std::max<std::size_t>(stack, kFloor) + 1024 * 1024)
+        << "stack " << stack;
+  }
+}
+
+// Objects in a handle table are found by handles that are never handed out twice, however often
+// their slots are reused.
+struct Thing {
+  std::mutex mutex;
+  LHANDLE handle = 0;
+};
+
+TEST(HandleTable, AHandleIsNeverHandedOutAgainAfterItsSlotIsReused) {
+  platform::HandleTable<Thing, 4> table;
+  std::vector<LHANDLE> gone;
+  for (int round = 0; round < 12; ++round) {
+    Thing* thing = nullptr;
+    auto created = table.Create(thing);
+    ASSERT_TRUE(created);
+    const LHANDLE handle = thing->handle;
+    created->unlock();
+    for (LHANDLE old : gone) {
+      ASSERT_NE(handle, old) << "round " << round;
+      std::unique_lock<std::mutex> lock;
+      EXPECT_EQ(table.Lock(old, lock), nullptr) << "round " << round;
+    }
+    std::unique_lock<std::mutex> lock;
+    ASSERT_EQ(table.Lock(handle, lock), thing);
+    thing->handle = 0;  // destroyed
+    gone.push_back(handle);
+  }
+  for (int i = 0; i < 5; ++i) {
+    Thing* thing = nullptr;
+    EXPECT_EQ(table.Create(thing).has_value(), i < 4) << "four slots, then full";
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
 #include "figure_reference.h"
+#include "graphics/palette.h"
 #include "host/headless_run.h"
 #include "host/memory_device.h"
 #include "host/program_clock.h"
@@ -35,6 +36,38 @@ std::string FigureHash(LONG width, LONG height) {
   return Fnv1a(pels.data(), pels.size());
 }
 
+// How many pels of the screen differ from what the frame and its client should show there: the
+// border and title bar around the client, the client's pels as presented, origin bottom-left.
+unsigned long ScreenMismatches(HeadlessDisplay& display, const HeadlessOptions& options) {
+  const auto screen = display.ReadScreen();
+  const auto frame = display.CurrentFrame();
+  const auto client = display.ReadClient();
+  if (!frame || screen.size() != static_cast<std::size_t>(options.screenWidth) *
+                                     static_cast<std::size_t>(options.screenHeight)) {
+    return ~0ul;
+  }
+  const LONG b = HeadlessDisplay::kBorder;
+  const RECTL r = frame->rect;
+  unsigned long wrong = 0;
+  for (LONG y = r.yBottom; y < r.yTop; ++y) {  // y up from the screen's bottom row
+    for (LONG x = r.xLeft; x < r.xRight; ++x) {
+      const LONG cx = x - r.xLeft - b, cy = y - r.yBottom - b;  // client coordinates
+      ULONG expected = 0xC0C0C0;                                // border
+      if (cx >= 0 && cx < client.width && cy >= 0 && cy < client.height) {
+        expected = client.lookup[client.indices[static_cast<std::size_t>(client.height - 1 - cy) *
+                                                    client.width +
+                                                cx]];
+      } else if (y >= r.yTop - b - HeadlessDisplay::kTitleBar && y < r.yTop - b &&
+                 x >= r.xLeft + b && x < r.xRight - b) {
+        expected = 0x000080;  // title bar
+      }
+      wrong += screen[static_cast<std::size_t>(options.screenHeight - 1 - y) * options.screenWidth +
+                      x] != expected;
+    }
+  }
+  return wrong;
+}
+
 ULONG Passes() {
   return platform::host::ThreadsCreated() - 1;
 }  // all but the cycler
@@ -55,7 +88,8 @@ TEST(Program, OpensItsFrameDrawsTheFigureAndEndsWithOneWhenClosed) {
     notes.Set("hash", ClientHash(display));
     notes.Set("passes", Passes());
     notes.Set("boxes", display.MessageBoxes().size());
-    notes.Set("screen", display.ReadScreen().size());
+    notes.Set("screenMismatches", ScreenMismatches(display, HeadlessOptions{}));
+    notes.Set("desktop", display.ReadScreen()[0]);
     display.Close();
   });
   EXPECT_EQ(result.exitStatus, 1);
@@ -66,6 +100,8 @@ TEST(Program, OpensItsFrameDrawsTheFigureAndEndsWithOneWhenClosed) {
   EXPECT_EQ(result.Note("hash"), FigureHash(640, 480));
   EXPECT_EQ(result.Note("passes"), "1");
   EXPECT_EQ(result.Note("boxes"), "0");
+  EXPECT_EQ(result.Note("screenMismatches"), "0");
+  EXPECT_EQ(result.Note("desktop"), std::to_string(0x3A6EA5)) << "the screen's top-left corner";
 }
 
 TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
@@ -155,6 +191,26 @@ TEST(Program, ClosingWhileTheAboutBoxIsOpenEndsTheProgramAndTakesTheBoxAway) {
   EXPECT_EQ(result.Note("open"), "1");
 }
 
+// Closing waits for the running pass or tick: while another thread holds the drawing lock the
+// window stays, with its palette; once the lock is free the program ends as usual.
+TEST(Program, ClosingWaitsForTheDrawingLockBeforeReleasingWhatPassesAndTheCyclerUse) {
+  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    DosRequestMutexSem(drawMutex, SEM_INDEFINITE_WAIT);
+    display.Close();
+    // Real time: the main thread blocks on the lock, so the program never looks idle.
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      gone = !display.CurrentFrame() || !platform::graphics::PaletteExists(ringPalette);
+    }
+    notes.Set("goneWhileLocked", gone ? "yes" : "no");
+    DosReleaseMutexSem(drawMutex);
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("goneWhileLocked"), "no");
+}
+
 TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {
   auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
@@ -166,6 +222,10 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
     notes.Set("hash300", ClientHash(display));
     notes.Set("cxcy", std::to_string(clientSize.load().clientCx) + "x" +
                           std::to_string(clientSize.load().clientCy));
+    const ULONG beforeSame = Passes();
+    display.ResizeClient(300, 200);
+    WaitIdle();
+    notes.Set("sameSizePasses", Passes() - beforeSame);
     const ULONG beforeBurst = Passes();
     std::vector<SIZEL> drag;
     for (LONG i = 0; i < 50; ++i) drag.push_back(SIZEL{100 + i, 400 - i});
@@ -186,6 +246,7 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
   EXPECT_EQ(result.Note("onePass"), "1");
   EXPECT_EQ(result.Note("hash300"), FigureHash(300, 200));
   EXPECT_EQ(result.Note("cxcy"), "300x200");
+  EXPECT_EQ(result.Note("sameSizePasses"), "0") << "the size it has already";
   EXPECT_EQ(result.Note("burstPasses"), "1") << "fifty sizes while busy, one paint";
   EXPECT_EQ(result.Note("hashLast"), FigureHash(149, 351));
   EXPECT_EQ(result.Note("laterRealizations"), "0") << "only the first paint realizes";

@@ -56,8 +56,12 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
   if (body == nullptr) return ERROR_INVALID_PARAMETER;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return ERROR_NOT_ENOUGH_MEMORY;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, UsableStackSize(stackSize));
+  // A size the C library refuses would silently give the default stack instead.
+  if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) != 0 ||
+      pthread_attr_setstacksize(&attributes, UsableStackSize(stackSize)) != 0) {
+    pthread_attr_destroy(&attributes);
+    return ERROR_INVALID_PARAMETER;
+  }
   auto start = std::make_unique<Start>(Start{body, parameter});
   auto* watch = platform::kernel::WatchingThreads();
   if (watch != nullptr) watch->ThreadStarting();
