@@ -9,6 +9,7 @@
 
 #include "app/shared.h"
 #include "host/memory_device.h"
+#include "kernel/mutex_sem.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -46,6 +47,8 @@ class Cycler : public ::testing::Test {
     GpiDestroyPS(ps);
     GpiDeletePalette(ringPalette);
     platform::host::DestroyMemoryDevice(device);
+    EXPECT_EQ(platform::kernel::CloseMutexSem(drawMutex), NO_ERROR);
+    drawMutex = NULLHANDLE;
   }
 
   ULONG built[255];

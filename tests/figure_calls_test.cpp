@@ -16,6 +16,7 @@
 #include "figure/squares.h"
 #include "host/call_recorder.h"
 #include "host/memory_device.h"
+#include "kernel/mutex_sem.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -409,7 +410,11 @@ class Pass : public ::testing::Test {
     if (device != NULLHANDLE) platform::host::DestroyMemoryDevice(device);
     clientPs = device = NULLHANDLE;
   }
-  void TearDown() override { Close(); }
+  void TearDown() override {
+    Close();
+    EXPECT_EQ(platform::kernel::CloseMutexSem(drawMutex), NO_ERROR);
+    drawMutex = NULLHANDLE;
+  }
 
   // True when the calling thread can take drawMutex now; it gives it back at once.
   static bool LockIsFree() {
@@ -417,8 +422,7 @@ class Pass : public ::testing::Test {
     if (result == NO_ERROR) DosReleaseMutexSem(drawMutex);
     return result == NO_ERROR;
   }
-  // The same for a new thread. Only while the pass thread lives: a thread started after it ended
-  // may be given its id and so pass as the owner.
+  // The same for a new thread.
   static bool LockIsFreeForAnotherThread() {
     bool free = false;
     std::thread([&] { free = LockIsFree(); }).join();

@@ -1,19 +1,28 @@
+#include "kernel/mutex_sem.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
+#include <cstdint>
 
 #include "common/handle_table.h"
 #include "kernel/sync_point.h"
-#include "platform/kernel.h"
 
 namespace {
+
+// Who owns a semaphore: a token per thread, never handed out twice. Thread ids are reused once
+// their thread ended, which would hand an abandoned semaphore to an unrelated later thread.
+using Token = std::uint64_t;
+constexpr Token kNobody = 0;
 
 struct MutexSem {
   std::mutex mutex;
   LHANDLE handle = 0;
   std::condition_variable released;
-  std::thread::id owner;
+  Token owner = kNobody;
   ULONG depth = 0;
+  ULONG waiters = 0;
+  bool abandoned = false;  // its owner ended owning it; the next owner hears of it
 };
 
 platform::HandleTable<MutexSem, 64>& semaphores() {
@@ -21,49 +30,97 @@ platform::HandleTable<MutexSem, 64>& semaphores() {
   return table;
 }
 
+// Gives up, as its thread ends, what the thread still owns.
+void Abandon(Token token) {
+  semaphores().ForEach([&](MutexSem& sem) {
+    if (sem.depth == 0 || sem.owner != token) return;
+    sem.owner = kNobody;
+    sem.depth = 0;
+    sem.abandoned = true;
+    sem.released.notify_one();
+  });
+}
+
+struct ThreadToken {
+  const Token value;
+  ThreadToken() : value(Next()) {}
+  ~ThreadToken() { Abandon(value); }
+  static Token Next() {
+    static std::atomic<Token> last{kNobody};
+    return ++last;
+  }
+};
+
+Token Self() {
+  // Made on a thread's first semaphore call; its end runs when the thread ends (not at _exit).
+  thread_local ThreadToken token;
+  return token.value;
+}
+
 }  // namespace
 
 APIRET DosCreateMutexSem(PCSZ name, HMTX* mutex, ULONG /*attributes*/, BOOL owned) {
   if (mutex == nullptr || name != nullptr) return ERROR_INVALID_PARAMETER;
+  const Token self = owned ? Self() : kNobody;
   MutexSem* sem = nullptr;
   auto lock = semaphores().Create(sem);
   if (!lock) return ERROR_TOO_MANY_HANDLES;
-  sem->owner = owned ? std::this_thread::get_id() : std::thread::id{};
+  sem->owner = self;
   sem->depth = owned ? 1 : 0;
+  sem->waiters = 0;
+  sem->abandoned = false;
   *mutex = sem->handle;
   return NO_ERROR;
 }
 
 APIRET DosRequestMutexSem(HMTX mutex, ULONG timeout) {
   platform::kernel::ReachSyncPoint();
+  const Token self = Self();
   std::unique_lock<std::mutex> lock;
   MutexSem* sem = semaphores().Lock(mutex, lock);
   if (sem == nullptr) return ERROR_INVALID_HANDLE;
-  const auto self = std::this_thread::get_id();
   if (sem->depth > 0 && sem->owner == self) {
     ++sem->depth;
     return NO_ERROR;
   }
   auto free = [&] { return sem->depth == 0; };
+  ++sem->waiters;
+  bool got = true;
   if (timeout == SEM_INDEFINITE_WAIT) {
     sem->released.wait(lock, free);
-  } else if (!sem->released.wait_for(lock, std::chrono::milliseconds(timeout), free)) {
-    return ERROR_TIMEOUT;
+  } else {
+    got = sem->released.wait_for(lock, std::chrono::milliseconds(timeout), free);
   }
+  --sem->waiters;
+  if (!got) return ERROR_TIMEOUT;
   sem->owner = self;
   sem->depth = 1;
+  if (sem->abandoned) {
+    sem->abandoned = false;
+    return ERROR_SEM_OWNER_DIED;
+  }
   return NO_ERROR;
 }
 
 APIRET DosReleaseMutexSem(HMTX mutex) {
   platform::kernel::ReachSyncPoint();
+  const Token self = Self();
   std::unique_lock<std::mutex> lock;
   MutexSem* sem = semaphores().Lock(mutex, lock);
   if (sem == nullptr) return ERROR_INVALID_HANDLE;
-  if (sem->depth == 0 || sem->owner != std::this_thread::get_id()) return ERROR_NOT_OWNER;
+  if (sem->depth == 0 || sem->owner != self) return ERROR_NOT_OWNER;
   if (--sem->depth == 0) {
-    sem->owner = {};
+    sem->owner = kNobody;
     sem->released.notify_one();
   }
+  return NO_ERROR;
+}
+
+APIRET platform::kernel::CloseMutexSem(HMTX mutex) {
+  std::unique_lock<std::mutex> lock;
+  MutexSem* sem = semaphores().Lock(mutex, lock);
+  if (sem == nullptr) return ERROR_INVALID_HANDLE;
+  if (sem->depth > 0 || sem->waiters > 0) return ERROR_SEM_BUSY;
+  sem->handle = 0;
   return NO_ERROR;
 }

@@ -10,6 +10,7 @@ inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
 inline constexpr APIRET ERROR_TIMEOUT = 640;
 inline constexpr APIRET ERROR_NOT_OWNER = 288;
 inline constexpr APIRET ERROR_TOO_MANY_HANDLES = 291;
+inline constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 
 using PFNTHREAD = void (*)(ULONG parameter);
 
@@ -21,7 +22,11 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG flags, U
 inline constexpr ULONG DC_SEM_SHARED = 0x01;
 inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFF;
 
-// An owned mutex: a second request by the owner nests and needs as many releases.
+// An owned mutex: a second request by the owner nests and needs as many releases. A thread that
+// ends while it owns a semaphore gives it up as it ends, however deeply nested; the next request
+// granted it owns it and returns ERROR_SEM_OWNER_DIED instead of NO_ERROR, once, as what the
+// semaphore guards may have been left half-changed. No other thread ever becomes the owner
+// without a request of its own.
 APIRET DosCreateMutexSem(PCSZ name, HMTX* mutex, ULONG attributes, BOOL owned);
 // Waits up to timeout milliseconds (SEM_INDEFINITE_WAIT: without limit) for ownership.
 APIRET DosRequestMutexSem(HMTX mutex, ULONG timeout);
