@@ -1,5 +1,7 @@
 // The whole program on the headless display, driven as a user would drive it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -209,6 +211,62 @@ TEST(Program, ClosingWaitsForTheDrawingLockBeforeReleasingWhatPassesAndTheCycler
   });
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.Note("goneWhileLocked"), "no");
+}
+
+// SIGTERM or SIGINT at any moment closes the program as the user closing it does: with the About
+// box open, while a pass waits to draw, and with the refusal box (no frame) open.
+TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
+  struct Case {
+    const char* moment;
+    int signal;
+    bool paletteManager;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"about box", SIGTERM, true, 1},
+      {"pass drawing", SIGINT, true, 1},
+      {"refusal box", SIGTERM, false, 0},
+  };
+  for (const Case& c : cases) {
+    HeadlessOptions options;
+    options.paletteManager = c.paletteManager;
+    const std::string moment = c.moment;
+    auto result = RunProgram(options, [&](HeadlessDisplay& display, Notes& notes) {
+      if (!WaitIdle()) return notes.Set("idle", "timeout");
+      bool holding = false;
+      if (moment == "about box") {
+        display.ChooseMenuItem(IDM_ABOUT);
+        WaitIdle();
+      } else if (moment == "pass drawing") {
+        // The pass a resize starts waits for the lock this thread holds.
+        holding = DosRequestMutexSem(drawMutex, SEM_INDEFINITE_WAIT) == NO_ERROR;
+        display.ResizeClient(200, 100);
+      }
+      notes.Set("boxesOpen", display.MessageBoxes().size());
+      kill(getpid(), c.signal);
+      if (moment != "pass drawing") {
+        // Real time: the box goes away unanswered, or the signal was lost and we answer it.
+        bool open = true;
+        for (int i = 0; i < 2000 && open; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          const auto boxes = display.MessageBoxes();
+          open = std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.open; });
+        }
+        notes.Set("closedBySignal", open ? "no" : "yes");
+        if (open) display.AnswerMessageBox();
+      }
+      if (holding) {
+        // Real time: the close is under way once the frame went away or waits for the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        DosReleaseMutexSem(drawMutex);
+      }
+    });
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.moment;
+    EXPECT_EQ(result.Note("boxesOpen"), moment == "pass drawing" ? "0" : "1") << c.moment;
+    if (moment != "pass drawing") {
+      EXPECT_EQ(result.Note("closedBySignal"), "yes") << c.moment;
+    }
+  }
 }
 
 TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {

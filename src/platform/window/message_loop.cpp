@@ -1,10 +1,27 @@
 #include "window/message_loop.h"
 
+#include <vector>
+
 #include "window/event_sink.h"
+#include "window/frame_commands.h"
 #include "window/message_box_state.h"
+#include "window/signals.h"
 #include "window/window_table.h"
 
 namespace platform::window {
+namespace {
+
+// As if the user chose Close on every frame; with none (a box before any window), the loop ends.
+void CloseOnSignal() {
+  std::vector<HWND> frames;
+  Windows().ForEach([&](Window& window) {
+    if (window.kind == Kind::Frame) frames.push_back(window.handle);
+  });
+  for (HWND frame : frames) Sink().MenuChosen(frame, SC_CLOSE);
+  if (frames.empty()) WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+}
+
+}  // namespace
 
 void PresentChanged() {
   Windows().ForEach([](Window& window) {
@@ -17,6 +34,7 @@ void PresentChanged() {
 
 bool NextMessage(QMSG& message, ULONG waitingBox) {
   for (;;) {
+    if (TakeTerminationRequest()) CloseOnSignal();
     if (waitingBox != 0 && !MessageBoxOpen(waitingBox)) return false;
     if (Queue().Take(message)) return true;
     if (HWND invalid = Windows().FirstInvalid()) {

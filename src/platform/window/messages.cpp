@@ -1,9 +1,11 @@
 // The message queue and sending: what every window procedure may call.
+#include "window/signals.h"
 #include "window/window_table.h"
 
 using namespace platform::window;
 
 HAB WinInitialize(ULONG /*options*/) {
+  CatchTerminationSignals();
   return 1;
 }
 BOOL WinTerminate(HAB anchor) {

@@ -1,7 +1,5 @@
 #include "driver/gtk/gtk_display.h"
 
-#include <glib-unix.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,15 +40,9 @@ GtkDisplay::GtkDisplay() {
   }
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
-  signalSources_[0] = g_unix_signal_add(SIGTERM, OnTerminate, this);
-  signalSources_[1] = g_unix_signal_add(SIGINT, OnTerminate, this);
 }
 
-GtkDisplay::~GtkDisplay() {
-  for (guint source : signalSources_) {
-    if (source != 0) g_source_remove(source);
-  }
-}
+GtkDisplay::~GtkDisplay() = default;
 
 LONG GtkDisplay::Capabilities() {
   // Palette animation is emulated on every true-colour display we can open.
@@ -109,15 +101,6 @@ void GtkDisplay::WaitForEvents(EventSink& sink) {
 
 void GtkDisplay::Wake() {
   if (wake_) wake_->Wake();
-}
-
-gboolean GtkDisplay::OnTerminate(gpointer data) {
-  auto* self = static_cast<GtkDisplay*>(data);
-  // As if the user chose Close on every frame.
-  if (self->sink_ != nullptr) {
-    for (auto& [handle, frame] : self->frames_) self->sink_->MenuChosen(handle, SC_CLOSE);
-  }
-  return G_SOURCE_CONTINUE;
 }
 
 void GtkDisplay::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {

@@ -36,7 +36,6 @@ class GtkDisplay final : public Driver {
   void Forget(HWND frame) { frames_.erase(frame); }
 
  private:
-  static gboolean OnTerminate(gpointer self);
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
 
   bool open_ = false;
@@ -45,7 +44,6 @@ class GtkDisplay final : public Driver {
   std::map<HWND, GtkFrame*> frames_;
   std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
   std::map<ULONG, GtkWidget*> dialogs_;
-  guint signalSources_[2] = {0, 0};
 };
 
 }  // namespace platform::driver::gtk
