@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/palette.h"
+#include "graphics/surface.h"
 #include "host/memory_device.h"
 
 namespace {
@@ -165,6 +166,23 @@ TEST(Palette, AnimationOfARangeBeyondTheEntriesIsRefusedAndChangesNothing) {
     }
     GpiDeletePalette(palette);
   }
+}
+
+// A size the surface cannot have leaves it empty, clipping everything, rather than throwing or
+// keeping a size its pels do not have.
+TEST(Surface, ASizeItCannotHaveLeavesItEmpty) {
+  const SIZEL cases[] = {{-1, 1}, {1, -1}, {-1, -1}, {-2, -3}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  for (const SIZEL& size : cases) {
+    platform::graphics::Surface surface;
+    ASSERT_TRUE(surface.Reset(3, 2));
+    EXPECT_FALSE(surface.Reset(size.cx, size.cy)) << size.cx << "x" << size.cy;
+    EXPECT_EQ(surface.width, 0);
+    EXPECT_EQ(surface.height, 0);
+    EXPECT_TRUE(surface.pels.empty());
+  }
+  platform::graphics::Surface surface;
+  EXPECT_TRUE(surface.Reset(0, 5));
+  EXPECT_EQ(surface.height, 5);
 }
 
 TEST(DeviceCaps, AMemoryDeviceReportsThePaletteManager) {

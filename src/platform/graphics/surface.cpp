@@ -1,18 +1,25 @@
 #include "graphics/surface.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace platform::graphics {
 
 bool Surface::Reset(LONG newWidth, LONG newHeight) {
-  try {
-    pels.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight),
-                kWindowColorIndex);
-  } catch (const std::bad_alloc&) {
+  auto empty = [&] {
     pels.clear();
     pels.shrink_to_fit();
     width = height = 0;
     return false;
+  };
+  if (newWidth < 0 || newHeight < 0) return empty();
+  try {
+    pels.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight),
+                kWindowColorIndex);
+  } catch (const std::bad_alloc&) {
+    return empty();
+  } catch (const std::length_error&) {
+    return empty();
   }
   width = newWidth;
   height = newHeight;

@@ -18,8 +18,8 @@ struct Surface {
   LONG height = 0;
   std::vector<BYTE> pels;
 
-  // Resizes to width x height, every pel the window colour. False when memory ran out, which
-  // leaves an empty surface that clips everything.
+  // Resizes to width x height, every pel the window colour. False for a negative size or when
+  // memory ran out, which leaves an empty surface that clips everything.
   bool Reset(LONG newWidth, LONG newHeight);
 };
 
