@@ -4,6 +4,21 @@
 // was destroyed stays unknown even after the slot is reused. Objects live as long as the
 // process, which keeps a late call on a stale handle away from freed memory; each call holds the
 // object's own lock, so destroying waits for calls in flight.
+//
+// The layer's lock order, written down here once. A thread holding a lock takes only locks below
+// it in this list, never one above:
+//   1. the program's drawMutex semaphore (a drawing pass, a cycler tick, WM_DESTROY)
+//   2. a presentation space (presentation_space.cpp), while it draws, selects or flushes
+//   3. a surface's pels (graphics/surface.h), only while a space rasterizes into them; nothing is
+//      taken under it
+//   4. a device context (device_context.cpp), while it tells its listener
+//   5. a palette (palette.cpp), read by the listener
+//   6. a client view's colours (window/client_view.h)
+//   7. the headless display (driver/headless/headless_display.h), woken
+//   8. the program clock of tests and tools (host/program_clock.cpp)
+// Leaves, taken under nothing else and taking nothing: the message queue (window/window_table.h),
+// a semaphore's own state (kernel/mutex_sem.cpp), a table's slot search (below). The main thread
+// presents with none of 1-5 held and only tries the surface lock (a pass may hold it long).
 #pragma once
 
 #include <array>

@@ -9,7 +9,7 @@ namespace platform::graphics {
 namespace {
 
 struct DeviceContext {
-  std::mutex mutex;
+  std::mutex mutex;  // lock order: common/handle_table.h
   LHANDLE handle = 0;
   std::shared_ptr<Surface> surface;
   DeviceListener* listener = nullptr;

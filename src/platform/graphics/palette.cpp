@@ -10,7 +10,7 @@ namespace platform::graphics {
 namespace {
 
 struct Palette {
-  std::mutex mutex;
+  std::mutex mutex;  // lock order: common/handle_table.h
   LHANDLE handle = 0;
   PaletteEntries table;
 };

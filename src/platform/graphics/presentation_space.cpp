@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxBufferedBoxes = std::size_t{1} << 20;
 
 struct PresentationSpace {
-  std::mutex mutex;
+  std::mutex mutex;  // lock order: common/handle_table.h
   LHANDLE handle = 0;
   HDC device = NULLHANDLE;
   std::shared_ptr<Surface> surface;

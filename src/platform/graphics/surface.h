@@ -13,7 +13,7 @@ inline constexpr BYTE kWindowColorIndex = 255;
 inline constexpr ULONG kWindowColorRgb = 0xFFFFFF;
 
 struct Surface {
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;  // guards everything below; lock order: common/handle_table.h
   LONG width = 0;
   LONG height = 0;
   std::vector<BYTE> pels;

@@ -90,7 +90,7 @@ class ProgramClock final : public kernel::ThreadWatch {
   }
 
   const bool virtual_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // lock order: common/handle_table.h
   std::condition_variable changed_;
   long busy_ = 0;
   ULONG created_ = 0;

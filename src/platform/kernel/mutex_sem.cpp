@@ -16,7 +16,7 @@ using Token = std::uint64_t;
 constexpr Token kNobody = 0;
 
 struct MutexSem {
-  std::mutex mutex;
+  std::mutex mutex;  // lock order: common/handle_table.h
   LHANDLE handle = 0;
   std::condition_variable released;
   Token owner = kNobody;

@@ -45,7 +45,7 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
  private:
   driver::Driver& driver_;
   std::shared_ptr<graphics::Surface> surface_;
-  mutable std::mutex mutex_;  // guards lookup_ and realized_
+  mutable std::mutex mutex_;  // guards lookup_ and realized_; lock order: common/handle_table.h
   std::array<ULONG, 256> lookup_;
   ULONG lookupVersion_ = 1;  // counts changes of lookup_
   HPAL realized_ = NULLHANDLE;

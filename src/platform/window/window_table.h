@@ -78,7 +78,7 @@ class MessageQueue {
   void Clear();
 
  private:
-  std::mutex mutex_;
+  std::mutex mutex_;  // lock order: common/handle_table.h
   std::deque<QMSG> messages_;
 };
 

@@ -118,7 +118,7 @@ class HeadlessDisplay final : public Driver {
 
   const HeadlessOptions options_;
   const WaitHooks hooks_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // lock order: common/handle_table.h
   std::condition_variable wake_;
   std::deque<Event> events_;
   bool waiting_ = false;
