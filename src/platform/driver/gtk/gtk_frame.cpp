@@ -1,7 +1,6 @@
 #include "driver/gtk/gtk_frame.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gdk/gdkx.h>
 
 #include <algorithm>
 
@@ -40,9 +39,8 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
+  presenter_ = std::make_unique<AreaPresenter>(window_, area_, *client_);
 
-  g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
-  g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
@@ -54,34 +52,17 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
 
 GtkFrame::~GtkFrame() {
   display_.Forget(frame_);
-  x11_.reset();
+  presenter_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(menuButton_, this);
   gtk_widget_destroy(menu_);
   g_object_unref(menu_);
   gtk_widget_destroy(window_);
-  if (image_ != nullptr) cairo_surface_destroy(image_);
 }
 
 void GtkFrame::Present() {
-  if (x11_) {
-    if (!gtk_widget_get_mapped(area_)) return;
-    const int scale = gtk_widget_get_scale_factor(area_);
-    if (x11_->Present(*client_, gtk_widget_get_allocated_width(area_) * scale,
-                      gtk_widget_get_allocated_height(area_) * scale)) {
-      return;
-    }
-    x11_.reset();
-  }
-  gtk_widget_queue_draw(area_);
-}
-
-void GtkFrame::OnRealize(GtkWidget* area, gpointer data) {
-  GdkWindow* window = gtk_widget_get_window(area);
-  if (!GDK_IS_X11_WINDOW(window) || !gdk_window_ensure_native(window)) return;
-  static_cast<GtkFrame*>(data)->x11_ = x11::X11Presenter::Create(
-      gdk_x11_display_get_xdisplay(gdk_window_get_display(window)), gdk_x11_window_get_xid(window));
+  presenter_->Present();
 }
 
 void GtkFrame::FrameCommand(USHORT command) {
@@ -135,46 +116,6 @@ void GtkFrame::ReportSize() {
   reportedHeight_ = height;
   sizePending_ = true;
   if (EventSink* sink = display_.sink()) DeliverPendingSize(*sink);
-}
-
-gboolean GtkFrame::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
-  auto* self = static_cast<GtkFrame*>(data);
-  const int scale = gtk_widget_get_scale_factor(area);
-  const int width = gtk_widget_get_allocated_width(area);
-  const int height = gtk_widget_get_allocated_height(area);
-  const int pixelWidth = width * scale, pixelHeight = height * scale;
-  bool fresh = false;
-  if (self->image_ == nullptr || self->imageWidth_ != pixelWidth ||
-      self->imageHeight_ != pixelHeight) {
-    if (self->image_ != nullptr) cairo_surface_destroy(self->image_);
-    // Similar to the window: on X11 a shared-memory image that reaches the server uncopied. Its
-    // size is given in device pixels; the scale only tells cairo how they map to logical ones.
-    self->image_ = gdk_window_create_similar_image_surface(
-        gtk_widget_get_window(area), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
-    self->imageWidth_ = cairo_image_surface_get_width(self->image_);
-    self->imageHeight_ = cairo_image_surface_get_height(self->image_);
-    fresh = true;
-  }
-  cairo_surface_flush(self->image_);
-  auto* pixels = reinterpret_cast<ULONG*>(cairo_image_surface_get_data(self->image_));
-  const int stride = cairo_image_surface_get_stride(self->image_);
-  if (pixels != nullptr && self->imageWidth_ == pixelWidth && self->imageHeight_ == pixelHeight) {
-    if (self->client_->Expand(pixels, stride, pixelWidth, pixelHeight)) {
-      cairo_surface_mark_dirty(self->image_);
-    } else if (fresh) {
-      // A pass is writing the surface; its end brings another draw.
-      for (int row = 0; row < pixelHeight; ++row) {
-        auto* line =
-            reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(pixels) + row * stride);
-        std::fill(line, line + pixelWidth, self->client_->BlankRgb());
-      }
-      cairo_surface_mark_dirty(self->image_);
-    }
-  }
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, self->image_, 0, 0);
-  cairo_paint(cr);
-  return TRUE;
 }
 
 void GtkFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/x11/x11_presenter.h"
+#include "driver/gtk/area_presenter.h"
 
 namespace platform::driver::gtk {
 
@@ -28,14 +28,12 @@ class GtkFrame final : public FrameView {
   bool DeliverPendingSize(EventSink& sink);
 
  private:
-  static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer self);
   static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
   static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
   static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
   static void OnMenuButton(GtkButton* button, gpointer self);
-  static void OnRealize(GtkWidget* area, gpointer self);
 
   void ReportSize();
   void PopUpSystemMenu(const GdkEvent* trigger);
@@ -47,14 +45,11 @@ class GtkFrame final : public FrameView {
   GtkWidget* menuButton_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkWidget* menu_ = nullptr;
-  cairo_surface_t* image_ = nullptr;  // the client's colours, device pixels
-  int imageWidth_ = 0;
-  int imageHeight_ = 0;
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
   bool fullscreen_ = false;
-  std::unique_ptr<x11::X11Presenter> x11_;  // null: present through the toolkit's drawing
+  std::unique_ptr<AreaPresenter> presenter_;
 };
 
 }  // namespace platform::driver::gtk

@@ -65,7 +65,18 @@ X11Presenter::X11Presenter(Display* display, Window window) : display_(display),
 
 X11Presenter::~X11Presenter() = default;
 
-bool X11Presenter::Resize(int width, int height) {
+// The image is made for at least width x height; a smaller client uses its top-left part, so
+// that shrinking (and growing back) reuses the memory the server has already attached. It is made
+// anew only to grow, or when it would be more than four times the client's area.
+bool X11Presenter::Fit(int width, int height) {
+  if (image_) {
+    const XImage* current = image_->image;
+    const long area = static_cast<long>(current->width) * current->height;
+    if (current->width >= width && current->height >= height && area <= 4L * width * height) {
+      return true;
+    }
+  }
+  shownWidth_ = shownHeight_ = 0;
   image_.reset();
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
@@ -120,18 +131,28 @@ bool X11Presenter::Resize(int width, int height) {
 
 bool X11Presenter::Present(PixelSource& client, int width, int height) {
   if (width <= 0 || height <= 0) return true;
-  if (!image_ || image_->image->width != width || image_->image->height != height) {
-    if (!Resize(width, height)) return false;
-  }
+  if (!Fit(width, height)) return false;
   XImage* image = image_->image;
   if (!client.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width, height,
                      static_cast<ULONG>(alpha_))) {
     return true;  // a pass is drawing; its end presents again
   }
-  XShmPutImage(display_, window_, image_->gc, image, 0, 0, 0, 0, width, height, False);
+  Put(width, height);
+  return true;
+}
+
+bool X11Presenter::Repeat(int width, int height) {
+  if (!image_ || width != shownWidth_ || height != shownHeight_) return false;
+  Put(width, height);
+  return true;
+}
+
+void X11Presenter::Put(int width, int height) {
+  XShmPutImage(display_, window_, image_->gc, image_->image, 0, 0, 0, 0, width, height, False);
   // The server has read the image once this returns, so the next expansion cannot tear it.
   XSync(display_, False);
-  return true;
+  shownWidth_ = width;
+  shownHeight_ = height;
 }
 
 }  // namespace platform::driver::x11

@@ -27,18 +27,24 @@ class X11Presenter {
 
   // Shows the client at width x height device pixels. False when it could not (the window's
   // visual does not take 0x00RRGGBB words, or the shared memory failed); the caller then shows
-  // it some other way or not at all.
+  // it some other way or not at all. The image is reused while it is large enough.
   bool Present(PixelSource& client, int width, int height);
+  // Puts the last picture up again (the server lost the window's contents) without expanding;
+  // false when there is none at width x height.
+  bool Repeat(int width, int height);
 
  private:
   struct Image;
   X11Presenter(Display* display, Window window);
-  bool Resize(int width, int height);
+  bool Fit(int width, int height);
+  void Put(int width, int height);
 
   Display* display_;
   Window window_;
   unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
   std::unique_ptr<Image> image_;
+  int shownWidth_ = 0;  // the last picture's size, 0 when the image holds none
+  int shownHeight_ = 0;
 };
 
 }  // namespace platform::driver::x11

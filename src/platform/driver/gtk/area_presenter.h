@@ -1,0 +1,63 @@
+// Showing the client's pels in a frame's drawing area, by the cheapest road the display offers:
+// X11 shared memory straight onto the area's own X window, a Wayland subsurface fed from buffers
+// of our own, or, where neither works, the toolkit's drawing with a cairo image.
+//
+// Nothing is expanded while nothing of the area can be seen (the window minimized, unmapped,
+// fully covered, or on another workspace); the first picture when it shows again is made at once
+// from the client's current colours.
+#pragma once
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "driver/driver.h"
+#include "driver/wayland/wayland_presenter.h"
+#include "driver/x11/x11_presenter.h"
+
+namespace platform::driver::gtk {
+
+class AreaPresenter {
+ public:
+  AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& client);
+  ~AreaPresenter();
+  AreaPresenter(const AreaPresenter&) = delete;
+  AreaPresenter& operator=(const AreaPresenter&) = delete;
+
+  // The client has a new picture.
+  void Present();
+
+ private:
+  static void OnRealize(GtkWidget* area, gpointer self);
+  static void OnUnrealize(GtkWidget* area, gpointer self);
+  static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
+  static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer self);
+  static gboolean OnVisibility(GtkWidget* area, GdkEventVisibility* event, gpointer self);
+  static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
+  static gboolean OnUnmap(GtkWidget* area, GdkEvent* event, gpointer self);
+  static gboolean OnMapEvent(GtkWidget* area, GdkEvent* event, gpointer self);
+
+  bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
+  void SetHidden(bool* flag, bool value);
+  // The area's size in device pixels; false while the client has not taken it yet (a frame of
+  // the old pels at the new size would show a figure that is about to change).
+  bool DeviceSize(int* width, int* height) const;
+  void StartWayland();
+  void PlaceWayland();
+  void DrawWithToolkit(cairo_t* cr);
+
+  GtkWidget* window_;
+  GtkWidget* area_;
+  PixelSource& client_;
+  std::unique_ptr<x11::X11Presenter> x11_;
+  std::unique_ptr<wayland::WaylandPresenter> wayland_;
+  cairo_surface_t* image_ = nullptr;  // the toolkit road's picture, device pixels
+  bool iconified_ = false;
+  bool obscured_ = false;
+  bool unmapped_ = true;
+  bool missed_ = false;        // a picture was asked for while hidden
+  bool waylandTried_ = false;  // the subsurface was made, or cannot be
+};
+
+}  // namespace platform::driver::gtk

@@ -1,0 +1,225 @@
+#include "driver/wayland/wayland_presenter.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform::driver::wayland {
+
+// Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
+// memory as black.
+constexpr ULONG kOpaque = 0xFF000000;
+
+// One buffer and the memory under it, its own pool, so that each grows alone when it is free.
+struct WaylandPresenter::Buffer {
+  WaylandPresenter* owner = nullptr;
+  int fd = -1;
+  void* pixels = MAP_FAILED;
+  std::size_t capacity = 0;
+  wl_shm_pool* pool = nullptr;
+  wl_buffer* buffer = nullptr;
+  int width = 0, height = 0;
+  bool busy = false;  // the compositor may still read it
+
+  ~Buffer() {
+    DropBuffer();
+    if (pool != nullptr) wl_shm_pool_destroy(pool);
+    if (pixels != MAP_FAILED) munmap(pixels, capacity);
+    if (fd >= 0) close(fd);
+  }
+  void DropBuffer() {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    buffer = nullptr;
+    width = height = 0;
+  }
+  // Ready to hold width x height pels; false when memory ran out.
+  bool Fit(wl_shm* shm, int w, int h) {
+    if (buffer != nullptr && width == w && height == h) return true;
+    DropBuffer();
+    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+    if (bytes > capacity) {
+      if (pool != nullptr) wl_shm_pool_destroy(pool);
+      if (pixels != MAP_FAILED) munmap(pixels, capacity);
+      if (fd >= 0) close(fd);
+      pool = nullptr;
+      pixels = MAP_FAILED;
+      capacity = 0;
+      fd = memfd_create("huewhirl-frame", MFD_CLOEXEC);
+      if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
+      pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (pixels == MAP_FAILED) return false;
+      capacity = bytes;
+      pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes));
+    }
+    buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_ARGB8888);
+    wl_buffer_add_listener(buffer, &kListener, this);
+    width = w;
+    height = h;
+    return true;
+  }
+  static constexpr wl_buffer_listener kListener = {WaylandPresenter::OnRelease};
+};
+
+namespace {
+
+struct Globals {
+  wl_shm* shm = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+};
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  auto* globals = static_cast<Globals*>(data);
+  if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals->shm == nullptr) {
+    globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 &&
+             globals->subcompositor == nullptr) {
+    globals->subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  }
+}
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+constexpr wl_callback_listener kFrameListener = {WaylandPresenter::OnFrameDone};
+
+}  // namespace
+
+std::unique_ptr<WaylandPresenter> WaylandPresenter::Create(wl_display* display,
+                                                           wl_compositor* compositor,
+                                                           wl_surface* parent,
+                                                           PixelSource& client) {
+  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
+  std::unique_ptr<WaylandPresenter> presenter(new WaylandPresenter(display, parent, client));
+  if (!presenter->Bind(compositor)) return nullptr;
+  return presenter;
+}
+
+WaylandPresenter::WaylandPresenter(wl_display* display, wl_surface* parent, PixelSource& client)
+    : display_(display), parent_(parent), client_(client) {}
+
+// The globals are looked up on a queue of our own, so that the round trip dispatches nothing of
+// the toolkit's; what is bound then moves to the default queue.
+bool WaylandPresenter::Bind(wl_compositor* compositor) {
+  wl_event_queue* queue = wl_display_create_queue(display_);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  Globals globals;
+  wl_registry_add_listener(registry, &kRegistryListener, &globals);
+  const bool answered = wl_display_roundtrip_queue(display_, queue) >= 0;
+  shm_ = globals.shm;
+  subcompositor_ = globals.subcompositor;
+  if (shm_ != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm_), nullptr);
+  if (subcompositor_ != nullptr) {
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(subcompositor_), nullptr);
+  }
+  wl_registry_destroy(registry);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_event_queue_destroy(queue);
+  if (!answered || shm_ == nullptr || subcompositor_ == nullptr) return false;
+
+  surface_ = wl_compositor_create_surface(compositor);
+  subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, parent_);
+  if (surface_ == nullptr || subsurface_ == nullptr) return false;
+  // Our own commits show at once, not with the toolkit's next one; above the toolkit's pels,
+  // said plainly, as not every compositor starts a new subsurface on top.
+  wl_subsurface_set_desync(subsurface_);
+  wl_subsurface_place_above(subsurface_, parent_);
+  // The pointer and the keyboard stay the toolkit's: they pass through to the window below.
+  wl_region* nothing = wl_compositor_create_region(compositor);
+  wl_surface_set_input_region(surface_, nothing);
+  wl_region_destroy(nothing);
+  compositor_ = compositor;
+  for (auto& buffer : buffers_) {
+    buffer = std::make_unique<Buffer>();
+    buffer->owner = this;
+  }
+  return true;
+}
+
+WaylandPresenter::~WaylandPresenter() {
+  if (frame_ != nullptr) wl_callback_destroy(frame_);
+  for (auto& buffer : buffers_) buffer.reset();
+  if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
+  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  wl_display_flush(display_);
+}
+
+void WaylandPresenter::Place(int x, int y, int width, int height, int scale) {
+  if (x != x_ || y != y_) {
+    wl_subsurface_set_position(subsurface_, x, y);
+    x_ = x;
+    y_ = y;
+  }
+  width_ = width;
+  height_ = height;
+  scale_ = scale > 0 ? scale : 1;
+}
+
+void WaylandPresenter::Present() {
+  wanted_ = true;
+  Draw();
+}
+
+WaylandPresenter::Buffer* WaylandPresenter::FreeBuffer() {
+  for (auto& buffer : buffers_) {
+    if (!buffer->busy) return buffer->Fit(shm_, width_, height_) ? buffer.get() : nullptr;
+  }
+  return nullptr;  // all on their way; a release draws
+}
+
+void WaylandPresenter::Draw() {
+  if (!wanted_ || frame_ != nullptr || width_ <= 0 || height_ <= 0) return;
+  // The client's pels at another size would be a frame of the old figure: its new size comes
+  // with a new picture.
+  const SIZEL size = client_.Size();
+  if (size.cx != width_ || size.cy != height_) return;
+  Buffer* buffer = FreeBuffer();
+  if (buffer == nullptr) return;
+  if (!client_.Expand(static_cast<ULONG*>(buffer->pixels), static_cast<std::size_t>(width_) * 4,
+                      width_, height_, kOpaque)) {
+    return;  // a pass is drawing; its end presents again
+  }
+  wanted_ = false;
+  if (shownWidth_ != width_ || shownHeight_ != height_ || shownScale_ != scale_) {
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_region* opaque = wl_compositor_create_region(compositor_);
+    wl_region_add(opaque, 0, 0, width_ / scale_, height_ / scale_);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
+    shownWidth_ = width_;
+    shownHeight_ = height_;
+    shownScale_ = scale_;
+  }
+  wl_surface_attach(surface_, buffer->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >=
+      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface_, 0, 0, width_, height_);
+  } else {
+    wl_surface_damage(surface_, 0, 0, width_ / scale_, height_ / scale_);
+  }
+  frame_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(frame_, &kFrameListener, this);
+  wl_surface_commit(surface_);
+  buffer->busy = true;
+  wl_display_flush(display_);
+}
+
+void WaylandPresenter::OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+  auto* self = static_cast<WaylandPresenter*>(data);
+  wl_callback_destroy(callback);
+  self->frame_ = nullptr;
+  self->Draw();
+}
+
+void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
+  auto* buffer = static_cast<Buffer*>(data);
+  buffer->busy = false;
+  buffer->owner->Draw();
+}
+
+}  // namespace platform::driver::wayland
