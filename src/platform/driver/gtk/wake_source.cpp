@@ -9,7 +9,11 @@
 namespace platform::driver::gtk {
 
 WakeSource::WakeSource() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (fd_ >= 0) source_ = g_unix_fd_add(fd_, G_IO_IN, Drain, this);
+  // Below the toolkit's own layout and drawing: when presenting takes longer than a tick, a
+  // wake-up is always ready, and at the default priority it would starve a resize for good.
+  if (fd_ >= 0) {
+    source_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT_IDLE, fd_, G_IO_IN, Drain, this, nullptr);
+  }
 }
 
 WakeSource::~WakeSource() {
