@@ -213,8 +213,8 @@ TEST(Program, ClosingWaitsForTheDrawingLockBeforeReleasingWhatPassesAndTheCycler
   EXPECT_EQ(result.Note("goneWhileLocked"), "no");
 }
 
-// SIGTERM or SIGINT at any moment closes the program as the user closing it does: with the About
-// box open, while a pass waits to draw, and with the refusal box (no frame) open.
+// SIGTERM, SIGINT or SIGHUP at any moment closes the program as the user closing it does: with the
+// About box open, while a pass waits to draw, and with the refusal box (no frame) open.
 TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
   struct Case {
     const char* moment;
@@ -226,6 +226,7 @@ TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
       {"about box", SIGTERM, true, 1},
       {"pass drawing", SIGINT, true, 1},
       {"refusal box", SIGTERM, false, 0},
+      {"about box", SIGHUP, true, 1},
   };
   for (const Case& c : cases) {
     HeadlessOptions options;

@@ -46,7 +46,7 @@ void CatchTerminationSignals() {
   if (installed) return;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
-    std::perror("huewhirl: cannot watch for SIGTERM and SIGINT");
+    std::perror("huewhirl: cannot watch for SIGTERM, SIGINT and SIGHUP");
     return;
   }
   installed = true;
@@ -58,6 +58,8 @@ void CatchTerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A closed terminal, or a daemon's hack asked to stop: the same orderly close.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TakeTerminationRequest() {

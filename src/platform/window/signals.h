@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT close the program as the user closing its windows does, whenever they come:
-// the handler only notes the signal and wakes the main loop, which closes at its next turn.
+// SIGTERM, SIGINT and SIGHUP close the program as the user closing its windows does, whenever
+// they come: the handler only notes the signal and wakes the main loop, which closes at its next
+// turn.
 #pragma once
 
 namespace platform::window {

@@ -1,8 +1,9 @@
-// One permanent main-loop source that other threads poke to wake the GTK main thread. Wake-ups
-// merge in the kernel's eventfd counter, and none allocates.
+// One permanent main-loop source that other threads poke to wake the GTK main thread.
 #pragma once
 
 #include <glib.h>
+
+#include "driver/wake_fd.h"
 
 namespace platform::driver::gtk {
 
@@ -14,11 +15,11 @@ class WakeSource {
   WakeSource& operator=(const WakeSource&) = delete;
 
   // Any thread.
-  void Wake();
+  void Wake() { wake_.Wake(); }
 
  private:
   static gboolean Drain(gint fd, GIOCondition condition, gpointer self);
-  int fd_ = -1;
+  WakeFd wake_;
   guint source_ = 0;
 };
 

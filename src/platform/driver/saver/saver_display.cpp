@@ -161,13 +161,10 @@ void SaverDisplay::WaitForEvents(EventSink& sink) {
   if (Deliver(sink)) return;
   // Events Xlib has read already do not show on the socket.
   if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
-    pollfd fds[] = {{ConnectionNumber(display_), POLLIN, 0},
-                    {wake_.fd(), POLLIN, 0},
-                    {signals_.fd(), POLLIN, 0}};
-    poll(fds, 3, -1);
+    pollfd fds[] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+    poll(fds, 2, -1);
   }
   wake_.Drain();
-  if (signals_.Take()) ending_ = true;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -191,7 +188,10 @@ void SaverDisplay::Handle(const XEvent& event) {
       }
       break;
     case Expose:
-      if (event.xexpose.count == 0 && client_ != nullptr) Present(*client_);
+      // The server lost some of the window's contents: the last picture again, when it still
+      // fits, else a fresh one.
+      if (event.xexpose.count != 0 || client_ == nullptr || gone_) break;
+      if (!presenter_ || !presenter_->Repeat(width_, height_)) Present(*client_);
       break;
     case DestroyNotify:
       gone_ = true;

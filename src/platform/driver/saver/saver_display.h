@@ -2,7 +2,8 @@
 // saver daemon's, one given by id, or the root window), or a plain window of its own for trying
 // it out. That window's size is the client size; it shows no title, menu or box of the frame's.
 //
-// Plain Xlib on the main thread: it waits on the X connection, a wake-up and the ending signals.
+// Plain Xlib on the main thread: it waits on the X connection and a wake-up. The window services
+// close the program on SIGTERM, SIGINT and SIGHUP, as they do on every display.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,8 +13,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/saver/event_fds.h"
 #include "driver/saver/saver_options.h"
+#include "driver/wake_fd.h"
 
 namespace platform::driver::x11 {
 class X11Presenter;
@@ -47,7 +48,6 @@ class SaverDisplay final : public Driver {
   bool Deliver(EventSink& sink);
   void Present(PixelSource& client);
 
-  EndSignals signals_;  // first: blocked before anything can start a thread
   WakeFd wake_;
   Display* display_;
   const Window window_;
