@@ -56,7 +56,7 @@ std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string line = fs::relative(entry.path(), dir).string();
-    if (entry.is_regular_file()) line += " " + std::to_string(entry.file_size());
+    if (entry.is_regular_file()) line.append(1, ' ').append(std::to_string(entry.file_size()));
     if (entry.is_directory()) line += "/";
     entries.insert(line);
   }

@@ -14,9 +14,10 @@ extern HDC clientDc;
 extern HPS clientPs;
 extern HPAL ringPalette;
 
-// The client size in pels, 0 by 0 until the first WM_SIZE. One word, so that a pass reading it
-// while the window procedure stores a new one never sees half of each.
-struct CLIENTSIZE {
+// The client size in pels, 0 by 0 until the first WM_SIZE. One naturally aligned word, so that a
+// pass reading it while the window procedure stores a new one never sees half of each, and every
+// compiler loads and stores it with one plain instruction.
+struct alignas(4) CLIENTSIZE {
   USHORT clientCx;
   USHORT clientCy;
 };

@@ -7,6 +7,8 @@
 #   install_check.sh BUILD_DIR CONFIGURED_PREFIX BINDIR DATADIR LIBEXECDIR|- MANDIR
 # (LIBEXECDIR - : the display hack is not built.)
 set -uo pipefail
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
 
 build=${1:?build directory}
 configured=${2:?the configured install prefix}
@@ -100,12 +102,7 @@ PY
   fi
 }
 
-for tool in cmake desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null || {
-    echo "FAIL: $tool is missing (scripts/install-deps installs it)" >&2
-    exit 1
-  }
-done
+need cmake desktop-file-validate appstreamcli
 rm -rf "$work"
 mkdir -p "$work"
 check_prefix "$configured" 1

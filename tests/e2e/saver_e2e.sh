@@ -228,11 +228,6 @@ LIST
   say "--help: $(head -n 1 "$WORK/help.out")"
 }
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-
 # Pids of PID's descendants named NAME, one a line.
 descendants_named() {
   local child
@@ -247,8 +242,7 @@ descendants_named() {
 # settings. Activated, it shows the figure across the screen with the colours moving; deactivated,
 # the hack is gone within 2 s.
 case_daemon() {
-  command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null ||
-    skip "the screen saver daemon (Debian's xscreensaver) is not installed"
+  need xscreensaver xscreensaver-command
   [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null || skip "running the daemon as nobody needs root"
   runuser -u nobody -- test -x "$HUEWHIRL_SAVER" || skip "nobody cannot run $HUEWHIRL_SAVER"
   start_x_alone "$SAVER_SCREEN"

@@ -18,6 +18,39 @@ WIN=
 
 say() { echo "-- $*"; }
 
+# skip REASON: the case cannot run on this machine. CTest takes status 77 for "skipped"; under
+# CI=true nothing may pass by being skipped, so there it is a failure.
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL (CI=true, so not skipped): $*" >&2
+    exit 1
+  fi
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+# The Debian packages of the commands the cases run, for saying what to install.
+declare -A E2E_PACKAGE=(
+  [Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [xwininfo]=x11-utils
+  [import]=imagemagick [convert]=imagemagick [identify]=imagemagick [python3]=python3
+  [weston]=weston [desktop-file-validate]=desktop-file-utils [appstreamcli]=appstream
+  [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver
+)
+# What every case in an X server runs (with start_x, openbox too).
+E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
+
+# need COMMAND...: skips the case, naming what is missing, unless every COMMAND is installed.
+need() {
+  local tool missing=()
+  for tool in "$@"; do
+    type -P "$tool" >/dev/null || missing+=("$tool${E2E_PACKAGE[$tool]:+ (${E2E_PACKAGE[$tool]})}")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  local list
+  list=$(printf ', %s' "${missing[@]}")
+  skip "not installed: ${list:2}"
+}
+
 # The X clients and picture tools get deadlines too: a hung server must not hang a case.
 for tool in xdotool xprop xwininfo import convert identify; do
   eval "$tool() { timeout \$((20 * DEADLINE_SCALE)) $tool \"\$@\"; }"
@@ -104,6 +137,7 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 
 # start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
 start_x() {
+  need openbox "${E2E_X_TOOLS[@]}"
   start_x_alone "$@"
   openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
@@ -115,6 +149,7 @@ start_x() {
 start_x_alone() {
   local screen=${1:-1920x1080x24}
   SCREEN=$screen
+  need "${E2E_X_TOOLS[@]}"
   : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   STARTED+=($!)

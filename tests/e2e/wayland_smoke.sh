@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program on a Wayland compositor (weston's headless backend): it opens its titled window,
-# keeps presenting new pictures, and SIGTERM ends it with status 1. Exits 77 (skipped) when no
-# headless weston can run here.
+# keeps presenting new pictures, and SIGTERM ends it with status 1. Skipped when no headless
+# weston can run here.
 #
 #   HUEWHIRL=... wayland_smoke.sh
 set -uo pipefail
@@ -9,14 +9,10 @@ set -uo pipefail
 source "$(dirname "$0")/session.sh"
 
 : "${HUEWHIRL:?the program to test}"
-SKIP=77
 prepare_work wayland
 unset DISPLAY
 
-command -v weston >/dev/null || {
-  echo "weston is not installed: skipped"
-  exit $SKIP
-}
+need weston
 socket="huewhirl-e2e-$$"
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
   --width=1280 --height=800 >"$WORK/weston.log" 2>&1 &
@@ -24,9 +20,8 @@ weston_pid=$!
 STARTED+=("$weston_pid")
 compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
 if ! wait_for 20 "weston's socket" compositor_up; then
-  echo "headless weston did not start: skipped (see $WORK/weston.log)"
   tail -n 5 "$WORK/weston.log"
-  exit $SKIP
+  skip "headless weston did not start (see $WORK/weston.log)"
 fi
 say "weston (headless) on $socket"
 

@@ -18,8 +18,14 @@ std::optional<LONG> ParseSide(std::string_view text) {
   return value;
 }
 
+// Appended piece by piece: GCC 12 at -O3 takes a prefix concatenation here for an overlapping copy.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 std::string ParseSize(std::string_view text, Options& options) {
