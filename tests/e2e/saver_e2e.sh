@@ -5,7 +5,7 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id signals root root-daemon-window own-window bad-arguments daemon.
+# CASE is one of: window-id window-gone lost-display signals root root-daemon-window own-window bad-arguments daemon.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -99,6 +99,63 @@ case_window_id() {
   done
   no_window_of_its_own "$before"
   ends_within 100 foreign_do destroy
+}
+
+# Through an X protocol tracer: once the hack has heard that its window was destroyed (the first
+# reply after the DestroyNotify event; requests already on their way before it are no fault), no
+# request of its names that window again.
+case_window_gone() {
+  command -v xtrace >/dev/null || skip "xtrace (the X protocol tracer) is not installed"
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 300x200
+  # Display numbers of the cases' servers differ, and so do these.
+  local fake=$((${DISPLAY#:} + 500))
+  xtrace -n -d "$DISPLAY" -D ":$fake" -o "$WORK/trace.log" -- \
+    env OUT="$WORK/program.out" ERR="$WORK/program.err" bash -c 'exec "$@" >"$OUT" 2>"$ERR"' hack \
+    "$HUEWHIRL_SAVER" --window-id "$FOREIGN" >"$WORK/xtrace.out" 2>&1 &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "huewhirl-saver --window-id $FOREIGN through xtrace on :$fake (pid $APP_PID)"
+  WIN=$FOREIGN
+  expect_figure traced 300x200
+  foreign_do destroy
+  wait_exit 10
+  [ "$STATUS" -eq 1 ] || fail "the hack (through xtrace) ended with status $STATUS, not 1"
+  [ ! -s "$WORK/program.out" ] && [ ! -s "$WORK/program.err" ] ||
+    fail "the hack wrote output: $(cat "$WORK/program.out" "$WORK/program.err")"
+  python3 - "$WORK/trace.log" "$FOREIGN" <<'PY' || fail "the hack used its window after it was gone (trace: $WORK/trace.log)"
+import sys
+lines = open(sys.argv[1], errors="replace").read().splitlines()
+window = "0x%08x" % int(sys.argv[2], 16)
+gone = next((i for i, l in enumerate(lines) if "Event DestroyNotify" in l and f"window={window}" in l), None)
+if gone is None:
+    sys.exit("no DestroyNotify for the window in the trace")
+puts = sum(1 for l in lines[:gone] if ":<:" in l and "PutImage" in l and f"drawable={window}" in l)
+heard = next((i for i in range(gone + 1, len(lines)) if ":>:" in lines[i] and "Reply to" in lines[i]), None)
+if puts == 0 or heard is None:
+    sys.exit(f"the trace shows {puts} pictures put before the window went and no reply after")
+late = [l for l in lines[heard + 1:] if ":<:" in l and window in l]
+print(f"{puts} pictures before the window went; after it: {len(late)} requests naming it")
+for l in late[:5]:
+    print("  ", l[:160])
+sys.exit(1 if late else 0)
+PY
+}
+
+# The X server goes away under it: one line on stderr and the lost display's status, 3.
+case_lost_display() {
+  start_x_alone "$SAVER_SCREEN"
+  local server=${STARTED[0]}
+  open_foreign 320x240
+  start_saver --window-id "$FOREIGN"
+  WIN=$FOREIGN
+  expect_figure before-loss 320x240
+  kill -TERM "$server"
+  wait_exit 10
+  say "stderr: $(cat "$WORK/program.err")"
+  [ "$STATUS" -eq 3 ] || fail "with the display lost the hack ended with status $STATUS, not 3"
+  [ "$(wc -l <"$WORK/program.err")" -eq 1 ] && grep -q '^huewhirl-saver: lost the connection to the display$' "$WORK/program.err" ||
+    fail "with the display lost the hack did not say so in one line: $(cat "$WORK/program.err")"
 }
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
@@ -287,6 +344,8 @@ SETTINGS
 case $CASE in
   daemon) case_daemon ;;
   window-id) case_window_id ;;
+  window-gone) case_window_gone ;;
+  lost-display) case_lost_display ;;
   signals) case_signals ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
