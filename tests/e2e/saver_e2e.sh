@@ -105,7 +105,7 @@ case_window_id() {
 # reply after the DestroyNotify event; requests already on their way before it are no fault), no
 # request of its names that window again.
 case_window_gone() {
-  command -v xtrace >/dev/null || skip "xtrace (the X protocol tracer) is not installed"
+  need xtrace
   start_x_alone "$SAVER_SCREEN"
   open_foreign 300x200
   # Display numbers of the cases' servers differ, and so do these.

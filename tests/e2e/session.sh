@@ -34,7 +34,7 @@ declare -A E2E_PACKAGE=(
   [Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [xwininfo]=x11-utils
   [import]=imagemagick [convert]=imagemagick [identify]=imagemagick [python3]=python3
   [weston]=weston [desktop-file-validate]=desktop-file-utils [appstreamcli]=appstream
-  [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver
+  [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
