@@ -6,7 +6,7 @@
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 fullscreen-escape fullscreen-maximized
-# fullscreen-restore no-display. Files go to ./CASE/.
+# fullscreen-restore fullscreen-scale2 no-display. Files go to ./CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -82,13 +82,15 @@ case_maximize() {
 is_fullscreen() { net_state | grep -q _NET_WM_STATE_FULLSCREEN; }
 not_fullscreen() { ! is_fullscreen; }
 
-# fullscreen FROM LEAVE: F11 from the FROM state (normal or maximized) makes the window the screen
-# and the client all of it, with the figure drawn for that size; LEAVE (Escape, F11, or the system
-# menu's Restore) brings back the state and the client size from before, with the figure for it.
+# fullscreen FROM LEAVE [VAR=value...]: F11 from the FROM state (normal or maximized) makes the
+# window the screen and the client all of it in device pixels, with the figure drawn for that size;
+# LEAVE (Escape, F11, or the system menu's Restore) brings back the state and the client size from
+# before, with the figure for it. The program runs with the environment given.
 case_fullscreen() {
   local from=$1 leave=$2
+  shift 2
   start_x
-  start_program
+  start_program "$@"
   wait_main_window
   expect_figure normal
   if [ "$from" = maximized ]; then
@@ -283,6 +285,7 @@ case $CASE in
   fullscreen-escape) case_fullscreen normal Escape ;;
   fullscreen-maximized) case_fullscreen maximized F11 ;;
   fullscreen-restore) case_fullscreen normal Restore ;;
+  fullscreen-scale2) case_fullscreen normal Escape GDK_SCALE=2 ;;
   no-display) case_no_display ;;
   *) fail "no case named $CASE" ;;
 esac

@@ -323,7 +323,8 @@ SETTINGS
   STARTED+=("$APP_PID")
   say "started the daemon as nobody: pid $APP_PID (log: $WORK/daemon.log)"
   daemon_answers() { alive "$APP_PID" || return 2; as_nobody xscreensaver-command -time >/dev/null 2>&1; }
-  wait_for 30 "the daemon to answer" daemon_answers || fail "the daemon does not answer (see $WORK/daemon.log)"
+  wait_for 30 "the daemon to answer" daemon_answers ||
+    fail "the daemon does not answer (it is $(program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
   as_nobody xscreensaver-command -activate || fail "xscreensaver-command -activate failed"
   local saver=
   find_saver() { saver=$(descendants_named "$APP_PID" huewhirl-saver | head -n 1) && [ -n "$saver" ]; }
