@@ -171,7 +171,8 @@ TEST(Palette, AnimationOfARangeBeyondTheEntriesIsRefusedAndChangesNothing) {
 // A size the surface cannot have leaves it empty, clipping everything, rather than throwing or
 // keeping a size its pels do not have.
 TEST(Surface, ASizeItCannotHaveLeavesItEmpty) {
-  const SIZEL cases[] = {{-1, 1}, {1, -1}, {-1, -1}, {-2, -3}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  const SIZEL cases[] = {
+      {-1, 1}, {1, -1}, {-1, -1}, {-2, -3}, {0x10000, 1}, {1, 0x10000}, {0x7FFFFFFF, 0x7FFFFFFF}};
   for (const SIZEL& size : cases) {
     platform::graphics::Surface surface;
     ASSERT_TRUE(surface.Reset(3, 2));

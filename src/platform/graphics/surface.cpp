@@ -12,7 +12,9 @@ bool Surface::Reset(LONG newWidth, LONG newHeight) {
     width = height = 0;
     return false;
   };
-  if (newWidth < 0 || newHeight < 0) return empty();
+  // A client is at most 16 bits each way; anything larger is a caller's fault, refused before
+  // an allocation that a sanitizer's allocator would not survive.
+  if (newWidth < 0 || newHeight < 0 || newWidth > kMaxSide || newHeight > kMaxSide) return empty();
   try {
     pels.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight),
                 kWindowColorIndex);

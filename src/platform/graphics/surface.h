@@ -12,14 +12,17 @@ namespace platform::graphics {
 inline constexpr BYTE kWindowColorIndex = 255;
 inline constexpr ULONG kWindowColorRgb = 0xFFFFFF;
 
+// The largest side a surface takes: a client's size is 16 bits each way.
+inline constexpr LONG kMaxSide = 0xFFFF;
+
 struct Surface {
   std::mutex mutex;  // guards everything below; lock order: common/handle_table.h
   LONG width = 0;
   LONG height = 0;
   std::vector<BYTE> pels;
 
-  // Resizes to width x height, every pel the window colour. False for a negative size or when
-  // memory ran out, which leaves an empty surface that clips everything.
+  // Resizes to width x height, every pel the window colour. False for a negative size, a side
+  // beyond kMaxSide or when memory ran out, which leaves an empty surface that clips everything.
   bool Reset(LONG newWidth, LONG newHeight);
 };
 
