@@ -1,23 +1,71 @@
-# What `cmake --install` puts where: the program and its desktop integration, under
-# CMAKE_INSTALL_PREFIX (or --prefix) and DESTDIR, in the GNU layout.
+# What `cmake --install` puts where, under CMAKE_INSTALL_PREFIX (or --prefix) and DESTDIR, in the
+# GNU layout, by component: Runtime (the program with its desktop integration), Tools
+# (huewhirl-snapshot) and Saver (the display hack). Each comes with its manual page, compressed
+# as distributions keep them, and with the licence and changelog.
 include(GNUInstallDirs)
+set(huewhirl_data ${PROJECT_SOURCE_DIR}/data)
+set(huewhirl_components)
+
+# huewhirl_man_page(PAGE COMPONENT): data/PAGE gzipped (-9n: no name or time, so reproducible)
+# into its section's directory.
+function(huewhirl_man_page page component)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${huewhirl_data}/${page} > ${compressed}
+    DEPENDS ${huewhirl_data}/${page}
+    COMMENT "Compressing the manual page ${page}")
+  add_custom_target(man-${page} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT ${component})
+endfunction()
 
 if(TARGET huewhirl)
-  install(TARGETS huewhirl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND huewhirl_components Runtime)
+  install(TARGETS huewhirl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
+  install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT Runtime)
+  install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT Runtime)
+  huewhirl_man_page(huewhirl.6 Runtime)
 endif()
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../data/${HUEWHIRL_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../data/${HUEWHIRL_APP_ID}.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../data/${HUEWHIRL_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+if(TARGET huewhirl-snapshot)
+  list(APPEND huewhirl_components Tools)
+  install(TARGETS huewhirl-snapshot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+  huewhirl_man_page(huewhirl-snapshot.1 Tools)
+endif()
 
 # The display hack where screen saver daemons look: the program among their hacks, its settings
 # description (label and text) for their settings dialog, and its manual page in section 6.
 if(TARGET huewhirl-saver)
-  install(TARGETS huewhirl-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../data/huewhirl-saver.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../data/huewhirl-saver.6
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  list(APPEND huewhirl_components Saver)
+  install(TARGETS huewhirl-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
+          COMPONENT Saver)
+  install(FILES ${huewhirl_data}/huewhirl-saver.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT Saver)
+  huewhirl_man_page(huewhirl-saver.6 Saver)
 endif()
+
+# The licence in Debian's machine-readable form (its text is LICENSE's) and the changelog, in the
+# documentation directory, with whichever part is installed.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission is hereby granted" start)
+string(SUBSTRING "${licence}" ${start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " HUEWHIRL_LICENCE_BODY "${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(changelog ALL DEPENDS ${changelog})
+foreach(component IN LISTS huewhirl_components)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT ${component})
+endforeach()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging DESTDIR, with the configured prefix and with another one: the
 # program and its desktop files land in the GNU layout under that prefix, and the desktop entry
-# and the AppStream metadata pass their validators; the display hack, its settings description and
-# its manual page land where screen saver daemons and man look.
+# and the AppStream metadata pass their validators; huewhirl-snapshot, the display hack, its
+# settings description, the compressed manual pages, the licence and the changelog land where
+# their users look. Each component installs its own part and nothing of the others.
 #
-#   install_check.sh BUILD_DIR CONFIGURED_PREFIX BINDIR DATADIR LIBEXECDIR|- MANDIR
-# (LIBEXECDIR - : the display hack is not built.)
+#   install_check.sh BUILD_DIR CONFIGURED_PREFIX BINDIR DATADIR LIBEXECDIR|- MANDIR DOCDIR TOOLS
+# (LIBEXECDIR - : the display hack is not built; TOOLS 1 or 0: huewhirl-snapshot is or is not.)
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -16,6 +17,8 @@ bindir=${3:?CMAKE_INSTALL_BINDIR}
 datadir=${4:?CMAKE_INSTALL_DATADIR}
 libexecdir=${5:?CMAKE_INSTALL_LIBEXECDIR or -}
 mandir=${6:?CMAKE_INSTALL_MANDIR}
+docdir=${7:?CMAKE_INSTALL_DOCDIR}
+tools=${8:?1 when huewhirl-snapshot is built}
 id=org.huewhirl.Huewhirl
 work="$PWD/install"
 failures=0
@@ -41,16 +44,28 @@ check_prefix() {
     ["$datadir/applications/$id.desktop"]="desktop entry"
     ["$datadir/icons/hicolor/scalable/apps/$id.svg"]=icon
     ["$datadir/metainfo/$id.metainfo.xml"]="AppStream metadata"
+    ["$mandir/man6/huewhirl.6.gz"]="program's manual page"
+    ["$docdir/copyright"]=licence
+    ["$docdir/changelog.gz"]=changelog
   )
   if [ "$libexecdir" != - ]; then
     wanted["$libexecdir/xscreensaver/huewhirl-saver"]="display hack"
     wanted["$datadir/xscreensaver/config/huewhirl-saver.xml"]="display hack's settings description"
-    wanted["$mandir/man6/huewhirl-saver.6"]="display hack's manual page"
+    wanted["$mandir/man6/huewhirl-saver.6.gz"]="display hack's manual page"
+  fi
+  if ((tools)); then
+    wanted["$bindir/huewhirl-snapshot"]="snapshot tool"
+    wanted["$mandir/man1/huewhirl-snapshot.1.gz"]="snapshot tool's manual page"
   fi
   local path
   for path in "${!wanted[@]}"; do
     [ -f "$root/$path" ] || fail "no ${wanted[$path]} at $prefix/$path"
+    [[ $path != "$mandir"/* ]] || check_man_page "$root/$path"
   done
+  # Nothing else.
+  local extra
+  extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${!wanted[@]}" | sort))
+  [ -z "$extra" ] || fail "installed but not expected: $extra"
   [ -x "$root/$bindir/huewhirl" ] || fail "$prefix/$bindir/huewhirl is not executable"
   # Nothing outside the prefix.
   local stray
@@ -62,6 +77,12 @@ check_prefix() {
   local metainfo="$root/$datadir/metainfo/$id.metainfo.xml"
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+  check_metainfo_pedantic "$metainfo"
+  grep -q "^Copyright: 2026 The Huewhirl team$" "$root/$docdir/copyright" &&
+    grep -q "^ Permission is hereby granted" "$root/$docdir/copyright" ||
+    fail "$prefix/$docdir/copyright does not carry the MIT licence"
+  zcat "$root/$docdir/changelog.gz" | head -n 1 | grep -q '^huewhirl (' ||
+    fail "$prefix/$docdir/changelog.gz is not a changelog of huewhirl"
   # The entry starts the installed program and names the installed icon; the metadata launches
   # the installed entry.
   grep -qx 'Exec=huewhirl' "$desktop" || fail "the desktop entry does not run huewhirl"
@@ -72,7 +93,7 @@ check_prefix() {
 }
 
 # The hack runs, and the daemon's settings dialog can read what it says of it: the program's name,
-# a label, a short description, --root; the manual page formats without a warning.
+# a label, a short description, --root.
 check_saver() {
   local root=$1
   [ -x "$root/$libexecdir/xscreensaver/huewhirl-saver" ] || fail "the display hack is not executable"
@@ -94,18 +115,70 @@ for problem in problems:
     print("huewhirl-saver.xml:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
-  local page="$root/$mandir/man6/huewhirl-saver.6" warnings
-  head -n 1 "$page" | grep -q '^\.TH HUEWHIRL-SAVER 6 ' || fail "the manual page is not in section 6"
-  if command -v groff >/dev/null; then
-    warnings=$(groff -man -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || fail "the manual page does not format cleanly: $warnings"
-  fi
 }
 
-need cmake desktop-file-validate appstreamcli
+# A manual page: compressed without a name or time in it (so that builds repeat bit for bit),
+# titled for the section whose directory holds it, and formatting without a warning.
+check_man_page() {
+  local page=$1 section name title warnings
+  section=$(basename "$(dirname "$page")")
+  section=${section#man}
+  name=$(basename "$page" ".$section.gz")
+  gzip -t "$page" 2>/dev/null || fail "$page is not gzip-compressed"
+  # Bytes 4 to 8 of a gzip header: flags (a stored name sets 0x08) and the time.
+  [ "$(od -An -tx1 -j3 -N5 "$page" | tr -d ' ')" = 0000000000 ] ||
+    fail "$page keeps a file name or time in its gzip header"
+  title=$(zcat "$page" | grep -m 1 '^\.TH ' | tr -d '\\')
+  [[ $title == ".TH ${name^^} $section "* ]] || fail "$page is not titled ${name^^} in section $section: $title"
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$page does not format cleanly: $warnings"
+}
+
+# Pedantic AppStream: nothing but the id's capitals, which the reverse-DNS name needs, and, on
+# AppStream older than 1.0, the developer element it does not know yet.
+check_metainfo_pedantic() {
+  local out
+  out=$(appstreamcli validate --pedantic --no-net "$1" 2>&1 | grep -E '^[EWIP]: ' |
+    grep -vE ': cid-contains-uppercase-letter org\.huewhirl\.Huewhirl$' |
+    grep -vE ': unknown-tag developer$')
+  [ -z "$out" ] || fail "appstreamcli validate --pedantic: $out"
+}
+
+# cmake --install --component NAME: its own files, and none of another part's.
+check_component() {
+  local component=$1 stage="$work/component-$1"
+  shift
+  rm -rf "$stage"
+  DESTDIR="$stage" cmake --install "$build" --component "$component" >"$stage.log" 2>&1 ||
+    fail "cmake --install --component $component failed: $(cat "$stage.log")"
+  local files
+  files=$(cd "$stage$configured" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
+  local want
+  for want in "$@"; do
+    if [[ $want == !* ]]; then
+      ! grep -qx "${want#!}" <<<"$files" || fail "--component $component installs ${want#!}"
+    else
+      grep -qx "$want" <<<"$files" || fail "--component $component does not install $want"
+    fi
+  done
+  echo "-- --component $component: $(tr '\n' ' ' <<<"$files")"
+}
+
+need cmake desktop-file-validate appstreamcli groff
 rm -rf "$work"
 mkdir -p "$work"
 check_prefix "$configured" 1
 check_prefix /opt/huewhirl 2 --prefix /opt/huewhirl
+check_component Runtime "$bindir/huewhirl" "$datadir/applications/$id.desktop" "$mandir/man6/huewhirl.6.gz" \
+  "$docdir/copyright" "!$bindir/huewhirl-snapshot" "!$mandir/man1/huewhirl-snapshot.1.gz" \
+  "!$libexecdir/xscreensaver/huewhirl-saver"
+if ((tools)); then
+  check_component Tools "$bindir/huewhirl-snapshot" "$mandir/man1/huewhirl-snapshot.1.gz" "$docdir/copyright" \
+    "!$bindir/huewhirl" "!$datadir/applications/$id.desktop" "!$datadir/metainfo/$id.metainfo.xml"
+fi
+if [ "$libexecdir" != - ]; then
+  check_component Saver "$libexecdir/xscreensaver/huewhirl-saver" "$mandir/man6/huewhirl-saver.6.gz" \
+    "!$bindir/huewhirl" "!$datadir/applications/$id.desktop"
+fi
 ((failures == 0)) || exit 1
 echo "-- passed: install"
