@@ -1,52 +1,53 @@
 #!/usr/bin/env bash
-# CPU cost of animating a 1920x1080 client: the shipped program against an SDL2 peer that blits
-# the same indices through the same turning palette, one after the other on the same X server
-# (Xvfb with openbox). Each process's own CPU time (utime + stime from /proc/PID/stat) is taken
-# over the same span of wall time, once the client shows the figure at that size.
+# CPU cost of animating the figure: the shipped program against an SDL2 peer that blits the same
+# indices through the same turning palette at the same pace (a tick's sleep after each step).
+# Each program runs on its own display server (Xvfb with openbox); the CPU time of the program
+# and of the server (utime + stime from /proc/PID/stat) is taken over the same span of wall time,
+# once the client shows the figure at the measured size. A preload (present_probe.c) notes every
+# picture handed to the server and every tick's sleep, which gives the frames presented and the
+# cycler's steps per second.
 #
-#   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--size WxH] [--rounds N] [--only huewhirl|peer]
+# Each round measures, in this order: the program at 1920x1080 (then the latency of resizes to
+# 1920x1080, then the program minimized), the peer at 1920x1080, both at 3840x2160, and the
+# program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080.
 #
-# Ends with one line: cpu WxH: huewhirl A %, sdl2 peer B %, ratio A/B (medians over the rounds).
+#   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N]
+#
+# Ends with six lines of medians over the rounds: CPU at 1920x1080, with the server's, at
+# 3840x2160, on Wayland with frames per second, minimized, and the resize latency.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build="$root/build/release"
-seconds=10
-size=1920x1080
-rounds=1
-only=
+seconds=8
+rounds=3
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) && shift 2 ;;
     --seconds) seconds=$2 && shift 2 ;;
-    --size) size=$2 && shift 2 ;;
     --rounds) rounds=$2 && shift 2 ;;
-    --only) only=$2 && shift 2 ;;
     *)
-      sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+      sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
       exit 2
       ;;
   esac
 done
 export HUEWHIRL="$build/huewhirl" HUEWHIRL_SNAPSHOT="$build/tools/huewhirl-snapshot"
 peer="$build/bench/cpu/huewhirl_sdl2_peer"
-for f in "$HUEWHIRL_SNAPSHOT" "$peer" $([ "$only" = peer ] || echo "$HUEWHIRL"); do
-  [ -x "$f" ] || {
+probe="$build/bench/cpu/libhuewhirl_present_probe.so"
+for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$peer" "$probe"; do
+  [ -e "$f" ] || {
     echo "cpu_bench: $f is not built (cmake --build --preset release)" >&2
     exit 1
   }
 done
-width=${size%x*} height=${size#*x}
 
 # shellcheck source=../../tests/e2e/session.sh
 source "$root/tests/e2e/session.sh"
 scratch=$(mktemp -d /tmp/huewhirl-cpu-bench.XXXXXX)
 cd "$scratch" || exit 1
 prepare_work cpu
-# The screen leaves room for the frame around a client of the measured size.
-start_x "$((width + 640))x$((height + 520))x24"
-xvfb_pid=${STARTED[0]}
 clock_ticks=$(getconf CLK_TCK)
 
 # CPU ticks a process has used so far (fields 14 and 15 of its stat, after the command name).
@@ -58,31 +59,97 @@ cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
-# measure NAME PID: per cent of one CPU that PID and the X server used over the span; sets CPU.
+# measure NAME PID SERVER LOG WxH: over the span, per cent of one CPU used by PID and by the
+# server, and the pictures of WxH presented and ticks slept per second according to the probe's
+# log; sets CPU SERVER_CPU FPS SPS.
 measure() {
-  local name=$1 pid=$2 t0 t1 p0 p1 x0 x1
+  local name=$1 pid=$2 server=$3 log=$4 size=$5 t0 t1 p0 p1 s0 s1
   sleep 1
-  t0=$EPOCHREALTIME p0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$xvfb_pid")
+  t0=$EPOCHREALTIME p0=$(cpu_ticks "$pid") s0=$(cpu_ticks "$server")
   sleep "$seconds"
-  t1=$EPOCHREALTIME p1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xvfb_pid")
+  t1=$EPOCHREALTIME p1=$(cpu_ticks "$pid") s1=$(cpu_ticks "$server")
   alive "$pid" || fail "$name ended while it was measured"
-  read -r CPU xcpu wall < <(python3 -c "
-wall = $t1 - $t0
-print(f'{100 * ($p1 - $p0) / $clock_ticks / wall:.1f} {100 * ($x1 - $x0) / $clock_ticks / wall:.1f} {wall:.2f}')")
-  say "$name: $CPU % CPU, Xvfb $xcpu %, over $wall s"
+  read -r CPU SERVER_CPU FPS SPS < <(awk -v t0="$t0" -v t1="$t1" -v w="${size%x*}" -v h="${size#*x}" \
+    -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v hz="$clock_ticks" '
+    $2 >= t0 && $2 < t1 { if ($1 == "P" && $3 == w && $4 == h) f++; if ($1 == "S") k++ }
+    END { d = t1 - t0; printf "%.1f %.1f %.1f %.1f\n", 100 * p / hz / d, 100 * s / hz / d, f / d, k / d }' "$log")
+  say "$name: $CPU % CPU, server $SERVER_CPU %, $FPS frames/s of $SPS steps/s at $size over $seconds s"
 }
 
-round_huewhirl() {
-  start_program
-  wait_main_window
-  expect_figure "huewhirl-$1-first"
+# An X server of its own for each program: the screen leaves room for the frame around the
+# client. Sets SERVER_PID and WM_PID.
+start_server() {
+  local width=${1%x*} height=${1#*x}
+  start_x "$((width + 640))x$((height + 520))x24"
+  SERVER_PID=${STARTED[${#STARTED[@]} - 2]} WM_PID=${STARTED[${#STARTED[@]} - 1]}
+}
+
+# Ends the program, the window manager and the server started last.
+stop_round() {
+  local pid
+  for pid in "$APP_PID" "$WM_PID" "$SERVER_PID"; do
+    alive "$pid" && kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "$APP_PID" "$WM_PID" "$SERVER_PID"; do
+    wait_for 10 "process $pid to end" eval "! alive $pid" || kill -KILL "$pid" 2>/dev/null
+  done
+  STARTED=()
+}
+
+# The time of the first picture in the log after T that shows the figure at WxH; false if none.
+first_figure_after() {
+  awk -v t="$2" -v w="${3%x*}" -v h="${3#*x}" \
+    '$1 == "P" && $2 > t && $3 == w && $4 == h && $5 == "1" { print $2; found = 1; exit } END { exit !found }' "$1"
+}
+
+# Sizes the program's window so that its client is WxH and waits for the figure at that size.
+size_client() {
   window_size "$WIN"
-  xdotool windowsize "$WIN" $((width + WIN_W - CLIENT_W)) $((height + WIN_H - CLIENT_H))
-  expect_figure "huewhirl-$1-sized" "$size"
-  measure huewhirl "$APP_PID"
-  HUEWHIRL_CPU+=("$CPU")
-  kill -TERM "$APP_PID"
-  wait_exit 15
+  xdotool windowsize "$WIN" $((${1%x*} + WIN_W - CLIENT_W)) $((${1#*x} + WIN_H - CLIENT_H))
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "inf" }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a + b }'; }
+
+# The program at WxH on X11. At 1920x1080 it goes on to the resize latency and to minimized.
+round_huewhirl() {
+  local r=$1 size=$2 log="$WORK/huewhirl-$1-$2.probe" i t0 t1 latencies=()
+  start_server "$size"
+  : >"$log"
+  start_program LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log"
+  wait_main_window
+  expect_figure "huewhirl-$r-$size-first"
+  size_client "$size"
+  expect_figure "huewhirl-$r-$size" "$size"
+  measure "huewhirl $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  HW_CPU[$size]+=" $CPU" HW_TOTAL[$size]+=" $(sum "$CPU" "$SERVER_CPU")"
+  if [ "$size" = 1920x1080 ]; then
+    # From the resize request to the first picture of the new figure at that size.
+    for i in $(seq 10); do
+      t0=$EPOCHREALTIME
+      size_client 1280x720
+      wait_for 10 "the figure at 1280x720" first_figure_after "$log" "$t0" 1280x720 >/dev/null ||
+        fail "no figure at 1280x720 after a resize"
+      window_size "$WIN"
+      CLIENT_W=1280 CLIENT_H=720
+      t0=$EPOCHREALTIME
+      xdotool windowsize "$WIN" $((1920 + WIN_W - CLIENT_W)) $((1080 + WIN_H - CLIENT_H))
+      wait_for 10 "the figure at 1920x1080" first_figure_after "$log" "$t0" 1920x1080 >/dev/null ||
+        fail "no figure at 1920x1080 after a resize"
+      t1=$(first_figure_after "$log" "$t0" 1920x1080)
+      latencies+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", 1000 * (b - a) }')")
+      CLIENT_W=1920 CLIENT_H=1080
+    done
+    expect_figure "huewhirl-$r-resized" 1920x1080
+    say "resize latencies (ms): ${latencies[*]}"
+    RESIZE+=" $(median "${latencies[@]}")"
+    xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
+    measure "huewhirl minimized" "$APP_PID" "$SERVER_PID" "$log" "$size"
+    MINIMIZED+=" $CPU"
+    [ "${FPS%.*}" -eq 0 ] || say "minimized, the program still presents $FPS frames/s"
+  fi
+  stop_round
 }
 
 find_peer_window() {
@@ -92,7 +159,10 @@ find_peer_window() {
 }
 
 round_peer() {
-  "$peer" "$size" >"$WORK/peer.out" 2>"$WORK/peer.err" &
+  local r=$1 size=$2 log="$WORK/peer-$1-$2.probe"
+  start_server "$size"
+  : >"$log"
+  env LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" "$peer" "$size" >"$WORK/peer.out" 2>"$WORK/peer.err" &
   APP_PID=$!
   STARTED+=("$APP_PID")
   wait_for 30 "the peer's window" find_peer_window || fail "the SDL2 peer showed no window (see $WORK/peer.err)"
@@ -100,34 +170,73 @@ round_peer() {
   window_size "$WIN"
   [ "${WIN_W}x${WIN_H}" = "$size" ] || fail "the peer's window is ${WIN_W}x${WIN_H}, not $size"
   # shellcheck disable=SC2034  # (match reads them)
-  CLIENT_X=0 CLIENT_Y=0 CLIENT_W=$width CLIENT_H=$height
-  local name="peer-$1"
+  CLIENT_X=0 CLIENT_Y=0 CLIENT_W=${size%x*} CLIENT_H=${size#*x}
+  local name="peer-$r-$size"
   peer_shows_figure() { shoot "$name" && match "$name"; }
   wait_for 20 "the peer to show the figure" peer_shows_figure || fail "the peer does not show the figure: $MISMATCH ($SHOT)"
   say "$name: the peer shows rotation $K ($SHOT)"
-  measure "sdl2 peer" "$APP_PID"
-  PEER_CPU+=("$CPU")
-  kill -TERM "$APP_PID"
-  wait_exit 15
+  measure "sdl2 peer $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  PEER_CPU[$size]+=" $CPU" PEER_TOTAL[$size]+=" $(sum "$CPU" "$SERVER_CPU")"
+  stop_round
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The program on headless weston rendering with pixman; the probe gives the window its size.
+# Headless weston's frame clock is its repaint, a fixed 16 ms, then the rest of the refresh period
+# less its repaint window (7 ms unless told): at the default a client updating every frame gets
+# about 37 callbacks a second. The largest window brings the clock as near 60 Hz as headless
+# allows (16 ms plus the repaint).
+round_wayland() {
+  local r=$1 size=1920x1080 log="$WORK/wayland-$1.probe" socket="huewhirl-bench-$$-$1"
+  printf '[core]\nrepaint-window=16\n' >"$WORK/weston.ini"
+  weston --backend=headless-backend.so --use-pixman --socket="$socket" --idle-time=0 \
+    --config="$WORK/weston.ini" --width=2560 --height=1440 >"$WORK/weston-$r.log" 2>&1 &
+  SERVER_PID=$!
+  STARTED+=("$SERVER_PID")
+  compositor_up() { alive "$SERVER_PID" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
+  wait_for 20 "weston's socket" compositor_up || fail "headless weston did not start (see $WORK/weston-$r.log)"
+  : >"$log"
+  (
+    unset DISPLAY
+    exec env --default-signal=INT GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" LD_PRELOAD="$probe" \
+      HUEWHIRL_PROBE_LOG="$log" HUEWHIRL_PROBE_SIZE="$size" "$HUEWHIRL" >"$WORK/wayland.out" 2>"$WORK/wayland.err"
+  ) &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  presenting() { alive "$APP_PID" || return 2; grep -q "^P .* ${size%x*} ${size#*x} " "$log"; }
+  wait_for 30 "pictures at $size on Wayland" presenting || fail "no pictures at $size on Wayland (see $WORK/wayland.err)"
+  measure "huewhirl wayland $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  WL_CPU+=" $CPU" WL_FPS+=" $FPS" WL_SPS+=" $SPS"
+  kill -TERM "$APP_PID" 2>/dev/null
+  wait_for 10 "the program to end" eval "! alive $APP_PID" || kill -KILL "$APP_PID"
+  kill -TERM "$SERVER_PID" 2>/dev/null
+  wait_for 10 "weston to end" eval "! alive $SERVER_PID" || kill -KILL "$SERVER_PID"
+  STARTED=()
+}
 
-HUEWHIRL_CPU=()
-PEER_CPU=()
+declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL
+RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS=
 for ((r = 1; r <= rounds; r++)); do
-  [ "$only" = peer ] || round_huewhirl "$r"
-  [ "$only" = huewhirl ] || round_peer "$r"
+  for size in 1920x1080 3840x2160; do
+    round_huewhirl "$r" "$size"
+    round_peer "$r" "$size"
+  done
+  round_wayland "$r"
 done
 trap - EXIT
 stop_all
 cd / && rm -rf "$scratch"
 
-case $only in
-  peer) echo "cpu $size: sdl2 peer $(median "${PEER_CPU[@]}") %" ;;
-  huewhirl) echo "cpu $size: huewhirl $(median "${HUEWHIRL_CPU[@]}") %" ;;
-  *)
-    a=$(median "${HUEWHIRL_CPU[@]}") b=$(median "${PEER_CPU[@]}")
-    echo "cpu $size: huewhirl $a %, sdl2 peer $b %, ratio $(awk -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "inf" }')"
-    ;;
-esac
+# shellcheck disable=SC2086  # (the lists split into their values)
+{
+  for size in 1920x1080 3840x2160; do
+    a=$(median ${HW_CPU[$size]}) b=$(median ${PEER_CPU[$size]})
+    echo "cpu $size: huewhirl $a %, sdl2 peer $b %, ratio $(ratio "$a" "$b")"
+    if [ "$size" = 1920x1080 ]; then
+      a=$(median ${HW_TOTAL[$size]}) b=$(median ${PEER_TOTAL[$size]})
+      echo "cpu $size total: huewhirl $a %, sdl2 peer $b %, ratio $(ratio "$a" "$b")"
+    fi
+  done
+  echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
+  echo "minimized: huewhirl $(median $MINIMIZED) %"
+  echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
+}

@@ -1,6 +1,7 @@
 // The CPU benchmark's SDL2 peer: the program's figure held as indices in an INDEX8 surface, its
 // palette turned by RING_STEP entries every tick and blitted to the window surface, as a program
-// written directly on SDL2 would animate it.
+// written directly on SDL2 would animate it, at the program's pace (a tick's sleep after each
+// step).
 //
 //   huewhirl_sdl2_peer [WIDTHxHEIGHT]
 #include <SDL.h>
@@ -42,7 +43,6 @@ int main(int argc, char** argv) {
   // Entries past the ring show the window colour, as on the program's display.
   SDL_Color colours[256];
   for (SDL_Color& c : colours) c = SDL_Color{255, 255, 255, 255};
-  Uint64 next = SDL_GetTicks64();
   for (LONG offset = 0;; offset = (offset + RING_STEP) % colorCount) {
     for (SDL_Event event; SDL_PollEvent(&event);) {
       if (event.type == SDL_QUIT) return 1;
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     SDL_BlitSurface(figure, nullptr, screen, nullptr);
     SDL_UpdateWindowSurface(window);
-    next += CYCLE_TICK_MS;
-    const Uint64 now = SDL_GetTicks64();
-    if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+    // The program's pace: its cycler sleeps a tick after each step and never catches up.
+    SDL_Delay(CYCLE_TICK_MS);
   }
 }

@@ -1,0 +1,213 @@
+/* A bench-only preload for cpu_bench.sh: it writes down, with the time, every picture a
+ * program hands to the display server (an X11 put of an image, a Wayland commit of a surface
+ * with a new buffer) and every sleep of about one cycler tick, and can give a new window a
+ * default size. It changes nothing of what the program does.
+ *
+ *   LD_PRELOAD=.../libhuewhirl_present_probe.so
+ *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure" and "S seconds"; figure is
+ *                             1 when the picture's sample points are not all the window colour
+ *                             (white), 0 when they are, - when the probe cannot read the pels
+ *   HUEWHIRL_PROBE_SIZE=WxH   the size gtk_window_set_default_size asks for instead
+ */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-client-core.h>
+
+static int log_fd = -2;
+
+static void note(const char* line) {
+  if (log_fd == -2) {
+    const char* path = getenv("HUEWHIRL_PROBE_LOG");
+    log_fd = path != NULL ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }
+  if (log_fd >= 0) (void)!write(log_fd, line, strlen(line));
+}
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static void note_picture(int width, int height, int figure) {
+  char line[96];
+  snprintf(line, sizeof line, "P %.6f %d %d %c\n", now(), width, height,
+           figure < 0 ? '-' : (char)('0' + figure));
+  note(line);
+}
+
+/* Whether five points of the picture (centre and near the corners) all show something other
+ * than the window colour: the drawn figure, not an erased client. */
+static int shows_figure(const XImage* image, int x, int y, int width, int height) {
+  if (image == NULL || image->data == NULL || image->bits_per_pixel != 32) return -1;
+  const int xs[5] = {x + width / 2, x + width / 8, x + width - 1 - width / 8, x + width / 8,
+                     x + width - 1 - width / 8};
+  const int ys[5] = {y + height / 2, y + height / 8, y + height / 8, y + height - 1 - height / 8,
+                     y + height - 1 - height / 8};
+  for (int i = 0; i < 5; ++i) {
+    const uint32_t pel =
+        *(const uint32_t*)(image->data + (size_t)ys[i] * image->bytes_per_line + (size_t)xs[i] * 4);
+    if ((pel & 0xFFFFFF) == 0xFFFFFF) return 0;
+  }
+  return 1;
+}
+
+Bool XShmPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y,
+                  int dst_x, int dst_y, unsigned int width, unsigned int height, Bool send_event) {
+  static Bool (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                      unsigned int, Bool);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "XShmPutImage");
+  note_picture((int)width, (int)height, shows_figure(image, src_x, src_y, (int)width, (int)height));
+  return real(display, d, gc, image, src_x, src_y, dst_x, dst_y, width, height, send_event);
+}
+
+int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dst_x,
+              int dst_y, unsigned int width, unsigned int height) {
+  static int (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                     unsigned int);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "XPutImage");
+  note_picture((int)width, (int)height, shows_figure(image, src_x, src_y, (int)width, (int)height));
+  return real(display, d, gc, image, src_x, src_y, dst_x, dst_y, width, height);
+}
+
+/* A tick's sleep: the cycler's DosSleep(20) and the peer's SDL_Delay(20). */
+static void note_sleep(const struct timespec* request) {
+  const double ms = (double)request->tv_sec * 1e3 + (double)request->tv_nsec * 1e-6;
+  if (ms >= 15 && ms <= 25) {
+    char line[48];
+    snprintf(line, sizeof line, "S %.6f\n", now());
+    note(line);
+  }
+}
+
+int nanosleep(const struct timespec* request, struct timespec* remaining) {
+  static int (*real)(const struct timespec*, struct timespec*);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "nanosleep");
+  note_sleep(request);
+  return real(request, remaining);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                    struct timespec* remaining) {
+  static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "clock_nanosleep");
+  if (flags == 0) note_sleep(request);
+  return real(clock, flags, request, remaining);
+}
+
+void gtk_window_set_default_size(void* window, int width, int height) {
+  static void (*real)(void*, int, int);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "gtk_window_set_default_size");
+  const char* size = getenv("HUEWHIRL_PROBE_SIZE");
+  if (size != NULL) sscanf(size, "%dx%d", &width, &height);
+  real(window, width, height);
+}
+
+/* Wayland: every request goes through here; the buffers' sizes are learnt as they are made, and
+ * a surface's commit after an attach of a buffer is a picture. The arguments are passed on as
+ * the message's signature says, the way the library itself reads them. */
+enum { kRemembered = 64, kMaxArguments = 20 };
+static struct {
+  void* proxy;
+  int width, height;
+} buffers[kRemembered];
+struct attachment {
+  void* surface;
+  void* buffer;
+};
+static struct attachment attached[kRemembered];
+
+static void remember_buffer(void* proxy, int width, int height) {
+  static unsigned next;
+  buffers[next % kRemembered].proxy = proxy;
+  buffers[next % kRemembered].width = width;
+  buffers[next % kRemembered].height = height;
+  ++next;
+}
+
+static struct attachment* slot_of(void* surface, int make) {
+  for (int i = 0; i < kRemembered; ++i) {
+    if (attached[i].surface == surface) return &attached[i];
+  }
+  for (int i = 0; make && i < kRemembered; ++i) {
+    if (attached[i].surface == NULL) {
+      attached[i].surface = surface;
+      return &attached[i];
+    }
+  }
+  return NULL;
+}
+
+struct wl_proxy* wl_proxy_marshal_flags(struct wl_proxy* proxy, uint32_t opcode,
+                                        const struct wl_interface* interface, uint32_t version,
+                                        uint32_t flags, ...) {
+  /* A proxy starts with its object, which starts with its interface. */
+  const struct wl_interface* own = *(const struct wl_interface* const*)proxy;
+  const char* signature = own->methods[opcode].signature;
+  union wl_argument args[kMaxArguments];
+  int count = 0;
+  va_list ap;
+  va_start(ap, flags);
+  for (const char* p = signature; *p != '\0' && count < kMaxArguments; ++p) {
+    switch (*p) {
+      case 'i':
+        args[count++].i = va_arg(ap, int32_t);
+        break;
+      case 'u':
+        args[count++].u = va_arg(ap, uint32_t);
+        break;
+      case 'f':
+        args[count++].f = va_arg(ap, wl_fixed_t);
+        break;
+      case 's':
+        args[count++].s = va_arg(ap, const char*);
+        break;
+      case 'o':
+        args[count++].o = va_arg(ap, struct wl_object*);
+        break;
+      case 'n':
+        args[count++].o = va_arg(ap, struct wl_object*);
+        break;
+      case 'a':
+        args[count++].a = va_arg(ap, struct wl_array*);
+        break;
+      case 'h':
+        args[count++].h = va_arg(ap, int32_t);
+        break;
+      default:
+        break; /* '?' and the version digits */
+    }
+  }
+  va_end(ap);
+  const char* name = own->name;
+  if (strcmp(name, "wl_surface") == 0 && opcode == 1) { /* attach(buffer, x, y) */
+    struct attachment* slot = slot_of(proxy, 1);
+    if (slot != NULL) slot->buffer = args[0].o;
+  } else if (strcmp(name, "wl_surface") == 0 && opcode == 6) { /* commit */
+    struct attachment* slot = slot_of(proxy, 0);
+    if (slot != NULL && slot->buffer != NULL) {
+      int width = 0, height = 0;
+      for (int i = 0; i < kRemembered; ++i) {
+        if (buffers[i].proxy == slot->buffer) width = buffers[i].width, height = buffers[i].height;
+      }
+      note_picture(width, height, -1);
+      slot->buffer = NULL;
+    }
+  }
+  struct wl_proxy* made =
+      wl_proxy_marshal_array_flags(proxy, opcode, interface, version, flags, args);
+  if (strcmp(name, "wl_shm_pool") == 0 && opcode == 0) { /* create_buffer(id, offset, w, h, ...) */
+    remember_buffer(made, args[2].i, args[3].i);
+  }
+  return made;
+}
