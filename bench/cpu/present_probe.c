@@ -4,9 +4,10 @@
  * default size. It changes nothing of what the program does.
  *
  *   LD_PRELOAD=.../libhuewhirl_present_probe.so
- *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure" and "S seconds"; figure is
- *                             1 when the picture's sample points are not all the window colour
- *                             (white), 0 when they are, - when the probe cannot read the pels
+ *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure centre" and "S seconds";
+ *                             figure is 1 when the picture's sample points are not all the
+ *                             window colour (white), 0 when they are, - when the probe cannot
+ *                             read the pels; centre is the middle pel's colour (hex) or -
  *   HUEWHIRL_PROBE_SIZE=WxH   the size gtk_window_set_default_size asks for instead
  */
 #define _GNU_SOURCE
@@ -39,11 +40,15 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-static void note_picture(int width, int height, int figure) {
+static void note_picture(int width, int height, int figure, const char* centre) {
   char line[96];
-  snprintf(line, sizeof line, "P %.6f %d %d %c\n", now(), width, height,
-           figure < 0 ? '-' : (char)('0' + figure));
+  snprintf(line, sizeof line, "P %.6f %d %d %c %s\n", now(), width, height,
+           figure < 0 ? '-' : (char)('0' + figure), centre);
   note(line);
+}
+
+static const uint32_t* pel_at(const XImage* image, int x, int y) {
+  return (const uint32_t*)(image->data + (size_t)y * image->bytes_per_line + (size_t)x * 4);
 }
 
 /* Whether five points of the picture (centre and near the corners) all show something other
@@ -55,11 +60,19 @@ static int shows_figure(const XImage* image, int x, int y, int width, int height
   const int ys[5] = {y + height / 2, y + height / 8, y + height / 8, y + height - 1 - height / 8,
                      y + height - 1 - height / 8};
   for (int i = 0; i < 5; ++i) {
-    const uint32_t pel =
-        *(const uint32_t*)(image->data + (size_t)ys[i] * image->bytes_per_line + (size_t)xs[i] * 4);
-    if ((pel & 0xFFFFFF) == 0xFFFFFF) return 0;
+    if ((*pel_at(image, xs[i], ys[i]) & 0xFFFFFF) == 0xFFFFFF) return 0;
   }
   return 1;
+}
+
+static void note_image(const XImage* image, int x, int y, int width, int height) {
+  char centre[16] = "-";
+  if (image != NULL && image->data != NULL && image->bits_per_pixel == 32 && width > 0 &&
+      height > 0) {
+    snprintf(centre, sizeof centre, "%06x",
+             *pel_at(image, x + width / 2, y + height / 2) & 0xFFFFFF);
+  }
+  note_picture(width, height, shows_figure(image, x, y, width, height), centre);
 }
 
 Bool XShmPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y,
@@ -67,7 +80,7 @@ Bool XShmPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x,
   static Bool (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
                       unsigned int, Bool);
   if (real == NULL) real = dlsym(RTLD_NEXT, "XShmPutImage");
-  note_picture((int)width, (int)height, shows_figure(image, src_x, src_y, (int)width, (int)height));
+  note_image(image, src_x, src_y, (int)width, (int)height);
   return real(display, d, gc, image, src_x, src_y, dst_x, dst_y, width, height, send_event);
 }
 
@@ -76,7 +89,7 @@ int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int
   static int (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
                      unsigned int);
   if (real == NULL) real = dlsym(RTLD_NEXT, "XPutImage");
-  note_picture((int)width, (int)height, shows_figure(image, src_x, src_y, (int)width, (int)height));
+  note_image(image, src_x, src_y, (int)width, (int)height);
   return real(display, d, gc, image, src_x, src_y, dst_x, dst_y, width, height);
 }
 
@@ -200,7 +213,7 @@ struct wl_proxy* wl_proxy_marshal_flags(struct wl_proxy* proxy, uint32_t opcode,
       for (int i = 0; i < kRemembered; ++i) {
         if (buffers[i].proxy == slot->buffer) width = buffers[i].width, height = buffers[i].height;
       }
-      note_picture(width, height, -1);
+      note_picture(width, height, -1, "-");
       slot->buffer = NULL;
     }
   }

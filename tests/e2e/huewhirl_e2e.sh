@@ -5,8 +5,9 @@
 #   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... E2E_REFERENCE_BOX=... huewhirl_e2e.sh CASE
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
-# close-menu close-alt-f4 sigterm sigint scale2 fullscreen-escape fullscreen-maximized
-# fullscreen-restore fullscreen-scale2 no-display. Files go to ./CASE/.
+# close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
+# fullscreen-restore fullscreen-scale2 no-display. Files go to ./CASE/. The minimize case needs
+# PRESENT_PROBE, the preload that notes each picture a program hands to the display server.
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -257,6 +258,55 @@ case_scale2() {
   say "scale 2: client ${CLIENT_W}x${CLIENT_H} = 2 x $logical"
 }
 
+# Pictures the probe saw handed to the server after time T (seconds since the epoch).
+pictures_after() { awk -v t="$1" '$1 == "P" && $2 > t { n++ } END { print n + 0 }' "$WORK/probe.log"; }
+
+# Minimized, the program hands the server no pictures while the ring goes on turning; the first
+# picture when it shows again is the figure under a later rotation than before, and the colours
+# keep moving. A preload notes each picture the program puts on the screen.
+case_minimize() {
+  start_x
+  : >"$WORK/probe.log"
+  # (A sanitizer's runtime would rather come first; the preload does not need it.)
+  start_program LD_PRELOAD="${PRESENT_PROBE:?the preload that notes pictures}" \
+    HUEWHIRL_PROBE_LOG="$WORK/probe.log" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  wait_main_window
+  expect_figure first
+  # The last look before minimizing is taken just before it, and compared afterwards, so that
+  # less than half a turn of the ring (about 1.5 s) lies between it and the look after.
+  shoot before || fail "cannot take a screenshot"
+  xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
+  match before || fail "$WORK/before.png: $MISMATCH"
+  local before=$K t
+  # A picture already on its way may still arrive; none may follow it.
+  sleep 0.1
+  t=$EPOCHREALTIME
+  sleep 0.3
+  local hidden
+  hidden=$(pictures_after "$t")
+  [ "$hidden" -eq 0 ] || fail "minimized, the program still put $hidden pictures on the screen"
+  say "minimized: no pictures for 0.3 s"
+  t=$EPOCHREALTIME
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+  wait_for 10 "a picture after restoring" eval '[ "$(pictures_after "$t")" -gt 0 ]' ||
+    fail "no picture after the window was restored"
+  # The first picture shown again carries the table as it is now: its middle pel differs from
+  # the last picture's before minimizing (the ring turned by many ticks meanwhile).
+  local first last
+  read -r first < <(awk -v t="$t" '$1 == "P" && $2 > t { print $5, $6; exit }' "$WORK/probe.log")
+  last=$(awk -v t="$t" '$1 == "P" && $2 < t { c = $6 } END { print c }' "$WORK/probe.log")
+  [ "${first% *}" = 1 ] || fail "the first picture after restoring does not show the figure"
+  [ "${first#* }" != "$last" ] ||
+    fail "the first picture after restoring is the last one from before (middle pel $last)"
+  say "first picture after restoring: middle pel ${first#* }, before minimizing $last"
+  expect_figure restored
+  local step=$(((K - before + RING) % RING))
+  ((step > 0 && step <= RING / 2)) ||
+    fail "after restoring the window shows rotation $K, before minimizing $before: not later"
+  say "restored: rotation $before before minimizing, $K after ($step ticks later)"
+  expect_turning restored-turning
+}
+
 # No display at all: one line on stderr and the refusal's status, 0.
 case_no_display() {
   unset DISPLAY GDK_BACKEND
@@ -282,6 +332,7 @@ case $CASE in
   sigterm) case_close TERM ;;
   sigint) case_close INT ;;
   scale2) case_scale2 ;;
+  minimize) case_minimize ;;
   fullscreen-escape) case_fullscreen normal Escape ;;
   fullscreen-maximized) case_fullscreen maximized F11 ;;
   fullscreen-restore) case_fullscreen normal Restore ;;

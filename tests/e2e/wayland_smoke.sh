@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program on a Wayland compositor (weston's headless backend): it opens its titled window,
-# keeps presenting new pictures, and SIGTERM ends it with status 1. Skipped when no headless
-# weston can run here.
+# keeps presenting new pictures on a subsurface of it, and SIGTERM ends it with status 1.
+# Skipped when no headless weston can run here.
 #
 #   HUEWHIRL=... wayland_smoke.sh
 set -uo pipefail
@@ -37,7 +37,16 @@ wait_for 30 "the window's title in the protocol log" titled ||
   fail "no xdg_toplevel titled '$TITLE' (program $(program_state); log: $log)"
 say "xdg_toplevel titled '$TITLE'"
 
-commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$log"; }
+# The client's pels go to a subsurface of the window's surface, in buffers of the program's own.
+find_subsurface() {
+  alive "$APP_PID" || return 2
+  subsurface=$(sed -n 's/.*get_subsurface(new id wl_subsurface@[0-9]*, wl_surface@\([0-9]*\), .*/\1/p' "$log" | head -n 1)
+  [ -n "$subsurface" ]
+}
+wait_for 20 "a subsurface for the client" find_subsurface ||
+  fail "no subsurface was made for the client (program $(program_state); log: $log)"
+say "client pels on subsurface wl_surface@$subsurface"
+commits() { grep -c "wl_surface@$subsurface\.commit()" "$log"; }
 first=$(commits)
 presenting() { alive "$APP_PID" || return 2; (($(commits) > first + 10)); }
 wait_for 20 "new pictures to be committed" presenting ||

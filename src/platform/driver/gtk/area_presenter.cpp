@@ -143,9 +143,17 @@ gboolean AreaPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   if (self->wayland_) return TRUE;  // the subsurface covers the area
   if (self->x11_) {
     // The server lost some of the window's contents: the last picture again, when it still
-    // fits; after a resize the client's next picture comes by itself.
+    // fits; after a resize the client's next picture comes by itself. An exposed window can be
+    // seen, whatever its state says yet: after pictures were missed it gets a new one, not the
+    // one from before it was hidden.
     int width, height;
-    if (self->DeviceSize(&width, &height)) self->x11_->Repeat(width, height);
+    if (!self->DeviceSize(&width, &height)) return TRUE;
+    if (self->missed_) {
+      self->missed_ = false;
+      if (!self->x11_->Present(self->client_, width, height)) self->x11_.reset();
+    } else {
+      self->x11_->Repeat(width, height);
+    }
     return TRUE;
   }
   self->DrawWithToolkit(cr);

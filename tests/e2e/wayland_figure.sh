@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The program on a Wayland compositor that can show what it composites (weston's headless
+# backend rendering with pixman, its screenshooter enabled by --debug): the output shows the
+# figure at the client's size, pel for pel, under some rotation, and a later look shows the ring
+# turned further. Skipped when no such weston can run here.
+#
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh
+set -uo pipefail
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
+
+: "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
+prepare_work wayland-figure
+unset DISPLAY
+
+need weston weston-screenshooter
+socket="huewhirl-e2e-figure-$$"
+# An output barely larger than the window, so that the window covers its middle, where the
+# client is looked for.
+weston --backend=headless-backend.so --use-pixman --debug --socket="$socket" --idle-time=0 \
+  --no-config --width=700 --height=600 >"$WORK/weston.log" 2>&1 &
+weston_pid=$!
+STARTED+=("$weston_pid")
+compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
+if ! wait_for 20 "weston's socket" compositor_up; then
+  tail -n 5 "$WORK/weston.log"
+  skip "headless weston with pixman did not start (see $WORK/weston.log)"
+fi
+say "weston (headless, pixman) on $socket"
+export WAYLAND_DISPLAY=$socket
+
+# Wayland's own screenshot of the whole output, opacity dropped (shared-memory pels carry none
+# that matters); sets SHOT SHOT_W SHOT_H like shoot.
+shoot_output() {
+  SHOT="$WORK/$1.png"
+  local made
+  rm -f "$WORK"/wayland-screenshot-*.png
+  (cd "$WORK" && timeout $((20 * DEADLINE_SCALE)) weston-screenshooter) >>"$WORK/screenshooter.log" 2>&1 || return 1
+  made=$(ls "$WORK"/wayland-screenshot-*.png 2>/dev/null | head -n 1)
+  [ -n "$made" ] && mv "$made" "$SHOT" || return 1
+  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
+  read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
+}
+
+figure_on_output() {
+  alive "$APP_PID" || return 2
+  shoot_output "$1" && locate "$1" && match "$1"
+}
+
+start_program GDK_BACKEND=wayland
+wait_for 30 "the figure on the compositor's output" figure_on_output first ||
+  fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
+say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
+first=$K
+sleep 0.3
+shoot_output later || fail "no second screenshot"
+match later || fail "$SHOT: $MISMATCH"
+step=$(((K - first + RING) % RING))
+((step > 0 && step <= RING / 2)) || fail "rotation $first, then $K: the ring did not turn forward"
+say "later: rotation $K, $step ticks on ($SHOT)"
+kill -TERM "$APP_PID"
+wait_exit 15
+[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+say "passed: wayland-figure"
