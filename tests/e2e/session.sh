@@ -33,7 +33,8 @@ skip() {
 declare -A E2E_PACKAGE=(
   [Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [xwininfo]=x11-utils
   [import]=imagemagick [convert]=imagemagick [identify]=imagemagick [python3]=python3
-  [weston]=weston [desktop-file-validate]=desktop-file-utils [appstreamcli]=appstream [groff]=groff-base
+  [weston]=weston [weston-screenshooter]=weston [desktop-file-validate]=desktop-file-utils
+  [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
 )
 # What every case in an X server runs (with start_x, openbox too).

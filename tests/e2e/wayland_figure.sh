@@ -13,7 +13,7 @@ source "$(dirname "$0")/session.sh"
 prepare_work wayland-figure
 unset DISPLAY
 
-need weston weston-screenshooter
+need weston weston-screenshooter convert identify python3
 socket="huewhirl-e2e-figure-$$"
 # An output barely larger than the window, so that the window covers its middle, where the
 # client is looked for.
