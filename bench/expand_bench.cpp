@@ -22,7 +22,7 @@
 #include <immintrin.h>
 #endif
 
-#include "figure_reference.h"
+#include "figure_model.h"
 #include "graphics/expand.h"
 #include "graphics/palette.h"
 #include "palette/color_ring.h"

@@ -9,7 +9,7 @@
 
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
-#include "figure_reference.h"
+#include "figure_model.h"
 #include "graphics/palette.h"
 #include "host/headless_run.h"
 #include "host/memory_device.h"

@@ -23,7 +23,7 @@
 
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
-#include "figure_reference.h"
+#include "figure_model.h"
 #include "graphics/surface.h"
 #include "host/memory_device.h"
 #include "palette/color_ring.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "figure_reference.h"
+#include "figure_model.h"
 #include "palette/color_ring.h"
 #include "palette/cycler.h"
 
