@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as its users get it: apt-get installs it with what it depends on; the
 # installed /usr/bin/huewhirl opens its window in an X server, shows the figure (checked with the
-# installed huewhirl-snapshot) and ends with status 1 when the window is closed; a purge leaves no
-# file of it behind. It changes the system, so it runs as root, one check at a time, and never
+# installed huewhirl-snapshot) and ends with status 1 when the window is closed; the installed
+# display hack fills the root window with it, and the screen saver daemon runs it by its name; a
+# purge leaves no file of it behind. It changes the system, so it runs as root, one check at a time, and never
 # while a huewhirl package is installed already.
 #
 #   package_check.sh DEB
@@ -13,7 +14,7 @@ source "$(dirname "$0")/session.sh"
 deb=$(realpath "${1:?the package to check}")
 prepare_work package
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-need apt-get dpkg-query flock "${E2E_X_TOOLS[@]}" openbox
+need apt-get dpkg-query flock "${E2E_X_TOOLS[@]}" openbox xscreensaver xscreensaver-command runuser
 
 exec 9>/tmp/huewhirl-package-check.lock
 flock -w 600 9 || fail "another package check did not finish within 10 minutes"
@@ -35,7 +36,9 @@ installed || fail "apt-get install did not install huewhirl"
 dpkg-query -L huewhirl >"$WORK/files"
 for path in /usr/bin/huewhirl /usr/bin/huewhirl-snapshot /usr/share/man/man6/huewhirl.6.gz \
   /usr/share/man/man1/huewhirl-snapshot.1.gz /usr/share/doc/huewhirl/copyright \
-  /usr/share/doc/huewhirl/changelog.gz /usr/share/applications/org.huewhirl.Huewhirl.desktop; do
+  /usr/share/doc/huewhirl/changelog.gz /usr/share/applications/org.huewhirl.Huewhirl.desktop \
+  /usr/libexec/xscreensaver/huewhirl-saver /usr/share/xscreensaver/config/huewhirl-saver.xml \
+  /usr/share/man/man6/huewhirl-saver.6.gz; do
   grep -qx "$path" "$WORK/files" && [ -f "$path" ] || fail "the package does not install $path"
 done
 say "installed: $(grep -c . "$WORK/files") paths"
@@ -50,6 +53,23 @@ focus_main
 xdotool key alt+F4
 wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "closing the window ended /usr/bin/huewhirl with status $STATUS, not 1"
+
+# The display hack from where the daemons run it: the figure across the root window, and SIGTERM
+# ends it with the program's status.
+/usr/libexec/xscreensaver/huewhirl-saver --root >"$WORK/program.out" 2>"$WORK/program.err" &
+APP_PID=$!
+STARTED+=("$APP_PID")
+say "started the installed huewhirl-saver --root as pid $APP_PID"
+WIN=root
+expect_figure installed-saver "$(xdotool getdisplaygeometry | tr ' ' x)"
+kill -TERM "$APP_PID"
+wait_exit 15
+[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the installed huewhirl-saver with status $STATUS, not 1"
+stop_all
+
+# The daemon finds the installed hack by its name alone, as its users configure it.
+start_x_alone
+daemon_runs "huewhirl-saver --root" "$(xdotool getdisplaygeometry | tr ' ' x)"
 stop_all
 
 purge || fail "apt-get purge failed: $(tail -n 5 "$WORK/apt.log")"

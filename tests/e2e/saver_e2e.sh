@@ -285,61 +285,13 @@ LIST
   say "--help: $(head -n 1 "$WORK/help.out")"
 }
 
-# Pids of PID's descendants named NAME, one a line.
-descendants_named() {
-  local child
-  for child in $(pgrep -P "$1"); do
-    [ "$(ps -o comm= -p "$child")" = "$2" ] && echo "$child"
-    descendants_named "$child" "$2"
-  done
-}
-
-# The real daemon, as its users have it: configured to run only huewhirl-saver --root. As root it
-# launches no hacks, so it and its commands run as nobody, with a home of its own holding the
-# settings. Activated, it shows the figure across the screen with the colours moving; deactivated,
-# the hack is gone within 2 s.
+# The real daemon, as its users have it: configured to run only huewhirl-saver --root, it shows the
+# figure across the screen with the colours moving once activated, and ends the hack soon after
+# it is deactivated.
 case_daemon() {
-  need xscreensaver xscreensaver-command
-  [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null || skip "running the daemon as nobody needs root"
-  runuser -u nobody -- test -x "$HUEWHIRL_SAVER" || skip "nobody cannot run $HUEWHIRL_SAVER"
+  need_daemon "$HUEWHIRL_SAVER"
   start_x_alone "$SAVER_SCREEN"
-  local home="$WORK/daemon-home"
-  mkdir -p "$home"
-  cat >"$home/.xscreensaver" <<SETTINGS
-timeout:	0:30:00
-cycle:		0:00:00
-lock:		False
-fade:		False
-unfade:		False
-splash:		False
-mode:		one
-selected:	0
-programs:	"Huewhirl" $HUEWHIRL_SAVER --root \n
-SETTINGS
-  chown -R nobody "$home"
-  as_nobody() { runuser -u nobody -- env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-  as_nobody xscreensaver --no-splash --verbose >"$WORK/daemon.log" 2>&1 &
-  APP_PID=$!
-  STARTED+=("$APP_PID")
-  say "started the daemon as nobody: pid $APP_PID (log: $WORK/daemon.log)"
-  daemon_answers() { alive "$APP_PID" || return 2; as_nobody xscreensaver-command -time >/dev/null 2>&1; }
-  wait_for 30 "the daemon to answer" daemon_answers ||
-    fail "the daemon does not answer (it is $(program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
-  as_nobody xscreensaver-command -activate || fail "xscreensaver-command -activate failed"
-  local saver=
-  find_saver() { saver=$(descendants_named "$APP_PID" huewhirl-saver | head -n 1) && [ -n "$saver" ]; }
-  wait_for 20 "the daemon to run huewhirl-saver" find_saver || fail "the daemon runs no huewhirl-saver (see $WORK/daemon.log)"
-  say "the daemon runs huewhirl-saver as pid $saver: $(ps -o user=,args= -p "$saver")"
-  WIN=root
-  expect_figure daemon "${SAVER_SCREEN%x*}"
-  expect_turning daemon-later
-  local t0 elapsed
-  t0=$(now_ms)
-  as_nobody xscreensaver-command -deactivate || fail "xscreensaver-command -deactivate failed"
-  wait_for 2 "huewhirl-saver to end" eval '! alive "$saver"' || fail "huewhirl-saver still runs 2 s after -deactivate"
-  elapsed=$(($(now_ms) - t0))
-  say "huewhirl-saver ended $elapsed ms after xscreensaver-command -deactivate"
-  ! grep 'huewhirl-saver: ' "$WORK/daemon.log" || fail "huewhirl-saver wrote on stderr under the daemon"
+  daemon_runs "$HUEWHIRL_SAVER --root" "${SAVER_SCREEN%x*}"
 }
 
 case $CASE in

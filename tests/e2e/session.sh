@@ -36,6 +36,7 @@ declare -A E2E_PACKAGE=(
   [weston]=weston [weston-screenshooter]=weston [desktop-file-validate]=desktop-file-utils
   [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
+  [runuser]=util-linux
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
@@ -356,4 +357,77 @@ wait_exit() {
   STATUS=0
   wait "$APP_PID" || STATUS=$?
   say "program ended with status $STATUS"
+}
+
+# Pids of PID's descendants named NAME, one a line.
+descendants_named() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    [ "$(ps -o comm= -p "$child")" = "$2" ] && echo "$child"
+    descendants_named "$child" "$2"
+  done
+}
+
+# need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
+# run PROGRAM as nobody: as root it launches no hacks.
+need_daemon() {
+  need xscreensaver xscreensaver-command runuser
+  [ "$(id -u)" -eq 0 ] || skip "running the screen saver daemon as nobody needs root"
+  runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$1" || skip "nobody cannot run $1"
+}
+
+# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
+# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
+# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
+# within 2 s, having written nothing on stderr. APP_PID is the daemon.
+daemon_runs() {
+  local command=$1 size=$2 home="$WORK/daemon-home"
+  mkdir -p "$home"
+  cat >"$home/.xscreensaver" <<SETTINGS
+timeout:	0:30:00
+cycle:		0:00:00
+lock:		False
+fade:		False
+unfade:		False
+splash:		False
+mode:		one
+selected:	0
+programs:	"Huewhirl" $command \\n
+SETTINGS
+  chown -R nobody "$home"
+  DAEMON_HOME=$home
+  as_nobody xscreensaver --no-splash --verbose >"$WORK/daemon.log" 2>&1 &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started the daemon as nobody to run '$command': pid $APP_PID (log: $WORK/daemon.log)"
+  wait_for 30 "the daemon to answer" daemon_answers ||
+    fail "the daemon does not answer (it is $(program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
+  as_nobody xscreensaver-command -activate || fail "xscreensaver-command -activate failed"
+  HACK_PID=
+  wait_for 20 "the daemon to run huewhirl-saver" find_hack ||
+    fail "the daemon runs no huewhirl-saver (see $WORK/daemon.log)"
+  say "the daemon runs huewhirl-saver as pid $HACK_PID: $(ps -o user=,args= -p "$HACK_PID")"
+  WIN=root
+  expect_figure daemon "$size"
+  expect_turning daemon-later
+  local t0 elapsed
+  t0=$(now_ms)
+  as_nobody xscreensaver-command -deactivate || fail "xscreensaver-command -deactivate failed"
+  wait_for 2 "huewhirl-saver to end" hack_ended || fail "huewhirl-saver still runs 2 s after -deactivate"
+  elapsed=$(($(now_ms) - t0))
+  say "huewhirl-saver ended $elapsed ms after xscreensaver-command -deactivate"
+  ! grep 'huewhirl-saver: ' "$WORK/daemon.log" || fail "huewhirl-saver wrote on stderr under the daemon"
+}
+
+as_nobody() { runuser -u nobody -- env HOME="$DAEMON_HOME" DISPLAY="$DISPLAY" "$@"; }
+daemon_answers() { alive "$APP_PID" || return 2; as_nobody xscreensaver-command -time >/dev/null 2>&1; }
+find_hack() {
+  HACK_PID=$(descendants_named "$APP_PID" huewhirl-saver | head -n 1)
+  [ -n "$HACK_PID" ]
+}
+# Ended: gone, or a zombie that the daemon's helper has not reaped yet (it takes its time).
+hack_ended() {
+  local state
+  state=$(ps -o stat= -p "$HACK_PID") || return 0
+  [[ $state == Z* ]]
 }
