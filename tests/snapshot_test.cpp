@@ -29,90 +29,19 @@
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A directory of its own for each case, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "huewhirl-snapshot-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Every entry under dir, files with their sizes, so that "nothing changed" can be compared.
-std::set<std::string> Listing(const fs::path& dir) {
-  std::set<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string line = fs::relative(entry.path(), dir).string();
-    if (entry.is_regular_file()) line.append(1, ' ').append(std::to_string(entry.file_size()));
-    if (entry.is_directory()) line += "/";
-    entries.insert(line);
-  }
-  return entries;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct ToolRun {
-  int status = -1;  // exit status, or -1 when the tool did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with its stdout and stderr in files of a scratch directory of their own;
-// addressLimit, when not 0, caps the child's address space.
-ToolRun RunTool(const std::vector<std::string>& args, rlim_t addressLimit = 0) {
-  Scratch streams;
-  const std::string outPath = (streams.path() / "stdout").string();
-  const std::string errPath = (streams.path() / "stderr").string();
-  std::vector<std::string> all{HUEWHIRL_SNAPSHOT};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    if (addressLimit != 0) {
-      const rlimit limit{addressLimit, addressLimit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ToolRun run;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-  }
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  return run;
-}
+using testing_support::Listing;
+using testing_support::ReadText;
+using testing_support::RunTool;
+using testing_support::Scratch;
+using testing_support::ToolOptions;
+using testing_support::ToolRun;
+using testing_support::WriteText;
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
@@ -290,7 +219,8 @@ TEST(SnapshotArguments, APictureThatDoesNotFitInMemoryIsRefusedAndTheOldFileKept
     ASSERT_FALSE(dir.path().empty());
     const fs::path file = dir.path() / "out.png";
     WriteText(file, "old picture");
-    const ToolRun run = RunTool({"--size", size, "--ticks", "0", "--png", file.string()}, kLimit);
+    const ToolRun run = RunTool({"--size", size, "--ticks", "0", "--png", file.string()},
+                                ToolOptions{}.AddressLimit(kLimit));
     ExpectOneErrorLine(run, "cannot allocate a " + size + " picture", size);
     EXPECT_EQ(ReadText(file), "old picture") << size;
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out.png 11"}) << size;

@@ -6,8 +6,8 @@ namespace snapshot {
 namespace {
 
 int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), out));
+  auto* out = static_cast<OutputFile*>(gif->UserData);
+  return out->Write(bytes, static_cast<std::size_t>(count)) ? count : 0;
 }
 
 }  // namespace
@@ -18,15 +18,20 @@ GifWriter::~GifWriter() {
 }
 
 bool GifWriter::Failed(const char* what, std::string& error) {
+  if (out_ != nullptr && out_->WriteFailed()) {
+    error = out_->WriteError();
+    return false;
+  }
   const int code = gif_ != nullptr ? gif_->Error : E_GIF_ERR_NOT_ENOUGH_MEM;
   const char* reason = GifErrorString(code);
   error = std::string("cannot encode the GIF (") + what + "): " + (reason ? reason : "failed");
   return false;
 }
 
-bool GifWriter::Begin(std::FILE* out, LONG width, LONG height, std::string& error) {
+bool GifWriter::Begin(OutputFile& out, LONG width, LONG height, std::string& error) {
   int code = 0;
-  gif_ = EGifOpen(out, WriteBytes, &code);
+  out_ = &out;
+  gif_ = EGifOpen(&out, WriteBytes, &code);
   colors_ = GifMakeMapObject(256, nullptr);
   if (gif_ == nullptr || colors_ == nullptr) return Failed("start", error);
   EGifSetGifVersion(gif_, true);
@@ -79,6 +84,10 @@ bool GifWriter::End(std::string& error) {
   int code = 0;
   const int result = EGifCloseFile(gif_, &code);
   gif_ = nullptr;  // freed whatever the result
+  if (result == GIF_ERROR && out_->WriteFailed()) {
+    error = out_->WriteError();
+    return false;
+  }
   if (result == GIF_ERROR) {
     const char* reason = GifErrorString(code);
     error = std::string("cannot finish the GIF: ") + (reason ? reason : "failed");

@@ -2,9 +2,9 @@
 // state, each with its own colour table, looping forever.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "output_file.h"
 #include "picture.h"
 
 struct GifFileType;
@@ -20,7 +20,7 @@ class GifWriter {
   ~GifWriter();
 
   // Each call returns false with a reason on failure; the file is then unusable.
-  bool Begin(std::FILE* out, LONG width, LONG height, std::string& error);
+  bool Begin(OutputFile& out, LONG width, LONG height, std::string& error);
   // delay in hundredths of a second.
   bool AddFrame(const Picture& picture, int delay, std::string& error);
   bool End(std::string& error);
@@ -28,6 +28,7 @@ class GifWriter {
  private:
   bool Failed(const char* what, std::string& error);
 
+  OutputFile* out_ = nullptr;
   GifFileType* gif_ = nullptr;
   ColorMapObject* colors_ = nullptr;
 };

@@ -130,15 +130,15 @@ std::string Job::TurnTo(HeadlessDisplay& display, ULONG state) {
 std::string Job::RenderPng(HeadlessDisplay& display) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
-  WritePng(file_->stream(), Picture{options_.width, options_.height, indices_.get(), &lookup_},
-           row_.get(), error);
+  WritePng(*file_, Picture{options_.width, options_.height, indices_.get(), &lookup_}, row_.get(),
+           error);
   return error;
 }
 
 std::string Job::RenderGif(HeadlessDisplay& display) {
   GifWriter gif;
   std::string error;
-  if (!gif.Begin(file_->stream(), options_.width, options_.height, error)) return error;
+  if (!gif.Begin(*file_, options_.width, options_.height, error)) return error;
   for (ULONG state = 0; state < ring_.period(); ++state) {
     if (error = TurnTo(display, state); !error.empty()) return error;
     const Picture picture{options_.width, options_.height, indices_.get(), &lookup_};

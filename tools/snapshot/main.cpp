@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "host/headless_run.h"
+#include "interrupt.h"
 #include "job.h"
 #include "options.h"
 #include "output_file.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
 
   // Everything that can be checked is checked before the program starts.
   std::string error;
+  snapshot::interrupt::Install();
   auto file = snapshot::OutputFile::Create(options.path, error);
   if (!file) return Refuse(error);
   std::shared_ptr<snapshot::Job> job = snapshot::Job::Create(options, ring, std::move(file), error);

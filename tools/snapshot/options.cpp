@@ -78,8 +78,11 @@ const char kUsage[] =
     "                       20 ms a frame, looping forever\n"
     "  --help               show this text and exit\n"
     "\n"
-    "FILE is replaced only once it is complete. Exit status: 0 on success,\n"
-    "2 on a bad argument or when the picture cannot be made or written.\n";
+    "A regular FILE is replaced only once the picture is complete, keeping its\n"
+    "mode; a symbolic link is followed; a device, a FIFO or \"-\" (standard\n"
+    "output) is written directly. Exit status: 0 on success, 2 on a bad\n"
+    "argument or when the picture cannot be made or written, 128 + the signal\n"
+    "when interrupted (the unfinished file is removed).\n";
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;

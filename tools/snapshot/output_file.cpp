@@ -1,13 +1,16 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <string_view>
 #include <vector>
+
+#include "interrupt.h"
 
 namespace snapshot {
 namespace {
@@ -16,59 +19,237 @@ std::string CannotWrite(const std::string& path, int error) {
   return "cannot write \"" + path + "\": " + std::strerror(error);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name a chain of symbolic links ends at, each relative one read from its link's
+// directory; the end may not exist yet (a link to a file still to be made). 0 or the errno.
+int FollowLinks(std::string path, std::string& resolved) {
+  for (int hop = 0; hop <= 40; ++hop) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) {
+      if (errno != ENOENT) return errno;
+      resolved = path;
+      return 0;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      resolved = path;
+      return 0;
+    }
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= target.size()) return ENAMETOOLONG;
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (!next.starts_with("/")) {
+      const auto slash = path.rfind('/');
+      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    }
+    path = std::move(next);
+  }
+  return ELOOP;
+}
+
+// Which of standard output and standard error, if either, is this file: the picture then goes
+// into that descriptor, as a user writing "/dev/stdout" means.
+int StandardStreamOf(const struct stat& file) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open;
+    if (fstat(fd, &open) == 0 && SameFile(open, file)) return fd;
+  }
+  return -1;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A fresh file in directory named after name, short enough to be valid wherever name is:
+// ".NAME.XXXXXX", NAME cut to fit. Registered for removal on a signal. Returns the descriptor.
+int CreateTemporary(int directory, const std::string& name, std::string& temporary) {
+  long nameMax = fpathconf(directory, _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const std::size_t keep =
+      std::min<std::size_t>(name.size(), static_cast<std::size_t>(nameMax) - 8);
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != sizeof random) break;
+    temporary = "." + name.substr(0, keep) + ".";
+    for (unsigned char r : random) temporary += kLetters[r % (sizeof kLetters - 1)];
+    const interrupt::Blocked blocked;
+    const int fd =
+        openat(directory, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      interrupt::Arm(directory, temporary.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
-  struct stat existing;
-  // A directory would only be found out at the rename, after all the work.
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    error = CannotWrite(path, EISDIR);
+  auto failed = [&](int code) {
+    error = CannotWrite(path, code);
     return nullptr;
+  };
+  auto direct = [&](int fd) -> std::unique_ptr<OutputFile> {
+    std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+      const int code = errno;
+      if (fd >= 0) close(fd);
+      return failed(code);
+    }
+    return std::unique_ptr<OutputFile>(new OutputFile(path, Kind::Direct, stream));
+  };
+  if (path == "-") return direct(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+
+  struct stat followed;
+  const bool exists = stat(path.c_str(), &followed) == 0;
+  if (!exists && errno != ENOENT) return failed(errno);
+  if (exists && S_ISDIR(followed.st_mode)) return failed(EISDIR);
+  if (exists) {
+    if (const int fd = StandardStreamOf(followed); fd >= 0) {
+      return direct(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    }
+    if (!S_ISREG(followed.st_mode)) {
+      return direct(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    }
   }
-  std::vector<char> name(path.begin(), path.end());
-  for (char c : std::string_view(".XXXXXX")) name.push_back(c);
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = CannotWrite(path, errno);
-    return nullptr;
+
+  std::string resolved;
+  if (const int code = FollowLinks(path, resolved); code != 0) return failed(code);
+  struct stat present;
+  const bool isThere = lstat(resolved.c_str(), &present) == 0;
+  // A link the kernel follows its own way (those under /proc): the file is only reachable
+  // through the name given.
+  if (exists && (!isThere || !SameFile(present, followed))) {
+    return direct(open(path.c_str(), O_WRONLY | O_NOCTTY | O_TRUNC | O_CLOEXEC));
   }
-  // mkstemp makes the file private; the picture gets the mode any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  std::FILE* stream = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
-  if (stream == nullptr) {
-    error = CannotWrite(path, errno);
+  if (isThere && S_ISDIR(present.st_mode)) return failed(EISDIR);
+
+  const auto slash = resolved.rfind('/');
+  const std::string directoryName = slash == std::string::npos ? "."
+                                    : slash == 0               ? "/"
+                                                               : resolved.substr(0, slash);
+  const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  if (name.empty()) return failed(EISDIR);
+  if (name.size() > NAME_MAX) return failed(ENAMETOOLONG);
+
+  const Kind kind = isThere && present.st_nlink > 1 ? Kind::Overwrite : Kind::Replace;
+  auto file = std::unique_ptr<OutputFile>(new OutputFile(path, kind, nullptr));
+  file->finalName_ = name;
+  file->directory_ = open(directoryName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file->directory_ < 0) return failed(errno);
+  if (kind == Kind::Overwrite) {
+    // Found out now rather than after all the work.
+    file->target_ = openat(file->directory_, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (file->target_ < 0) return failed(errno);
+  }
+  const int fd = CreateTemporary(file->directory_, name, file->temporary_);
+  if (fd < 0) return failed(errno);
+  // The picture takes the place of the old file with its owner and mode, else a new file's.
+  // Only root may give a file away (EPERM): the picture is then the writer's.
+  const bool owned = !isThere || fchown(fd, present.st_uid, present.st_gid) == 0 || errno == EPERM;
+  const mode_t mode = isThere ? present.st_mode & 07777 : NewFileMode();
+  if (!owned || fchmod(fd, mode) != 0 || (file->stream_ = fdopen(fd, "wb")) == nullptr) {
+    const int code = errno;
     close(fd);
-    unlink(name.data());
-    return nullptr;
+    return failed(code);
   }
-  return std::unique_ptr<OutputFile>(new OutputFile(path, name.data(), stream));
+  return file;
+}
+
+OutputFile::~OutputFile() {
+  Discard();
+  if (directory_ >= 0) close(directory_);
+  if (target_ >= 0) close(target_);
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t count) {
+  if (failure_ != 0) return false;
+  if (std::fwrite(bytes, 1, count, stream_) == count) return true;
+  failure_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
+std::string OutputFile::WriteError() const {
+  return WriteError(failure_ != 0 ? failure_ : EIO);
+}
+
+std::string OutputFile::WriteError(int code) const {
+  return CannotWrite(path_, code);
+}
+
+int OutputFile::CopyIntoPlace() {
+  const int from = fileno(stream_);
+  std::vector<char> buffer(1 << 16);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = pwrite(target_, buffer.data() + done, got - done, offset + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      done += put;
+    }
+    offset += got;
+  }
+  if (ftruncate(target_, offset) != 0 || fsync(target_) != 0) return errno;
+  return 0;
 }
 
 bool OutputFile::Commit(std::string& error) {
-  int failure = 0;
+  int failure = failure_;
   errno = 0;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0 || fsync(fileno(stream_)) != 0) {
+  if (failure == 0 && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
     failure = errno != 0 ? errno : EIO;
   }
+  struct stat status;
+  // Pipes and devices have nothing to sync.
+  const bool regular = fstat(fileno(stream_), &status) == 0 && S_ISREG(status.st_mode);
+  if (failure == 0 && regular && fsync(fileno(stream_)) != 0) failure = errno;
+  if (failure == 0 && kind_ == Kind::Overwrite) failure = CopyIntoPlace();
   if (std::fclose(stream_) != 0 && failure == 0) failure = errno;
   stream_ = nullptr;
-  if (failure == 0 && rename(temporary_.c_str(), path_.c_str()) != 0) failure = errno;
+  if (failure == 0 && kind_ == Kind::Replace) {
+    const interrupt::Blocked blocked;
+    if (renameat(directory_, temporary_.c_str(), directory_, finalName_.c_str()) == 0) {
+      interrupt::Disarm();
+      temporary_.clear();
+      fsync(directory_);  // the new name on disk too; some file systems cannot, which is no fault
+    } else {
+      failure = errno;
+    }
+  }
   if (failure != 0) {
     error = CannotWrite(path_, failure);
     Discard();
     return false;
   }
-  temporary_.clear();
+  Discard();  // Overwrite: the temporary copy
   return true;
 }
 
 void OutputFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
+  if (!temporary_.empty()) {
+    const interrupt::Blocked blocked;
+    unlinkat(directory_, temporary_.c_str(), 0);
+    interrupt::Disarm();
+    temporary_.clear();
+  }
 }
 
 }  // namespace snapshot

@@ -1,37 +1,60 @@
-// The picture's file: written under a temporary name beside it and renamed over it only once
-// complete and on disk, so a failure never leaves half a picture behind.
+// The picture's file, written the way careful tools write:
+// - a regular file, or a name that does not exist yet, is written under a temporary name in the
+//   same directory and renamed into place once complete and on disk, so that a failure never
+//   leaves half a picture behind; an existing file keeps its mode and owner, and one with more
+//   than one name is written over in place, once complete, so that its other names see it too;
+// - a symbolic link is followed, and its target written the same way;
+// - anything else that can be written (a device, a FIFO, standard output, "-") is written
+//   directly and never replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace snapshot {
 
 class OutputFile {
  public:
-  // Creates "path.XXXXXX"; null with a one-line reason when that cannot be done.
+  // Opens the target, or the temporary file beside it; null with a one-line reason when that
+  // cannot be done.
   static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error);
 
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { Discard(); }
+  ~OutputFile();
 
-  std::FILE* stream() const { return stream_; }
-  const std::string& path() const { return path_; }
+  // False after a failed write; WriteError() then says why.
+  bool Write(const void* bytes, std::size_t count);
+  bool WriteFailed() const { return failure_ != 0; }
+  // "cannot write "PATH": " and the system's reason for the first failed write (or for code).
+  std::string WriteError() const;
+  std::string WriteError(int code) const;
 
-  // Flushes, syncs and renames over path; on failure the temporary file is removed.
+  // Flushes, syncs and puts the picture in place; on failure the temporary file is removed.
   bool Commit(std::string& error);
   // Closes and removes the temporary file, if any.
   void Discard();
 
- private:
-  OutputFile(std::string path, std::string temporary, std::FILE* stream)
-      : path_(std::move(path)), temporary_(std::move(temporary)), stream_(stream) {}
+  enum class Kind { Replace, Overwrite, Direct };
 
-  std::string path_;
-  std::string temporary_;
+ private:
+  OutputFile(std::string path, Kind kind, std::FILE* stream)
+      : path_(std::move(path)), kind_(kind), stream_(stream) {}
+
+  // Overwrite: the finished temporary file's bytes into the target; 0 or the errno.
+  int CopyIntoPlace();
+
+  std::string path_;  // as given
+  Kind kind_;
   std::FILE* stream_;
+  int directory_ = -1;     // Replace and Overwrite: the directory of the temporary file
+  std::string temporary_;  // its name there, empty once gone
+  std::string finalName_;  // Replace: the name it takes there
+  int target_ = -1;        // Overwrite: the file written over
+  int failure_ = 0;        // errno of the first failed write
 };
 
 }  // namespace snapshot

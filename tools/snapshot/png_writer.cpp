@@ -9,8 +9,18 @@ namespace snapshot {
 namespace {
 
 struct ErrorState {
+  OutputFile* out;
   char message[160] = "";
 };
+
+void OnWrite(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* state = static_cast<ErrorState*>(png_get_io_ptr(png));
+  // The file keeps the reason.
+  if (!state->out->Write(bytes, count)) png_longjmp(png, 1);
+}
+
+// The file is flushed once, when it is committed.
+void OnFlush(png_structp) {}
 
 void OnError(png_structp png, png_const_charp message) {
   auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
@@ -22,7 +32,7 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp, png_const_charp) {}
 
 // Holds nothing with a destructor, since libpng reports errors by longjmp.
-bool Encode(std::FILE* out, const Picture& picture, BYTE* row, ErrorState& state) {
+bool Encode(const Picture& picture, BYTE* row, ErrorState& state) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
   if (png == nullptr) {
     std::snprintf(state.message, sizeof state.message, "out of memory");
@@ -34,7 +44,7 @@ bool Encode(std::FILE* out, const Picture& picture, BYTE* row, ErrorState& state
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, &state, OnWrite, OnFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -57,10 +67,11 @@ bool Encode(std::FILE* out, const Picture& picture, BYTE* row, ErrorState& state
 
 }  // namespace
 
-bool WritePng(std::FILE* out, const Picture& picture, BYTE* row, std::string& error) {
-  ErrorState state;
-  if (Encode(out, picture, row, state)) return true;
-  error = std::string("cannot encode the PNG: ") + state.message;
+bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, std::string& error) {
+  ErrorState state{&out};
+  if (Encode(picture, row, state)) return true;
+  error =
+      out.WriteFailed() ? out.WriteError() : std::string("cannot encode the PNG: ") + state.message;
   return false;
 }
 

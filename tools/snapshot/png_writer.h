@@ -1,14 +1,14 @@
 // One picture as an 8-bit RGB PNG, through libpng.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "output_file.h"
 #include "picture.h"
 
 namespace snapshot {
 
 // row holds 3 x width bytes of scratch space. Returns false with a reason on failure.
-bool WritePng(std::FILE* out, const Picture& picture, BYTE* row, std::string& error);
+bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, std::string& error);
 
 }  // namespace snapshot

@@ -1,0 +1,400 @@
+// Where huewhirl-snapshot writes its picture: each kind of target is written the way careful tools
+// write, nothing is replaced that is not a regular file, an interruption leaves nothing behind,
+// and every failure names the file and the system's reason.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Listing;
+using testing_support::ReadText;
+using testing_support::RunTool;
+using testing_support::Scratch;
+using testing_support::ToolOptions;
+using testing_support::ToolProcess;
+using testing_support::ToolRun;
+using testing_support::WriteText;
+
+// Larger than a stdio buffer, so that writing fails inside the encoders, not only at the end.
+std::vector<std::string> Arguments(const std::string& format, const std::string& target) {
+  return {"--size", format == "--png" ? "640x480" : "64x48", format, target};
+}
+
+// The PNG as the tool writes it to a new file: every other target must get the same bytes.
+const std::string& Picture() {
+  static const std::string picture = [] {
+    Scratch dir;
+    const fs::path file = dir.path() / "reference.png";
+    const ToolRun run = RunTool(Arguments("--png", file.string()));
+    return run.status == 0 ? ReadText(file) : std::string();
+  }();
+  return picture;
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat status {};
+  lstat(path.c_str(), &status);
+  return status;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  return StatOf(path).st_mode & 07777;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+// One kind of target. make builds it in dir and gives the name to write to; a non-empty skip
+// says why it cannot be built here. check looks at what is left once the tool ended.
+struct TargetCase {
+  const char* what;
+  const char* format;  // --png or --gif
+  std::function<std::string(const fs::path& dir, std::string& skip)> make;
+  ToolOptions options;
+  const char* reason;  // nullptr: written; else the system's reason in the one error line
+  std::function<void(const fs::path& dir, const ToolRun& run, const std::string& what)> check;
+};
+
+std::string Name(std::size_t length) {
+  return std::string(length, 'n');
+}
+
+// A tiny file system of its own at dir, in a mount namespace of this process: the tool then
+// runs out of room while it writes. Empty, or why it cannot be had.
+std::string MountFull(const fs::path& dir, std::size_t room) {
+  static const bool own =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  if (!own) return std::string("no mount namespace here: ") + std::strerror(errno);
+  const std::string options = "size=" + std::to_string(room) + ",mode=0755";
+  if (mount("huewhirl-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegularFile) {
+  ASSERT_GT(Picture().size(), 100u);
+  const std::string picture = Picture();
+  const auto written = [&](const fs::path& file, const std::string& what) {
+    EXPECT_TRUE(ReadText(file) == picture) << what << ": " << file << " does not hold the picture";
+  };
+  const auto nothingElse = [](const fs::path& dir, std::set<std::string> expected,
+                              const std::string& what) {
+    EXPECT_EQ(Listing(dir), expected) << what;
+  };
+  const std::string size = std::to_string(picture.size());
+  const std::vector<TargetCase> cases = {
+      {"a new file gets a new file's mode",
+       "--png",
+       [](const fs::path& dir, std::string&) { return (dir / "out.png").string(); },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / "out.png", what);
+         EXPECT_EQ(Octal(ModeOf(dir / "out.png")), Octal(NewFileMode())) << what;
+         nothingElse(dir, {"out.png " + size}, what);
+       }},
+      {"an existing file keeps its mode",
+       "--png",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "out.png", "old");
+         chmod((dir / "out.png").c_str(), 0600);
+         return (dir / "out.png").string();
+       },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / "out.png", what);
+         EXPECT_EQ(Octal(ModeOf(dir / "out.png")), "0600") << what;
+         nothingElse(dir, {"out.png " + size}, what);
+       }},
+      {"a file with a second name is written in place, both names see it",
+       "--png",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "out.png", "an old picture, longer than the new one? no, shorter");
+         chmod((dir / "out.png").c_str(), 0640);
+         fs::create_hard_link(dir / "out.png", dir / "other.png");
+         return (dir / "out.png").string();
+       },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / "out.png", what);
+         written(dir / "other.png", what);
+         EXPECT_EQ(StatOf(dir / "out.png").st_nlink, 2u) << what;
+         EXPECT_EQ(StatOf(dir / "out.png").st_ino, StatOf(dir / "other.png").st_ino) << what;
+         EXPECT_EQ(Octal(ModeOf(dir / "out.png")), "0640") << what;
+         nothingElse(dir, {"out.png " + size, "other.png " + size}, what);
+       }},
+      {"a symbolic link is followed and its target written",
+       "--png",
+       [](const fs::path& dir, std::string&) {
+         fs::create_directory(dir / "real");
+         WriteText(dir / "real" / "pic.png", "old");
+         chmod((dir / "real" / "pic.png").c_str(), 0604);
+         fs::create_symlink("real/pic.png", dir / "link.png");
+         return (dir / "link.png").string();
+       },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / "real" / "pic.png", what);
+         EXPECT_EQ(Octal(ModeOf(dir / "real" / "pic.png")), "0604") << what;
+         nothingElse(dir, {"link.png -> real/pic.png", "real/", "real/pic.png " + size}, what);
+       }},
+      {"a link to a name not made yet makes its target",
+       "--png",
+       [](const fs::path& dir, std::string&) {
+         fs::create_symlink("new.png", dir / "link.png");
+         return (dir / "link.png").string();
+       },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / "new.png", what);
+         nothingElse(dir, {"link.png -> new.png", "new.png " + size}, what);
+       }},
+      {"a device node is written to, not replaced",
+       "--png",
+       [](const fs::path& dir, std::string& skip) {
+         if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           skip = std::string("mknod is not allowed here: ") + std::strerror(errno);
+         }
+         return (dir / "null").string();
+       },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         const struct stat node = StatOf(dir / "null");
+         EXPECT_TRUE(S_ISCHR(node.st_mode)) << what << ": mode " << Octal(node.st_mode);
+         EXPECT_EQ(node.st_rdev, makedev(1, 3)) << what;
+         nothingElse(dir, {"null"}, what);
+       }},
+      {"- is standard output", "--png",
+       [](const fs::path&, std::string&) { return std::string("-"); }, ToolOptions{}.Piped(),
+       nullptr,
+       [&](const fs::path& dir, const ToolRun& run, const std::string& what) {
+         EXPECT_TRUE(run.out == picture) << what << ": " << run.out.size() << " bytes on stdout";
+         nothingElse(dir, {}, what);
+       }},
+      {"/dev/stdout is standard output, a pipe, for a user who may not write /dev", "--png",
+       [](const fs::path&, std::string&) { return std::string("/dev/stdout"); },
+       ToolOptions{}.Piped().Unprivileged(), nullptr,
+       [&](const fs::path&, const ToolRun& run, const std::string& what) {
+         EXPECT_TRUE(run.out == picture) << what << ": " << run.out.size() << " bytes on stdout";
+         EXPECT_TRUE(fs::is_symlink("/dev/stdout")) << what << ": /dev/stdout was replaced";
+       }},
+      {"/dev/stdout is standard output, a file", "--png",
+       [](const fs::path&, std::string&) { return std::string("/dev/stdout"); },
+       ToolOptions{}.Unprivileged(), nullptr,
+       [&](const fs::path&, const ToolRun& run, const std::string& what) {
+         EXPECT_TRUE(run.out == picture) << what << ": " << run.out.size() << " bytes on stdout";
+       }},
+      {"a name of 255 bytes, the longest there is",
+       "--png",
+       [](const fs::path& dir, std::string&) { return (dir / Name(255)).string(); },
+       {},
+       nullptr,
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         written(dir / Name(255), what);
+         nothingElse(dir, {Name(255) + " " + size}, what);
+       }},
+      {"a name of 256 bytes",
+       "--png",
+       [](const fs::path& dir, std::string&) { return (dir / Name(256)).string(); },
+       {},
+       "File name too long",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         nothingElse(dir, {}, what);
+       }},
+      {"a directory",
+       "--png",
+       [](const fs::path& dir, std::string&) {
+         fs::create_directory(dir / "sub");
+         return (dir / "sub").string();
+       },
+       {},
+       "Is a directory",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         nothingElse(dir, {"sub/"}, what);
+       }},
+      {"a file in a directory the user may not write", "--png",
+       [](const fs::path& dir, std::string&) {
+         fs::create_directory(dir / "locked");
+         WriteText(dir / "locked" / "out.png", "old");
+         chmod((dir / "locked").c_str(), 0555);
+         return (dir / "locked" / "out.png").string();
+       },
+       ToolOptions{}.NoOverride(), "Permission denied",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         nothingElse(dir, {"locked/", "locked/out.png 3"}, what);
+       }},
+      {"a full device", "--png",
+       [](const fs::path&, std::string&) { return std::string("/dev/full"); },
+       ToolOptions{}.Unprivileged(), "No space left on device",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_TRUE(S_ISCHR(StatOf("/dev/full").st_mode)) << what << ": /dev/full was replaced";
+         nothingElse(dir, {}, what);
+       }},
+      {"a file larger than the user may write", "--png",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "out.png", "old");
+         return (dir / "out.png").string();
+       },
+       ToolOptions{}.FileSizeLimit(300), "File too large",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "out.png"), "old") << what;
+         nothingElse(dir, {"out.png 3"}, what);
+       }},
+      {"a GIF to a full device", "--gif",
+       [](const fs::path&, std::string&) { return std::string("/dev/full"); },
+       ToolOptions{}.Unprivileged(), "No space left on device",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         nothingElse(dir, {}, what);
+       }},
+      {"a GIF larger than the user may write", "--gif",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "out.gif", "old");
+         return (dir / "out.gif").string();
+       },
+       ToolOptions{}.FileSizeLimit(300), "File too large",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "out.gif"), "old") << what;
+         nothingElse(dir, {"out.gif 3"}, what);
+       }},
+      {"a full file system",
+       "--png",
+       [](const fs::path& dir, std::string& skip) {
+         fs::create_directory(dir / "full");
+         skip = MountFull(dir / "full", 16384);
+         if (skip.empty()) {
+           WriteText(dir / "full" / "out.png", "old");
+           // Every page taken: the old picture has one, the filler the other three.
+           WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
+         }
+         return (dir / "full" / "out.png").string();
+       },
+       {},
+       "No space left on device",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "full" / "out.png"), "old") << what;
+         EXPECT_EQ(Listing(dir / "full").size(), 2u) << what;
+         umount((dir / "full").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string skip;
+    const std::string target = c.make(dir.path(), skip);
+    if (!skip.empty()) {
+      std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, skip.c_str());
+      continue;
+    }
+    ToolOptions options = c.options;
+    options.directory = dir.path();
+    const ToolRun run = RunTool(Arguments(c.format, target), options);
+    const std::string what = std::string(c.what) + " (" + target.substr(0, 60) + ")";
+    if (c.reason == nullptr) {
+      EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
+      EXPECT_EQ(run.err, "") << what;
+    } else {
+      EXPECT_EQ(run.status, 2) << what;
+      EXPECT_EQ(run.err, "huewhirl-snapshot: cannot write \"" + target + "\": " + c.reason + "\n")
+          << what;
+    }
+    c.check(dir.path(), run, what);
+  }
+}
+
+// A FIFO is written through, not replaced: a reader at its other end gets the picture.
+TEST(SnapshotTargets, AFifoIsWrittenThroughToItsReader) {
+  Scratch dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path fifo = dir.path() / "pipe.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reading end is open first, so that the tool's open never waits, and whatever the tool
+  // does the reader ends with it.
+  const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  std::atomic<bool> toolEnded{false};
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (bool last = false; !last;) {
+      last = toolEnded.load();
+      for (ssize_t got; (got = read(readEnd, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(got));
+      }
+      if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const ToolRun run = RunTool(Arguments("--png", fifo.string()));
+  toolEnded = true;
+  reader.join();
+  close(readEnd);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode)) << "the FIFO was replaced";
+  EXPECT_TRUE(received == Picture()) << received.size() << " bytes through the FIFO";
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"pipe.png"});
+}
+
+// SIGINT, SIGTERM and SIGHUP while a long GIF is being written: the unfinished file goes, the old
+// picture stays, and the tool ends by that signal (status 128 + signal to a shell).
+TEST(SnapshotTargets, AnInterruptionRemovesTheUnfinishedFileAndEndsByTheSignal) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string what = std::string("signal ") + strsignal(signal);
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    WriteText(dir.path() / "k.gif", "old");
+    ToolProcess tool({"--size", "1000x1000", "--gif", (dir.path() / "k.gif").string()});
+    // Sent once the unfinished picture is on its way to disk.
+    bool writing = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        std::error_code ignored;
+        writing |= entry.path().filename() != "k.gif" && entry.file_size(ignored) > 0 &&
+                   entry.file_size(ignored) != static_cast<std::uintmax_t>(-1);
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << what << ": no file was being written: "
+                         << testing::PrintToString(Listing(dir.path()));
+    ASSERT_EQ(kill(tool.pid(), signal), 0);
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.signal, signal) << what << ": exit status " << run.status << "\n" << run.err;
+    EXPECT_EQ(ReadText(dir.path() / "k.gif"), "old") << what;
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"k.gif 3"}) << what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "tool_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "huewhirl-snapshot-test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  if (!path_.empty()) {
+    // A case may have taken rights away inside.
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(path_, ignored);
+  }
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string line = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) {
+      line += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      line.append(1, ' ').append(std::to_string(entry.file_size()));
+    } else if (entry.is_directory()) {
+      line += "/";
+    }
+    entries.insert(line);
+  }
+  return entries;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// In the child, before exec: only async-signal-safe calls.
+void Prepare(const ToolOptions& options, int out, int err) {
+  if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
+  if (options.addressLimit != 0) {
+    const rlimit limit{options.addressLimit, options.addressLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  }
+  if (options.fileSizeLimit != 0) {
+    const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (geteuid() == 0 && options.noOverride) {
+    // Root keeps after exec only what the bounding set allows.
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0) _exit(127);
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0) _exit(127);
+  }
+  if (geteuid() == 0 && options.unprivileged) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  }
+}
+
+}  // namespace
+
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions& options) {
+  const std::string outPath = (streams_.path() / "stdout").string();
+  const std::string errPath = (streams_.path() / "stderr").string();
+  std::vector<std::string> all{HUEWHIRL_SNAPSHOT};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  if (options.pipeOut && pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+  std::fflush(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out =
+        options.pipeOut ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Prepare(options, out, err);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (options.pipeOut) {
+    close(pipeEnds[1]);
+    out_ = pipeEnds[0];
+  }
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+ToolRun ToolProcess::Wait() {
+  ToolRun run;
+  if (out_ >= 0) {
+    char buffer[1 << 16];
+    for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) != 0;) {
+      if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
+      if (got < 0 && errno != EINTR) break;
+    }
+  }
+  int status = 0;
+  if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    pid_ = -1;
+  }
+  if (out_ < 0) run.out = ReadText(streams_.path() / "stdout");
+  run.err = ReadText(streams_.path() / "stderr");
+  return run;
+}
+
+}  // namespace testing_support

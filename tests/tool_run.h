@@ -1,0 +1,84 @@
+// huewhirl-snapshot run as its users run it: a separate process, with its stdout and stderr
+// caught, optionally with limits or fewer rights, and a scratch directory per case.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A directory of its own, removed afterwards.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Every entry under dir, files with their sizes, so that "nothing changed" can be compared.
+std::set<std::string> Listing(const std::filesystem::path& dir);
+std::string ReadText(const std::filesystem::path& path);
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
+struct ToolOptions {
+  rlim_t addressLimit = 0;          // RLIMIT_AS when not 0
+  rlim_t fileSizeLimit = 0;         // RLIMIT_FSIZE when not 0, with SIGXFSZ ignored (writes fail)
+  bool pipeOut = false;             // stdout a pipe the test reads, not a file
+  bool unprivileged = false;        // run by root: as user nobody, as most users run it
+  bool noOverride = false;          // run by root: without the right to ignore file modes
+  std::filesystem::path directory;  // the working directory, when not empty
+
+  // For tables: ToolOptions{}.Piped().Unprivileged().
+  ToolOptions AddressLimit(rlim_t bytes) const { return With(&ToolOptions::addressLimit, bytes); }
+  ToolOptions FileSizeLimit(rlim_t bytes) const { return With(&ToolOptions::fileSizeLimit, bytes); }
+  ToolOptions Piped() const { return With(&ToolOptions::pipeOut, true); }
+  ToolOptions Unprivileged() const { return With(&ToolOptions::unprivileged, true); }
+  ToolOptions NoOverride() const { return With(&ToolOptions::noOverride, true); }
+
+ private:
+  template <typename T>
+  ToolOptions With(T ToolOptions::*member, T value) const {
+    ToolOptions options = *this;
+    options.*member = value;
+    return options;
+  }
+};
+
+struct ToolRun {
+  int status = -1;  // exit status, or -1 when the tool did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
+  std::string out;
+  std::string err;
+};
+
+class ToolProcess {
+ public:
+  ToolProcess(const std::vector<std::string>& args, const ToolOptions& options = {});
+  ~ToolProcess();  // kills the tool if it still runs
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  ToolRun Wait();
+
+ private:
+  Scratch streams_;
+  pid_t pid_ = -1;
+  int out_ = -1;  // the pipe's end, with pipeOut
+};
+
+inline ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options = {}) {
+  return ToolProcess(args, options).Wait();
+}
+
+}  // namespace testing_support
