@@ -8,7 +8,8 @@ snapshot tool's GIF of a small figure, coalesced: frame k is the figure after k 
   locate --ring FILE --image FILE --image-size WxH
       Prints "X Y W H": the client's rectangle in the image. The client is the rectangle around
       the image's middle whose pels are all ring colours or the window colour; the frame's
-      borders and header bar are theme colours, which end the runs.
+      borders and header bar are theme colours, which end the runs. --bits N (locate and match)
+      compares only the top N bits of each primary, for displays of fewer bits.
   match --snapshot TOOL --work DIR --ring FILE --ring-size WxH --size WxH --image FILE
         --image-size WxH --rect X,Y [--exclude X,Y,W,H]
       Prints k when the image's pels at the rectangle (X, Y, size) equal the snapshot tool's
@@ -37,15 +38,25 @@ def ints_arg(text):
     return tuple(int(v) for v in text.split(","))
 
 
+# With --bits N, every byte keeps only its top N bits, on both sides of a compare: a display of
+# N bits a primary (16-bit colour: 5 or 6) shows each colour as that part of it.
+KEEP = None
+
+
 def read(path):
     with open(path, "rb") as f:
-        return f.read()
+        data = f.read()
+    return data.translate(KEEP) if KEEP else data
+
+
+def window_colour():
+    return WINDOW_COLOUR.translate(KEEP) if KEEP else WINDOW_COLOUR
 
 
 def ring_colours(path):
     data = read(path)
     colours = {data[i : i + 3] for i in range(0, len(data) - 2, 3)}
-    colours.add(WINDOW_COLOUR)
+    colours.add(window_colour())
     return colours
 
 
@@ -140,7 +151,7 @@ def ring_sequence(path, width, height):
     count = len(data) // frame_bytes
     for i in range(0, frame_bytes, 3):
         sequence = [data[k * frame_bytes + i : k * frame_bytes + i + 3] for k in range(count)]
-        if WINDOW_COLOUR not in sequence:
+        if window_colour() not in sequence:
             where = collections.defaultdict(list)
             for k, colour in enumerate(sequence):
                 where[colour].append(k)
@@ -272,11 +283,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
     p = sub.add_parser("locate")
+    p.add_argument("--bits", type=int)
     p.add_argument("--ring", required=True)
     p.add_argument("--image", required=True)
     p.add_argument("--image-size", type=size_arg, required=True)
     p.set_defaults(run=locate)
     p = sub.add_parser("match")
+    p.add_argument("--bits", type=int)
     p.add_argument("--snapshot", required=True)
     p.add_argument("--work", required=True)
     p.add_argument("--ring", required=True)
@@ -294,6 +307,10 @@ def main():
     p.add_argument("--image-size", type=size_arg, required=True)
     p.set_defaults(run=text)
     args = parser.parse_args()
+    global KEEP
+    if getattr(args, "bits", None):
+        mask = (0xFF << (8 - args.bits)) & 0xFF
+        KEEP = bytes(v & mask for v in range(256))
     args.run(args)
 
 

@@ -6,8 +6,9 @@
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
-# fullscreen-restore fullscreen-scale2 no-display. Files go to ./CASE/. The minimize case needs
-# PRESENT_PROBE, the preload that notes each picture a program hands to the display server.
+# fullscreen-restore fullscreen-scale2 no-display display-lost depth8 depth16. Files go to ./CASE/.
+# The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
+# the display server.
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -156,10 +157,10 @@ box_rect() {
   BOX_RECT+=",$((GEO_W + ${left:-0} + ${right:-0} + 4)),$((GEO_H + ${top:-0} + ${bottom:-0} + 4))"
 }
 
-# GTK's own box with the text "Huewhirl", drawn in the same server, gives the pels that a box whose
-# text starts so shows; sets REF_SIZE for reference.rgb.
+# GTK's own box with the text TEXT (default "Huewhirl"), drawn in the same server, gives the pels
+# that a box whose text starts so shows; sets REF_SIZE for reference.rgb.
 reference_text() {
-  "$E2E_REFERENCE_BOX" Huewhirl reference >"$WORK/reference.log" 2>&1 &
+  "$E2E_REFERENCE_BOX" "${1:-Huewhirl}" reference >"$WORK/reference.log" 2>&1 &
   local ref_pid=$! ref
   STARTED+=("$ref_pid")
   find_ref() { ref=$(xdotool search --all --onlyvisible --pid "$ref_pid" --name '^reference$' 2>/dev/null | head -n 1) && [ -n "$ref" ]; }
@@ -171,13 +172,15 @@ reference_text() {
   wait_for 10 "the reference box to close" eval '! alive "$ref_pid"' || fail "the reference box stays"
 }
 
+# check_box_text [NAME]: the box BOX shows the reference's text; its screenshot is NAME.png.
 check_box_text() {
-  shoot about-box "$BOX" || fail "cannot take a screenshot of the About box"
+  local name=${1:-about-box}
+  shoot "$name" "$BOX" || fail "cannot take a screenshot of the box ($name)"
   local out
   out=$(python3 "$E2E_HERE/figure_match.py" text --reference "$WORK/reference.rgb" --reference-size "$REF_SIZE" \
-    --image "$WORK/about-box.rgb" --image-size "${SHOT_W}x${SHOT_H}") ||
-    fail "the About box does not show a text starting with 'Huewhirl': $out (box: $WORK/about-box.png, reference: $WORK/reference.png)"
-  say "About box: $out ($WORK/about-box.png)"
+    --image "$WORK/$name.rgb" --image-size "${SHOT_W}x${SHOT_H}") ||
+    fail "the box does not show the reference's text: $out (box: $WORK/$name.png, reference: $WORK/reference.png)"
+  say "$name: $out ($WORK/$name.png)"
 }
 
 # about HOW: the system menu's last item opens the About box with its caption and text, the colours
@@ -319,6 +322,66 @@ case_no_display() {
   [ "$lines" -eq 1 ] || fail "without a display the program printed $lines lines on stderr, not 1"
 }
 
+# The X server ends under the running program: one line naming the display, and status 3, which
+# is neither a refusal (0) nor a close (1).
+case_display_lost() {
+  start_x
+  start_program
+  wait_main_window
+  expect_figure before
+  kill -KILL "$XVFB_PID"
+  wait_exit 15
+  local err expected="huewhirl: lost the connection to the display $DISPLAY"
+  err=$(cat "$WORK/program.err")
+  say "stderr: $err"
+  [ "$STATUS" -eq 3 ] || fail "losing the display ended the program with status $STATUS, not 3"
+  [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
+}
+
+# A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and
+# status 0 once it is closed. GTK draws no pels on such a display (its windows stay black), so the
+# box's text is checked by its size: GTK's own box with the same text is exactly as large.
+REFUSAL='The program cycles the palette.  You have no Palette, pff...'
+refusal_visible() {
+  alive "$APP_PID" || return 2
+  BOX=$(program_windows '^Huewhirl$' | head -n 1)
+  [ -n "$BOX" ]
+}
+
+case_depth8() {
+  start_x 1280x1024x8
+  reference_text "$REFUSAL"
+  start_program
+  wait_for 30 "the refusal box" refusal_visible || {
+    shoot_screen no-refusal
+    fail "no box titled 'Huewhirl' appeared (program $(program_state))"
+  }
+  sleep 0.3
+  shoot refusal-box "$BOX" || fail "cannot take a screenshot of the refusal box"
+  say "refusal box $BOX: ${SHOT_W}x${SHOT_H}, GTK's box with its text: $REF_SIZE"
+  [ "${SHOT_W}x${SHOT_H}" = "$REF_SIZE" ] ||
+    fail "the box is ${SHOT_W}x${SHOT_H}, GTK's box with the text '$REFUSAL' is $REF_SIZE"
+  [ -z "$(program_windows "^${TITLE}\$")" ] || fail "the program opened its window on an 8-bit display"
+  focus_main "$BOX"
+  xdotool key Return
+  wait_exit 15
+  [ "$STATUS" -eq 0 ] || fail "the refusal ended the program with status $STATUS, not 0"
+  [ ! -s "$WORK/program.err" ] || fail "the refusal printed on stderr: $(cat "$WORK/program.err")"
+}
+
+# 16 bits a pel (5, 6 and 5 a primary) show the figure and its turning within the display's levels.
+case_depth16() {
+  start_x 1280x1024x16
+  FIGURE_BITS=5
+  start_program
+  wait_main_window
+  expect_figure first
+  expect_turning later
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+}
+
 case $CASE in
   window) case_window ;;
   resize) case_resize ;;
@@ -338,6 +401,9 @@ case $CASE in
   fullscreen-restore) case_fullscreen normal Restore ;;
   fullscreen-scale2) case_fullscreen normal Escape GDK_SCALE=2 ;;
   no-display) case_no_display ;;
+  display-lost) case_display_lost ;;
+  depth8) case_depth8 ;;
+  depth16) case_depth16 ;;
   *) fail "no case named $CASE" ;;
 esac
 say "passed: $CASE"

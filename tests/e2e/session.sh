@@ -9,6 +9,8 @@ E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=
 TITLE='Huewhirl - by the Huewhirl team'
 RING=147
+# Pictures compare in FIGURE_BITS bits a primary when set (a display of fewer than 8).
+FIGURE_BITS=
 # Deadlines stretch on slow machines: E2E_DEADLINE_SCALE=3 triples them.
 DEADLINE_SCALE=${E2E_DEADLINE_SCALE:-1}
 
@@ -154,6 +156,7 @@ start_x_alone() {
   need "${E2E_X_TOOLS[@]}"
   : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
     fail "Xvfb did not start (see $WORK/xvfb.log)"
@@ -229,7 +232,7 @@ locate() {
   ring_colours
   local found
   found=$(python3 "$E2E_HERE/figure_match.py" locate --ring "$WORK/ring.rgb" --image "$WORK/$1.rgb" \
-    --image-size "${SHOT_W}x${SHOT_H}" 2>&1) || {
+    --image-size "${SHOT_W}x${SHOT_H}" ${FIGURE_BITS:+--bits "$FIGURE_BITS"} 2>&1) || {
     MISMATCH=$found
     return 1
   }
@@ -244,7 +247,7 @@ match() {
   if out=$(python3 "$E2E_HERE/figure_match.py" match --snapshot "$HUEWHIRL_SNAPSHOT" --work "$WORK" \
     --ring "$WORK/ring.rgb" --ring-size 48x48 --size "${CLIENT_W}x${CLIENT_H}" \
     --image "$WORK/$1.rgb" --image-size "${SHOT_W}x${SHOT_H}" --rect "$CLIENT_X,$CLIENT_Y" \
-    ${2:+--exclude "$2"} 2>&1); then
+    ${2:+--exclude "$2"} ${FIGURE_BITS:+--bits "$FIGURE_BITS"} 2>&1); then
     K=$out
     return 0
   fi
@@ -301,8 +304,10 @@ expect_turning() {
   fail "the ring did not turn forward between two looks a moment apart:$steps (last: $SHOT)"
 }
 
+# focus_main [ID]: the main window, or window ID, gets the keyboard.
 focus_main() {
-  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+  local id=${1:-$WIN}
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
 }
 
 # A popup of the program (its menu: a window the window manager does not manage); sets POPUP.

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The program on a Wayland compositor (weston's headless backend): it opens its titled window,
-# keeps presenting new pictures on a subsurface of it, and SIGTERM ends it with status 1.
-# Skipped when no headless weston can run here.
+# keeps presenting new pictures on a subsurface of it, and SIGTERM ends it with status 1; or, with
+# "compositor-lost", the compositor ends under it and it ends with status 3 and one line naming
+# the display. Skipped when no headless weston can run here.
 #
-#   HUEWHIRL=... wayland_smoke.sh
+#   HUEWHIRL=... wayland_smoke.sh [sigterm|compositor-lost]
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
 
 : "${HUEWHIRL:?the program to test}"
-prepare_work wayland
+MODE=${1:-sigterm}
+prepare_work "wayland-$MODE"
 unset DISPLAY
 
 need weston
@@ -53,7 +55,19 @@ wait_for 20 "new pictures to be committed" presenting ||
   fail "the window stopped presenting (program $(program_state)): $(commits) surface commits, $first a while before (log: $log)"
 say "surface commits: $first, then $(commits)"
 
-kill -TERM "$APP_PID"
-wait_exit 15
-[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
-say "passed: wayland"
+if [ "$MODE" = compositor-lost ]; then
+  before=$(wc -l <"$log")
+  kill -KILL "$weston_pid"
+  wait_exit 15
+  # What it printed since, but the protocol log's lines (a time stamp in brackets first).
+  own=$(tail -n +$((before + 1)) "$log" | grep -v '^\[')
+  say "stderr without the protocol log: $own"
+  [ "$STATUS" -eq 3 ] || fail "losing the compositor ended the program with status $STATUS, not 3"
+  expected="huewhirl: lost the connection to the display $socket"
+  [ "$own" = "$expected" ] || fail "stderr is not the one line '$expected'"
+else
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+fi
+say "passed: wayland $MODE"

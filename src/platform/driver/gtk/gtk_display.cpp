@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/gtk/display_loss.h"
 #include "driver/gtk/gtk_frame.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -38,6 +39,7 @@ GtkDisplay::GtkDisplay() {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
     return;
   }
+  EndOnDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
 }
@@ -45,8 +47,17 @@ GtkDisplay::GtkDisplay() {
 GtkDisplay::~GtkDisplay() = default;
 
 LONG GtkDisplay::Capabilities() {
-  // Palette animation is emulated on every true-colour display we can open.
-  return open_ ? CAPS_PALETTE_MANAGER : 0;
+  // Palette animation is emulated by expanding indices into true colour, which shows the ring
+  // only where the visual has the colours for it: not through a colour map (too few entries, and
+  // other programs' colours in them), and not in fewer than 15 bits (5 a primary, within 4/255).
+  if (!open_) return 0;
+  GdkVisual* visual = gdk_screen_get_system_visual(gdk_screen_get_default());
+  if (visual == nullptr || gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR) return 0;
+  int red = 0, green = 0, blue = 0;
+  gdk_visual_get_red_pixel_details(visual, nullptr, nullptr, &red);
+  gdk_visual_get_green_pixel_details(visual, nullptr, nullptr, &green);
+  gdk_visual_get_blue_pixel_details(visual, nullptr, nullptr, &blue);
+  return red + green + blue >= 15 ? CAPS_PALETTE_MANAGER : 0;
 }
 
 std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
