@@ -382,6 +382,18 @@ case_depth16() {
   [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
 }
 
+# ThreadSanitizer builds: a race of ours in a widget's draw or size-allocate handler is reported
+# under a real X server, past the toolkit's suppressions.
+case_tsan_callbacks() {
+  : "${TSAN_CALLBACK_RACE:?the race program}"
+  start_x
+  local out status=0
+  out=$(timeout $((60 * DEADLINE_SCALE)) "$TSAN_CALLBACK_RACE" 2>&1) || status=$?
+  echo "$out" | head -n 40
+  [ "$status" -eq 0 ] || fail "a race from a callback went unreported (status $status)"
+  ! grep -q skipped <<<"$out" || fail "cases were skipped although a display is there"
+}
+
 case $CASE in
   window) case_window ;;
   resize) case_resize ;;
@@ -404,6 +416,7 @@ case $CASE in
   display-lost) case_display_lost ;;
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
+  tsan-callbacks) case_tsan_callbacks ;;
   *) fail "no case named $CASE" ;;
 esac
 say "passed: $CASE"

@@ -1,5 +1,7 @@
 #include "driver/gtk/gtk_display.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,10 @@ GtkDisplay::GtkDisplay() {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
+  // The font configuration is loaded here, on the main thread, before the toolkit's text layout
+  // would load it on a thread of its own while this one goes on: they meet through locks of
+  // their own that the thread sanitizer cannot see, so that every start reported races.
+  FcInit();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
