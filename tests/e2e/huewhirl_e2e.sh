@@ -329,13 +329,7 @@ case_display_lost() {
   start_program
   wait_main_window
   expect_figure before
-  kill -KILL "$XVFB_PID"
-  wait_exit 15
-  local err expected="huewhirl: lost the connection to the display $DISPLAY"
-  err=$(cat "$WORK/program.err")
-  say "stderr: $err"
-  [ "$STATUS" -eq 3 ] || fail "losing the display ended the program with status $STATUS, not 3"
-  [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
+  lose_display huewhirl
 }
 
 # A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and

@@ -145,17 +145,11 @@ PY
 # The X server goes away under it: one line on stderr and the lost display's status, 3.
 case_lost_display() {
   start_x_alone "$SAVER_SCREEN"
-  local server=${STARTED[0]}
   open_foreign 320x240
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
   expect_figure before-loss 320x240
-  kill -TERM "$server"
-  wait_exit 10
-  say "stderr: $(cat "$WORK/program.err")"
-  [ "$STATUS" -eq 3 ] || fail "with the display lost the hack ended with status $STATUS, not 3"
-  [ "$(wc -l <"$WORK/program.err")" -eq 1 ] && grep -q '^huewhirl-saver: lost the connection to the display$' "$WORK/program.err" ||
-    fail "with the display lost the hack did not say so in one line: $(cat "$WORK/program.err")"
+  lose_display huewhirl-saver
 }
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.

@@ -436,3 +436,15 @@ hack_ended() {
   state=$(ps -o stat= -p "$HACK_PID") || return 0
   [[ $state == Z* ]]
 }
+
+# lose_display NAME: the X server ends under the running program NAME, which must end with status 3
+# and the one line on stderr that names the display.
+lose_display() {
+  kill -KILL "$XVFB_PID"
+  wait_exit 15
+  local err expected="$1: lost the connection to the display $DISPLAY"
+  err=$(cat "$WORK/program.err")
+  say "stderr: $err"
+  [ "$STATUS" -eq 3 ] || fail "losing the display ended $1 with status $STATUS, not 3"
+  [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
+}

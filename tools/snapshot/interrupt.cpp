@@ -35,15 +35,18 @@ sigset_t SignalSet() {
   return set;
 }
 
+// Stands for SIG_IGN: the program's platform takes over only signals that nobody handles.
+void Ignore(int) {}
+
 }  // namespace
 
 void Install() {
   for (int signal : kSignals) {
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    const bool ignored = sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
     struct sigaction action {};
-    action.sa_handler = OnSignal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_handler = ignored ? Ignore : OnSignal;
+    action.sa_flags = ignored ? SA_RESTART : SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }

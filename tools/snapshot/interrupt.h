@@ -6,7 +6,8 @@
 
 namespace snapshot::interrupt {
 
-// Once, before anything is written. A signal the tool was started with ignored stays ignored.
+// Once, before anything is written and before the program starts. A signal the tool was started
+// with ignored stays ignored.
 void Install();
 // The file name in directory (a descriptor) that a signal must remove; name at most 255 bytes.
 // Call with the signals blocked (see Blocked), so that none comes between creating and arming.

@@ -56,10 +56,16 @@ void CatchTerminationSignals() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  // A closed terminal, or a daemon's hack asked to stop: the same orderly close.
-  sigaction(SIGHUP, &action, nullptr);
+  // A closed terminal, or a daemon's hack asked to stop: the same orderly close (SIGHUP).
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // A host that handles one itself (the snapshot tool, removing its unfinished file) keeps it.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_DFL &&
+        before.sa_handler != SIG_IGN) {
+      continue;
+    }
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool TakeTerminationRequest() {

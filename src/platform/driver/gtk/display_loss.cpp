@@ -1,14 +1,10 @@
 #include "driver/gtk/display_loss.h"
 
-#include <errno.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include "driver/x11/display_lost.h"
 
 #ifdef GDK_WINDOWING_X11
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
@@ -18,22 +14,6 @@
 
 namespace platform::driver::gtk {
 namespace {
-
-// Set once before any of the handlers below can run; they allocate nothing.
-char displayName[256] = "";
-
-[[noreturn]] void EndLost() {
-  std::fprintf(stderr, "%s: lost the connection to the display %s\n", program_invocation_short_name,
-               displayName);
-  _exit(kDisplayLostResult);
-}
-
-#ifdef GDK_WINDOWING_X11
-// Xlib calls this when the connection broke; it must not return. GDK's own would end with 1.
-int OnXIoError(Display*) {
-  EndLost();
-}
-#endif
 
 #ifdef GDK_WINDOWING_WAYLAND
 wl_display* waylandDisplay = nullptr;
@@ -50,7 +30,7 @@ bool WaylandConnectionGone() {
 // Any message while the connection is down is that one. GDK logs structured, so the message
 // comes through the process's log writer.
 GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-  if (WaylandConnectionGone()) EndLost();
+  if (WaylandConnectionGone()) x11::EndDisplayLost();
   return g_log_writer_default(level, fields, count, nullptr);
 }
 #endif
@@ -58,12 +38,13 @@ GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize c
 }  // namespace
 
 void EndOnDisplayLoss(GdkDisplay* display) {
-  std::snprintf(displayName, sizeof displayName, "%s", gdk_display_get_name(display));
 #ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(OnXIoError);
+  // Instead of GDK's own handler, which ends with 1.
+  if (GDK_IS_X11_DISPLAY(display)) x11::EndOnConnectionLoss(gdk_x11_display_get_xdisplay(display));
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
   if (GDK_IS_WAYLAND_DISPLAY(display)) {
+    x11::NameLostDisplay(gdk_display_get_name(display));
     waylandDisplay = gdk_wayland_display_get_wl_display(display);
     g_log_set_writer_func(WriteLog, nullptr, nullptr);
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/x11/display_lost.h"
 #include "driver/x11/x11_presenter.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -33,11 +34,6 @@ std::string Hex(unsigned long id) {
 // expected, and a display hack prints nothing for them.
 int IgnoreError(Display*, XErrorEvent*) {
   return 0;
-}
-
-[[noreturn]] int LostDisplay(Display*) {
-  std::fprintf(stderr, "huewhirl-saver: lost the connection to the display\n");
-  _exit(3);
 }
 
 Window OpenOwnWindow(Display* display, Atom* deleteWindow) {
@@ -88,7 +84,7 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
-  XSetIOErrorHandler(LostDisplay);
+  x11::EndOnConnectionLoss(display);
 
   Window window = 0;
   Atom deleteWindow = 0;
