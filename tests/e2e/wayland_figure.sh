@@ -51,13 +51,16 @@ start_program GDK_BACKEND=wayland
 wait_for 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
+# Two more looks a moment apart, compared afterwards, so that less than half a turn lies between.
+shoot_output a || fail "no screenshot"
+sleep 0.1
+shoot_output b || fail "no screenshot"
+match a || fail "$WORK/a.png: $MISMATCH"
 first=$K
-sleep 0.3
-shoot_output later || fail "no second screenshot"
-match later || fail "$SHOT: $MISMATCH"
+match b || fail "$WORK/b.png: $MISMATCH"
 step=$(((K - first + RING) % RING))
 ((step > 0 && step <= RING / 2)) || fail "rotation $first, then $K: the ring did not turn forward"
-say "later: rotation $K, $step ticks on ($SHOT)"
+say "then rotation $first and $K: $step ticks on ($SHOT)"
 kill -TERM "$APP_PID"
 wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"

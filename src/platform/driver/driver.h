@@ -112,6 +112,10 @@ class Driver {
   virtual void WaitForEvents(EventSink& sink) = 0;
   // Any thread: makes WaitForEvents return soon.
   virtual void Wake() = 0;
+  // Any thread: a client's colours changed and want presenting. A driver that knows none of its
+  // frames can be seen may let the main thread sleep on; a frame shown again then presents the
+  // client's current colours by itself.
+  virtual void WakeToPresent() { Wake(); }
 };
 
 // The driver the window services use; a host installs one before the program starts.

@@ -79,7 +79,7 @@ void ClientView::PaletteAnimated(HPAL palette) {
   }
   ++animations_;
   changed_ = true;
-  driver_.Wake();
+  driver_.WakeToPresent();
 }
 
 bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {

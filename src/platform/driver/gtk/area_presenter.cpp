@@ -11,8 +11,9 @@
 
 namespace platform::driver::gtk {
 
-AreaPresenter::AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& client)
-    : window_(window), area_(area), client_(client) {
+AreaPresenter::AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& client,
+                             std::function<void(bool hidden)> hiddenChanged)
+    : window_(window), area_(area), client_(client), hiddenChanged_(std::move(hiddenChanged)) {
   gtk_widget_add_events(area_, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(area_, "unrealize", G_CALLBACK(OnUnrealize), this);
@@ -29,6 +30,7 @@ AreaPresenter::AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& cl
 AreaPresenter::~AreaPresenter() {
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  if (reportedHidden_) hiddenChanged_(false);
   x11_.reset();
   wayland_.reset();
   if (image_ != nullptr) cairo_surface_destroy(image_);
@@ -58,6 +60,7 @@ void AreaPresenter::Present() {
     if (!DeviceSize(&width, &height)) return;  // the client's new size brings a new picture
     if (x11_->Present(client_, width, height)) return;
     x11_.reset();  // the window cannot take our pels: the toolkit's road from now on
+    ReportHidden();
   }
   gtk_widget_queue_draw(area_);
 }
@@ -78,6 +81,7 @@ void AreaPresenter::OnRealize(GtkWidget* area, gpointer data) {
       gtk_widget_set_double_buffered(area, FALSE);
       G_GNUC_END_IGNORE_DEPRECATIONS
       gtk_widget_set_app_paintable(area, TRUE);
+      self->ReportHidden();
     }
   }
 #endif
@@ -90,6 +94,7 @@ void AreaPresenter::OnUnrealize(GtkWidget*, gpointer data) {
   self->x11_.reset();
   self->wayland_.reset();
   self->waylandTried_ = false;
+  self->ReportHidden();
 }
 
 // Once, when the toplevel's surface exists (it is mapped): the first picture asks for it.
@@ -150,7 +155,10 @@ gboolean AreaPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     if (!self->DeviceSize(&width, &height)) return TRUE;
     if (self->missed_) {
       self->missed_ = false;
-      if (!self->x11_->Present(self->client_, width, height)) self->x11_.reset();
+      if (!self->x11_->Present(self->client_, width, height)) {
+        self->x11_.reset();
+        self->ReportHidden();
+      }
     } else {
       self->x11_->Repeat(width, height);
     }
@@ -199,8 +207,20 @@ void AreaPresenter::DrawWithToolkit(cairo_t* cr) {
 void AreaPresenter::SetHidden(bool* flag, bool value) {
   const bool was = Hidden();
   *flag = value;
+  // Hidden, the ticks may not even reach Present: whatever the window showed is old by the time
+  // it is seen again.
+  if (Hidden()) missed_ = true;
+  // Before presenting, so that a tick from now on wakes the main thread again.
+  ReportHidden();
   // Shown again: the client's current colours at once, not at the cycler's next turn.
   if (was && !Hidden() && missed_) Present();
+}
+
+void AreaPresenter::ReportHidden() {
+  const bool hidden = x11_ && Hidden();
+  if (hidden == reportedHidden_) return;
+  reportedHidden_ = hidden;
+  hiddenChanged_(hidden);
 }
 
 gboolean AreaPresenter::OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {

@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 
 #include "driver/driver.h"
@@ -20,7 +21,10 @@ namespace platform::driver::gtk {
 
 class AreaPresenter {
  public:
-  AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& client);
+  // hiddenChanged hears when nothing of the area can be seen any more (true) and again (false),
+  // as far as the presenter can tell.
+  AreaPresenter(GtkWidget* window, GtkWidget* area, PixelSource& client,
+                std::function<void(bool hidden)> hiddenChanged);
   ~AreaPresenter();
   AreaPresenter(const AreaPresenter&) = delete;
   AreaPresenter& operator=(const AreaPresenter&) = delete;
@@ -40,6 +44,8 @@ class AreaPresenter {
 
   bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
   void SetHidden(bool* flag, bool value);
+  // Tells hiddenChanged what is known now: only the X11 road sees its window's visibility.
+  void ReportHidden();
   // The area's size in device pixels; false while the client has not taken it yet (a frame of
   // the old pels at the new size would show a figure that is about to change).
   bool DeviceSize(int* width, int* height) const;
@@ -58,6 +64,8 @@ class AreaPresenter {
   bool unmapped_ = true;
   bool missed_ = false;        // a picture was asked for while hidden
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
+  std::function<void(bool)> hiddenChanged_;
+  bool reportedHidden_ = false;
 };
 
 }  // namespace platform::driver::gtk

@@ -72,6 +72,7 @@ std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* 
   if (!open_) return nullptr;
   auto frame = std::make_unique<GtkFrame>(*this, spec);
   frames_[spec.frame] = frame.get();
+  ++frameCount_;
   return frame;
 }
 
@@ -118,6 +119,12 @@ void GtkDisplay::WaitForEvents(EventSink& sink) {
 
 void GtkDisplay::Wake() {
   if (wake_) wake_->Wake();
+}
+
+void GtkDisplay::WakeToPresent() {
+  // Nothing to show while every frame is minimized or covered: the cycler's ticks need not
+  // wake the main thread.
+  if (hiddenFrames_.load() < frameCount_.load()) Wake();
 }
 
 void GtkDisplay::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {

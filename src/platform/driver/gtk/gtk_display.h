@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -30,10 +31,15 @@ class GtkDisplay final : public Driver {
   void DismissMessageBox(ULONG box) override;
   void WaitForEvents(EventSink& sink) override;
   void Wake() override;
+  void WakeToPresent() override;
 
   // For frames: the sink, while WaitForEvents runs (GTK calls back only from inside it).
   EventSink* sink() const { return sink_; }
-  void Forget(HWND frame) { frames_.erase(frame); }
+  void Forget(HWND frame) {
+    if (frames_.erase(frame) != 0) --frameCount_;
+  }
+  // For frames: whether a frame can be seen no longer, or again.
+  void FrameHidden(bool hidden) { hiddenFrames_ += hidden ? 1 : -1; }
 
  private:
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
@@ -42,6 +48,9 @@ class GtkDisplay final : public Driver {
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;
   std::map<HWND, GtkFrame*> frames_;
+  // Read by any thread (WakeToPresent): the frames, and how many of them cannot be seen.
+  std::atomic<int> frameCount_{0};
+  std::atomic<int> hiddenFrames_{0};
   std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
   std::map<ULONG, GtkWidget*> dialogs_;
 };

@@ -39,7 +39,8 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
-  presenter_ = std::make_unique<AreaPresenter>(window_, area_, *client_);
+  presenter_ = std::make_unique<AreaPresenter>(
+      window_, area_, *client_, [this](bool hidden) { display_.FrameHidden(hidden); });
 
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
