@@ -111,7 +111,8 @@ case_window_gone() {
   # Display numbers of the cases' servers differ, and so do these.
   local fake=$((${DISPLAY#:} + 500))
   xtrace -n -d "$DISPLAY" -D ":$fake" -o "$WORK/trace.log" -- \
-    env OUT="$WORK/program.out" ERR="$WORK/program.err" bash -c 'exec "$@" >"$OUT" 2>"$ERR"' hack \
+    env OUT="$WORK/program.out" ERR="$WORK/program.err" STATUS="$WORK/program.status" \
+    bash -c '"$@" >"$OUT" 2>"$ERR"; echo $? >"$STATUS"' hack \
     "$HUEWHIRL_SAVER" --window-id "$FOREIGN" >"$WORK/xtrace.out" 2>&1 &
   APP_PID=$!
   STARTED+=("$APP_PID")
@@ -120,7 +121,10 @@ case_window_gone() {
   expect_figure traced 300x200
   foreign_do destroy
   wait_exit 10
-  [ "$STATUS" -eq 1 ] || fail "the hack (through xtrace) ended with status $STATUS, not 1"
+  # xtrace's own status need not be the hack's, and it may end first.
+  wait_for 10 "the hack's status" test -s "$WORK/program.status"
+  STATUS=$(cat "$WORK/program.status" 2>/dev/null)
+  [ "$STATUS" = 1 ] || fail "the hack (through xtrace) ended with status ${STATUS:-unknown}, not 1"
   [ ! -s "$WORK/program.out" ] && [ ! -s "$WORK/program.err" ] ||
     fail "the hack wrote output: $(cat "$WORK/program.out" "$WORK/program.err")"
   python3 - "$WORK/trace.log" "$FOREIGN" <<'PY' || fail "the hack used its window after it was gone (trace: $WORK/trace.log)"
