@@ -1,5 +1,6 @@
 /* A window for the display hack to draw in, made the way a screen saver daemon makes one: created
- * at the size given (WxH), mapped, and its id printed on stdout. Then it follows commands on
+ * at the size given (WxH; "input-only" makes one that nothing can be drawn in), mapped, and its id
+ * printed on stdout. Then it follows commands on
  * stdin, one a line, and answers each once the server has carried it out:
  *   size WxH    resizes the window; answers "sized"
  *   destroy     destroys it; answers "destroyed"
@@ -10,8 +11,10 @@
 
 int main(int argc, char** argv) {
   unsigned width, height;
-  if (argc != 2 || sscanf(argv[1], "%ux%u", &width, &height) != 2) {
-    fprintf(stderr, "usage: %s WxH\n", argv[0]);
+  const int inputOnly = argc == 3 && strcmp(argv[2], "input-only") == 0;
+  if (argc < 2 || argc > 3 || (argc == 3 && !inputOnly) ||
+      sscanf(argv[1], "%ux%u", &width, &height) != 2) {
+    fprintf(stderr, "usage: %s WxH [input-only]\n", argv[0]);
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -20,7 +23,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
+  Window window =
+      inputOnly ? XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0,
+                                InputOnly, CopyFromParent, 0, NULL)
+                : XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
                                       BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, window, "foreign window");
   XMapWindow(display, window);

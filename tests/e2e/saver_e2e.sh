@@ -5,7 +5,7 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display signals root root-daemon-window own-window bad-arguments daemon.
+# CASE is one of: window-id window-gone lost-display depth16 signals root root-daemon-window own-window bad-arguments daemon.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -28,13 +28,14 @@ start_saver() {
   say "started huewhirl-saver ${vars[*]} $* as pid $APP_PID"
 }
 
-# open_foreign WxH: the test's own window (the daemon's, as it were); sets FOREIGN to its id.
+# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
+# its id.
 open_foreign() {
-  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$1" 2>"$WORK/foreign.err"; }
+  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
   STARTED+=("$FOREIGN_IO_PID")
   read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
     fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
-  say "the test's window $FOREIGN, $1"
+  say "the test's window $FOREIGN, $*"
 }
 
 # foreign_do COMMAND: has the test's window carry out COMMAND and waits for its answer.
@@ -146,6 +147,15 @@ sys.exit(1 if late else 0)
 PY
 }
 
+# A screen of 16-bit colour: the root window cannot take the figure's colours, and the hack says so
+# at once instead of staying dark.
+case_depth16() {
+  start_x_alone 1024x768x16
+  refused "$HUEWHIRL_SAVER" --root
+  grep -q 'true-colour' "$WORK/refused.err" || fail "the refusal does not name the visual"
+  refused "$HUEWHIRL_SAVER" --window
+}
+
 # The X server goes away under it: one line on stderr and the lost display's status, 3.
 case_lost_display() {
   start_x_alone "$SAVER_SCREEN"
@@ -247,6 +257,9 @@ refused() {
 
 case_bad_arguments() {
   start_x_alone "$SAVER_SCREEN"
+  open_foreign 64x64 input-only
+  refused "$HUEWHIRL_SAVER" --window-id "$FOREIGN"
+  grep -q 'input-only' "$WORK/refused.err" || fail "the refusal does not say the window is input-only"
   open_foreign 64x64
   local args
   while IFS= read -r args; do
@@ -297,6 +310,7 @@ case $CASE in
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
+  depth16) case_depth16 ;;
   signals) case_signals ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;

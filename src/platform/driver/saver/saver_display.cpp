@@ -117,6 +117,18 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
     XCloseDisplay(display);
     return nullptr;
   }
+  // Refused now, in one line, rather than a window that stays dark.
+  const char* unusable = attributes.c_class == InputOnly ? "is input-only"
+                         : !x11::X11Presenter::Shows(attributes)
+                             ? "has no 24-bit true-colour visual"
+                         : !x11::X11Presenter::Create(display, window)
+                             ? "is on an X server without shared memory (MIT-SHM)"
+                             : nullptr;
+  if (unusable != nullptr) {
+    *error = "cannot show the figure in window " + Hex(window) + named + ": it " + unusable;
+    XCloseDisplay(display);
+    return nullptr;
+  }
   std::unique_ptr<SaverDisplay> self(new SaverDisplay(display, window, deleteWindow != 0));
   self->deleteWindow_ = deleteWindow;
   self->width_ = attributes.width;
@@ -235,10 +247,10 @@ void SaverDisplay::Present(PixelSource& client) {
     ending_ = true;
     return;
   }
+  // Checked when the hack started: only the shared memory itself can fail now.
   presentFailed_ = true;
   std::fprintf(stderr,
-               "huewhirl-saver: cannot show pels in window %s: it needs a 24-bit true-colour "
-               "visual and the X server's shared memory\n",
+               "huewhirl-saver: cannot show the figure in window %s: shared memory failed\n",
                Hex(window_).c_str());
 }
 

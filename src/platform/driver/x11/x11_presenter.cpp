@@ -56,6 +56,14 @@ struct X11Presenter::Image {
   }
 };
 
+bool X11Presenter::Shows(const XWindowAttributes& attributes) {
+  // The expansion writes 0x00RRGGBB words: the window's visual must take exactly those.
+  const Visual* visual = attributes.visual;
+  return attributes.c_class == InputOutput && (attributes.depth == 24 || attributes.depth == 32) &&
+         visual != nullptr && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+         visual->blue_mask == 0x0000FF;
+}
+
 std::unique_ptr<X11Presenter> X11Presenter::Create(Display* display, Window window) {
   if (display == nullptr || window == 0 || !XShmQueryExtension(display)) return nullptr;
   return std::unique_ptr<X11Presenter>(new X11Presenter(display, window));
@@ -80,14 +88,9 @@ bool X11Presenter::Fit(int width, int height) {
   image_.reset();
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
-  const Visual* visual = attributes.visual;
+  if (!Shows(attributes)) return false;
   const int depth = attributes.depth;
-  // The expansion writes 0x00RRGGBB words: the visual must take exactly those. A 32-bit visual
-  // (a composited desktop) reads the top byte as opacity, which must then be full.
-  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 ||
-      visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF) {
-    return false;
-  }
+  // A 32-bit visual (a composited desktop) reads the top byte as opacity, which must be full.
   alpha_ = depth == 32 ? 0xFF000000 : 0;
   auto image = std::make_unique<Image>();
   image->display = display_;

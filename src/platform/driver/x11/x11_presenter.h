@@ -21,6 +21,9 @@ class X11Presenter {
  public:
   // Null when the server has no shared-memory extension.
   static std::unique_ptr<X11Presenter> Create(Display* display, Window window);
+  // Whether a window with these attributes can show the client's pels: one that can be drawn in,
+  // 24 or 32 bits deep, taking 0x00RRGGBB words.
+  static bool Shows(const XWindowAttributes& attributes);
   ~X11Presenter();
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
