@@ -69,3 +69,12 @@ foreach(component IN LISTS huewhirl_components)
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT ${component})
 endforeach()
+
+# `cmake --install --component` with a name that is none of these would install nothing, silently.
+install(CODE "
+  set(known ${huewhirl_components})
+  list(FIND known \"\${CMAKE_INSTALL_COMPONENT}\" index)
+  if(CMAKE_INSTALL_COMPONENT AND index EQUAL -1)
+    string(REPLACE \";\" \", \" known \"\${known}\")
+    message(FATAL_ERROR \"No install component \${CMAKE_INSTALL_COMPONENT}: there are \${known}.\")
+  endif()" ALL_COMPONENTS)

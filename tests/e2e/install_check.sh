@@ -180,5 +180,11 @@ if [ "$libexecdir" != - ]; then
   check_component Saver "$libexecdir/xscreensaver/huewhirl-saver" "$mandir/man6/huewhirl-saver.6.gz" \
     "!$bindir/huewhirl" "!$datadir/applications/$id.desktop"
 fi
+# A component that does not exist is an error naming those that do, not a silent empty install.
+out=$(DESTDIR="$work/component-none" cmake --install "$build" --component Nothing 2>&1) &&
+  fail "--component Nothing did not fail"
+grep -q "No install component Nothing: there are Runtime" <<<"$out" ||
+  fail "--component Nothing does not name the components: $out"
+[ ! -e "$work/component-none" ] || fail "--component Nothing installed something"
 ((failures == 0)) || exit 1
 echo "-- passed: install"
