@@ -155,7 +155,9 @@ start_x_alone() {
   SCREEN=$screen
   need "${E2E_X_TOOLS[@]}"
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets whenever its last client leaves, and a client that
+  # connects meanwhile (the window manager, while the waits' xprop come and go) is turned away.
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
