@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   Collect collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
+  std::cout << std::flush;  // the reporter's lines first, then ours
 
   const char* best = platform::graphics::Name(platform::graphics::BestKernel());
   for (const Size& size : kSizes) {
