@@ -275,12 +275,12 @@ case_minimize() {
     HUEWHIRL_PROBE_LOG="$WORK/probe.log" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
   wait_main_window
   expect_figure first
-  # The last look before minimizing is taken just before it, and compared afterwards, so that
-  # less than half a turn of the ring (about 1.5 s) lies between it and the look after.
+  # The looks just before minimizing and just after restoring are compared only afterwards, so
+  # that less than half a turn of the ring (about 1.5 s) lies between them, however slowly the
+  # comparing goes.
   shoot before || fail "cannot take a screenshot"
   xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
-  match before || fail "$WORK/before.png: $MISMATCH"
-  local before=$K t
+  local t
   # A picture already on its way may still arrive; none may follow it.
   sleep 0.1
   t=$EPOCHREALTIME
@@ -301,8 +301,11 @@ case_minimize() {
   [ "${first% *}" = 1 ] || fail "the first picture after restoring does not show the figure"
   [ "${first#* }" != "$last" ] ||
     fail "the first picture after restoring is the last one from before (middle pel $last)"
+  shoot restored || fail "cannot take a screenshot"
   say "first picture after restoring: middle pel ${first#* }, before minimizing $last"
-  expect_figure restored
+  match before || fail "$WORK/before.png: $MISMATCH"
+  local before=$K
+  match restored || fail "$WORK/restored.png: $MISMATCH"
   local step=$(((K - before + RING) % RING))
   ((step > 0 && step <= RING / 2)) ||
     fail "after restoring the window shows rotation $K, before minimizing $before: not later"
