@@ -263,6 +263,8 @@ case_scale2() {
 
 # Pictures the probe saw handed to the server after time T (seconds since the epoch).
 pictures_after() { awk -v t="$1" '$1 == "P" && $2 > t { n++ } END { print n + 0 }' "$WORK/probe.log"; }
+# The cycler's ticks the probe saw between times A and B.
+ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ } END { print n + 0 }' "$WORK/probe.log"; }
 
 # Minimized, the program hands the server no pictures while the ring goes on turning; the first
 # picture when it shows again is the figure under a later rotation than before, and the colours
@@ -275,10 +277,12 @@ case_minimize() {
     HUEWHIRL_PROBE_LOG="$WORK/probe.log" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
   wait_main_window
   expect_figure first
-  # The looks just before minimizing and just after restoring are compared only afterwards, so
-  # that less than half a turn of the ring (about 1.5 s) lies between them, however slowly the
-  # comparing goes.
+  # How far the ring turned between the looks before minimizing and after restoring is known only
+  # modulo a whole turn (about 3 s); the cycler's ticks the probe saw between them say which
+  # turn, however slowly a loaded machine minimizes and restores.
+  local shot0=$EPOCHREALTIME
   shoot before || fail "cannot take a screenshot"
+  local shot1=$EPOCHREALTIME
   xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
   local t
   # A picture already on its way may still arrive; none may follow it.
@@ -301,15 +305,22 @@ case_minimize() {
   [ "${first% *}" = 1 ] || fail "the first picture after restoring does not show the figure"
   [ "${first#* }" != "$last" ] ||
     fail "the first picture after restoring is the last one from before (middle pel $last)"
+  local shot2=$EPOCHREALTIME
   shoot restored || fail "cannot take a screenshot"
+  local shot3=$EPOCHREALTIME
   say "first picture after restoring: middle pel ${first#* }, before minimizing $last"
   match before || fail "$WORK/before.png: $MISMATCH"
   local before=$K
   match restored || fail "$WORK/restored.png: $MISMATCH"
   local step=$(((K - before + RING) % RING))
-  ((step > 0 && step <= RING / 2)) ||
-    fail "after restoring the window shows rotation $K, before minimizing $before: not later"
-  say "restored: rotation $before before minimizing, $K after ($step ticks later)"
+  # Each look shows the ticks up to its moment, or one fewer while a picture is on its way.
+  local fewest=$(($(ticks_between "$shot1" "$shot2") - 1)) most=$(($(ticks_between "$shot0" "$shot3") + 1))
+  local ticks=$step
+  while ((ticks < fewest)); do ticks=$((ticks + RING)); done
+  ((fewest > 0 && ticks <= most)) ||
+    fail "after restoring the window shows rotation $K, before minimizing $before: not the" \
+      "$fewest to $most ticks the cycler took between the looks"
+  say "restored: rotation $before before minimizing, $K after ($ticks ticks later, of $fewest to $most)"
   expect_turning restored-turning
 }
 

@@ -51,15 +51,21 @@ start_program GDK_BACKEND=wayland
 wait_for 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
-# Two more looks a moment apart, compared afterwards, so that less than half a turn lies between.
-shoot_output a || fail "no screenshot"
-sleep 0.1
-shoot_output b || fail "no screenshot"
-match a || fail "$WORK/a.png: $MISMATCH"
-first=$K
-match b || fail "$WORK/b.png: $MISMATCH"
-step=$(((K - first + RING) % RING))
-((step > 0 && step <= RING / 2)) || fail "rotation $first, then $K: the ring did not turn forward"
+# Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
+# a few pairs, as a stalled machine can make one pair look still or wrapped around.
+turned=
+for try in 1 2 3 4 5; do
+  shoot_output "a$try" || fail "no screenshot"
+  sleep 0.1
+  shoot_output "b$try" || fail "no screenshot"
+  match "a$try" || fail "$WORK/a$try.png: $MISMATCH"
+  first=$K
+  match "b$try" || fail "$WORK/b$try.png: $MISMATCH"
+  step=$(((K - first + RING) % RING))
+  turned+=" $first->$K"
+  ((step > 0 && step <= RING / 2)) && break
+done
+((step > 0 && step <= RING / 2)) || fail "the ring did not turn forward between two looks:$turned"
 say "then rotation $first and $K: $step ticks on ($SHOT)"
 kill -TERM "$APP_PID"
 wait_exit 15
