@@ -102,6 +102,17 @@ void RecordParameter(ULONG parameter) {
   ranWith = static_cast<int>(parameter);
 }
 
+// What a thread gets when its stack size is not set (RLIMIT_STACK, usually 8 MiB).
+std::size_t DefaultStackSize() {
+  pthread_attr_t attr;
+  std::size_t size = 0;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size;
+}
+
 // The C library's own needs come on top of what the program asks for: a thread asking for less
 // than the floor gets the floor, one asking for more gets what it asked for, and none silently
 // gets the default (megabytes), which would hide a request the C library refused.
@@ -119,9 +130,10 @@ TEST(Thread, ABodyRunsWithItsParameterOnAStackOfAtLeastTheFloorAndNotTheDefault)
     }
     EXPECT_EQ(ranWith.load(), 42) << "stack " << stack;
     EXPECT_GE(stackOfBody.load(), std::max<std::size_t>(stack, kFloor)) << "stack " << stack;
-    // The C library may reuse a cached stack up to a few times larger, never the default's 8 MiB.
+    // The C library may hand back a cached stack of an earlier, larger thread (this test's own
+    // kBig one, when tests repeat), never one of the default size a refused request falls to.
     if (stack < kFloor) {
-      EXPECT_LE(stackOfBody.load(), 2u * 1024 * 1024) << "stack " << stack;
+      EXPECT_NE(stackOfBody.load(), DefaultStackSize()) << "stack " << stack;
     }
   }
 }
