@@ -302,7 +302,7 @@ LIST
 case_daemon() {
   need_daemon "$HUEWHIRL_SAVER"
   start_x_alone "$SAVER_SCREEN"
-  daemon_runs "$HUEWHIRL_SAVER --root" "${SAVER_SCREEN%x*}"
+  daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}"
 }
 
 case $CASE in

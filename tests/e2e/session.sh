@@ -121,6 +121,7 @@ stop_all() {
   done
   # Decoded pels are large, and the pictures they came from are kept beside them.
   [ -n "$WORK" ] && rm -f "$WORK"/*.rgb
+  [ -n "$NOBODY_DIR" ] && rm -rf "$NOBODY_DIR"
   return 0
 }
 trap stop_all EXIT
@@ -376,11 +377,23 @@ descendants_named() {
 }
 
 # need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
-# run PROGRAM as nobody: as root it launches no hacks.
+# run PROGRAM as nobody: as root it launches no hacks. A build tree nobody cannot reach (a
+# checkout under /root) gets PROGRAM copied into NOBODY_DIR, and HACK names the copy.
+NOBODY_DIR=
+make_nobody_dir() {
+  [ -n "$NOBODY_DIR" ] && return 0
+  NOBODY_DIR=$(mktemp -d /tmp/huewhirl-daemon.XXXXXX) && chmod 755 "$NOBODY_DIR" ||
+    fail "cannot make a directory for the daemon"
+}
 need_daemon() {
   need xscreensaver xscreensaver-command runuser
   [ "$(id -u)" -eq 0 ] || skip "running the screen saver daemon as nobody needs root"
-  runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$1" || skip "nobody cannot run $1"
+  make_nobody_dir
+  HACK=$1
+  if ! runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK"; then
+    cp "$HACK" "$NOBODY_DIR/" && HACK=$NOBODY_DIR/$(basename "$HACK")
+  fi
+  runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK" || skip "nobody cannot run $1"
 }
 
 # daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
@@ -388,7 +401,8 @@ need_daemon() {
 # screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
 # within 2 s, having written nothing on stderr. APP_PID is the daemon.
 daemon_runs() {
-  local command=$1 size=$2 home="$WORK/daemon-home"
+  make_nobody_dir
+  local command=$1 size=$2 home="$NOBODY_DIR/home"
   mkdir -p "$home"
   cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	0:30:00
