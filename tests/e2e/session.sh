@@ -376,6 +376,24 @@ descendants_named() {
   done
 }
 
+# start_weston NAME WxH [OPTION...]: a headless weston on socket NAME with an output of WxH, the
+# options added; WAYLAND_DISPLAY names it. Skips the case when it does not come up.
+start_weston() {
+  local socket=$1 size=$2
+  shift 2
+  weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
+    --width="${size%x*}" --height="${size#*x}" "$@" >"$WORK/weston.log" 2>&1 &
+  weston_pid=$!
+  STARTED+=("$weston_pid")
+  compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
+  if ! wait_for 20 "weston's socket" compositor_up; then
+    tail -n 5 "$WORK/weston.log"
+    skip "headless weston${*:+ ($*)} did not start (see $WORK/weston.log)"
+  fi
+  say "weston (headless${*:+, $*}) on $socket"
+  export WAYLAND_DISPLAY=$socket
+}
+
 # need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
 # run PROGRAM as nobody: as root it launches no hacks. A build tree nobody cannot reach (a
 # checkout under /root) gets PROGRAM copied into NOBODY_DIR, and HACK names the copy.

@@ -17,17 +17,7 @@ need weston weston-screenshooter convert identify python3
 socket="huewhirl-e2e-figure-$$"
 # An output barely larger than the window, so that the window covers its middle, where the
 # client is looked for.
-weston --backend=headless-backend.so --use-pixman --debug --socket="$socket" --idle-time=0 \
-  --no-config --width=700 --height=600 >"$WORK/weston.log" 2>&1 &
-weston_pid=$!
-STARTED+=("$weston_pid")
-compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
-if ! wait_for 20 "weston's socket" compositor_up; then
-  tail -n 5 "$WORK/weston.log"
-  skip "headless weston with pixman did not start (see $WORK/weston.log)"
-fi
-say "weston (headless, pixman) on $socket"
-export WAYLAND_DISPLAY=$socket
+start_weston "$socket" 700x600 --use-pixman --debug
 
 # Wayland's own screenshot of the whole output, opacity dropped (shared-memory pels carry none
 # that matters); sets SHOT SHOT_W SHOT_H like shoot.

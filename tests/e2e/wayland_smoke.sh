@@ -16,16 +16,7 @@ unset DISPLAY
 
 need weston
 socket="huewhirl-e2e-$$"
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
-  --width=1280 --height=800 >"$WORK/weston.log" 2>&1 &
-weston_pid=$!
-STARTED+=("$weston_pid")
-compositor_up() { alive "$weston_pid" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
-if ! wait_for 20 "weston's socket" compositor_up; then
-  tail -n 5 "$WORK/weston.log"
-  skip "headless weston did not start (see $WORK/weston.log)"
-fi
-say "weston (headless) on $socket"
+start_weston "$socket" 1280x800
 
 # The client's own protocol log tells what it asked the compositor for.
 start_program GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
