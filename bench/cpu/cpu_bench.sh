@@ -35,7 +35,9 @@ while [ $# -gt 0 ]; do
 done
 export HUEWHIRL="$build/huewhirl" HUEWHIRL_SNAPSHOT="$build/tools/huewhirl-snapshot"
 peer="$build/bench/cpu/huewhirl_sdl2_peer"
-probe="$build/bench/cpu/libhuewhirl_present_probe.so"
+# Built by whichever of the benchmarks and the end-to-end tests comes first in the tree.
+probe=$(find "$build/bench/cpu" "$build/tests/e2e" -maxdepth 1 -name libhuewhirl_present_probe.so 2>/dev/null | head -n 1)
+probe=${probe:-$build/bench/cpu/libhuewhirl_present_probe.so}
 for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$peer" "$probe"; do
   [ -e "$f" ] || {
     echo "cpu_bench: $f is not built (cmake --build --preset release)" >&2
