@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU cost of animating the figure: the shipped program against an SDL2 peer that blits the same
-# indices through the same turning palette at the same pace (a tick's sleep after each step).
+# indices through the same turning palette at the same pace (a thread steps the ring with a tick's
+# sleep after each step, the main thread shows the newest step), so both show the same steps.
 # Each program runs on its own display server (Xvfb with openbox); the CPU time of the program
 # and of the server (utime + stime from /proc/PID/stat) is taken over the same span of wall time,
 # once the client shows the figure at the measured size. A preload (present_probe.c) notes every
