@@ -2,22 +2,29 @@
 # The program on a Wayland compositor that can show what it composites (weston's headless
 # backend rendering with pixman, its screenshooter enabled by --debug): the output shows the
 # figure at the client's size, pel for pel, under some rotation, and a later look shows the ring
-# turned further. Skipped when no such weston can run here.
+# turned further. With SCALE 2 the output has two device pixels a logical one (HiDPI): the client
+# is twice its logical size in device pixels, and the figure is drawn at that size, pel for pel.
+# Skipped when no such weston can run here.
 #
-#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh [SCALE]
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
-prepare_work wayland-figure
+scale=${1:-1}
+case $scale in
+  1) prepare_work wayland-figure ;;
+  2) prepare_work wayland-figure-scale2 ;;
+  *) echo "usage: wayland_figure.sh [1|2]" >&2 && exit 2 ;;
+esac
 unset DISPLAY
 
 need weston weston-screenshooter convert identify python3
 socket="huewhirl-e2e-figure-$$"
 # An output barely larger than the window, so that the window covers its middle, where the
-# client is looked for.
-start_weston "$socket" 700x600 --use-pixman --debug
+# client is looked for (the size is in logical pixels).
+start_weston "$socket" 700x600 --use-pixman --debug --scale="$scale"
 
 # Wayland's own screenshot of the whole output, opacity dropped (shared-memory pels carry none
 # that matters); sets SHOT SHOT_W SHOT_H like shoot.
@@ -41,6 +48,9 @@ start_program GDK_BACKEND=wayland
 wait_for 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
+# The window opens at its default logical size; the client's pels are device pixels.
+[ "${CLIENT_W}x${CLIENT_H}" = "$((640 * scale))x$((480 * scale))" ] ||
+  fail "at scale $scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $((640 * scale))x$((480 * scale))"
 # Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
 # a few pairs, as a stalled machine can make one pair look still or wrapped around.
 turned=
@@ -60,4 +70,4 @@ say "then rotation $first and $K: $step ticks on ($SHOT)"
 kill -TERM "$APP_PID"
 wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
-say "passed: wayland-figure"
+say "passed: wayland-figure at scale $scale"
