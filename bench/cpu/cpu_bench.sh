@@ -76,7 +76,11 @@ measure() {
     -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v hz="$clock_ticks" '
     $2 >= t0 && $2 < t1 { if ($1 == "P" && $3 == w && $4 == h) f++; if ($1 == "S") k++ }
     END { d = t1 - t0; printf "%.1f %.1f %.1f %.1f\n", 100 * p / hz / d, 100 * s / hz / d, f / d, k / d }' "$log")
-  say "$name: $CPU % CPU, server $SERVER_CPU %, $FPS frames/s of $SPS steps/s at $size over $seconds s"
+  # The same per presented frame, program and server: what the two programs each pay for a step.
+  local per_frame
+  per_frame=$(awk -v c="$CPU" -v s="$SERVER_CPU" -v f="$FPS" \
+    'BEGIN { if (f > 0) printf " (%.2f ms and %.2f ms a frame)", 10 * c / f, 10 * s / f }')
+  say "$name: $CPU % CPU, server $SERVER_CPU %, $FPS frames/s of $SPS steps/s at $size over $seconds s$per_frame"
 }
 
 # An X server of its own for each program: the screen leaves room for the frame around the
