@@ -14,6 +14,7 @@
 #include "common/handle_table.h"
 #include "kernel/exit_hook.h"
 #include "kernel/mutex_sem.h"
+#include "kernel/sleep_scale.h"
 
 namespace {
 
@@ -203,6 +204,52 @@ TEST(Exit, AHostHookChoosesTheStatus) {
               DosExit(EXIT_PROCESS, 1);
             }),
             11);
+}
+
+// The display hack's --delay: a tick of 20 ms becomes the length asked for.
+class SleepScale : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::kernel::ScaleSleeps(1, 1); }
+};
+
+TEST_F(SleepScale, StretchesOrShrinksEverySleepByTheRatio) {
+  using platform::kernel::ScaleSleeps;
+  using platform::kernel::SleepLength;
+  using std::chrono::microseconds;
+  EXPECT_EQ(SleepLength(20), microseconds(20000));
+  struct Case {
+    std::uint32_t numerator, denominator;
+    ULONG milliseconds;
+    microseconds expected;
+  };
+  const Case cases[] = {
+      {40000, 20000, 20, microseconds(40000)},      // -delay 40000: half as many ticks
+      {1000, 20000, 20, microseconds(1000)},        // the shortest tick
+      {1000000, 20000, 20, microseconds(1000000)},  // the longest
+      {30001, 20000, 20, microseconds(30001)},      // not a whole millisecond
+      {3, 7, 1, microseconds(428)},                 // truncated, never rounded up
+      {1000000, 1, 0xFFFFFFFFu, microseconds(0xFFFFFFFFull * 1000 * 1000000)},  // no overflow
+      {1, 1, 20, microseconds(20000)},
+  };
+  for (const Case& c : cases) {
+    ScaleSleeps(c.numerator, c.denominator);
+    EXPECT_EQ(SleepLength(c.milliseconds), c.expected)
+        << c.numerator << "/" << c.denominator << " of " << c.milliseconds << " ms";
+  }
+}
+
+TEST_F(SleepScale, AZeroIsIgnored) {
+  platform::kernel::ScaleSleeps(2, 1);
+  platform::kernel::ScaleSleeps(0, 1);
+  platform::kernel::ScaleSleeps(1, 0);
+  EXPECT_EQ(platform::kernel::SleepLength(20), std::chrono::microseconds(40000));
+}
+
+TEST_F(SleepScale, DosSleepSleepsTheScaledLength) {
+  platform::kernel::ScaleSleeps(4, 1);
+  const auto start = std::chrono::steady_clock::now();
+  DosSleep(5);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kernel/exit_hook.h"
+#include "kernel/sleep_scale.h"
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
 #include "platform/kernel.h"
@@ -14,7 +15,7 @@ APIRET DosSleep(ULONG milliseconds) {
   if (auto* watch = platform::kernel::WatchingThreads()) {
     watch->Sleep(milliseconds);
   } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(platform::kernel::SleepLength(milliseconds));
   }
   return NO_ERROR;
 }
