@@ -58,6 +58,7 @@ class SaverDisplay::Frame final : public FrameView {
     display_.frame_ = NULLHANDLE;
     display_.client_ = nullptr;
     display_.presenter_.reset();
+    display_.rate_.reset();
   }
   void Present() override { display_.Present(client_); }
   // The window is someone else's to move, size or minimize.
@@ -153,10 +154,14 @@ std::unique_ptr<FrameView> SaverDisplay::CreateFrame(const FrameSpec& spec, LONG
                                                      LONG* clientHeight) {
   frame_ = spec.frame;
   client_ = spec.client;
+  if (showRate_) {
+    rate_ = std::make_unique<FpsOverlay>(*spec.client);
+    client_ = rate_.get();
+  }
   sizePending_ = false;
   *clientWidth = width_;
   *clientHeight = height_;
-  return std::make_unique<Frame>(*this, *spec.client);
+  return std::make_unique<Frame>(*this, *client_);
 }
 
 void SaverDisplay::OpenMessageBox(ULONG box, HWND, const std::string&, const std::string&) {

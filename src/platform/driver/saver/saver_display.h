@@ -13,6 +13,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
 
@@ -40,6 +41,8 @@ class SaverDisplay final : public Driver {
   void Wake() override;
 
   Window window() const { return window_; }
+  // --fps, before the frame is made: every picture shows how many went out a second.
+  void ShowFrameRate() { showRate_ = true; }
 
  private:
   class Frame;
@@ -61,7 +64,9 @@ class SaverDisplay final : public Driver {
   bool sizePending_ = false;
   bool presentFailed_ = false;
   HWND frame_ = NULLHANDLE;
-  PixelSource* client_ = nullptr;
+  bool showRate_ = false;
+  std::unique_ptr<FpsOverlay> rate_;  // between the client and the presenter, with --fps
+  PixelSource* client_ = nullptr;     // what is presented: the client, or the rate over it
   std::unique_ptr<x11::X11Presenter> presenter_;
   std::deque<ULONG> closedBoxes_;
 };
