@@ -15,6 +15,10 @@ snapshot tool's GIF of a small figure, coalesced: frame k is the figure after k 
       Prints k when the image's pels at the rectangle (X, Y, size) equal the snapshot tool's
       picture of the figure at that size after k ticks, leaving out the excluded rectangle (in
       image coordinates). Otherwise exits 1 and says what differs. The pictures are kept in DIR.
+  overlay (the options of match, without --exclude)
+      Prints "k W H" when the image shows the figure after k ticks everywhere but a W x H box in
+      the client's bottom-left corner, which holds a line of white text on black (the display
+      hack's frame rate). Otherwise exits 1 and says what differs.
   text --reference FILE --reference-size WxH --image FILE --image-size WxH
       The reference is a box showing only the expected start of a text. Exits 0 when the image
       shows that line of text with nothing before it on its line, else 1.
@@ -159,22 +163,12 @@ def ring_sequence(path, width, height):
     sys.exit(f"match: no pel of {path} cycles through the ring")
 
 
-def match(args):
-    width, height = args.size
-    iw, ih = args.image_size
-    rx, ry = args.rect
-    image = read(args.image)
-    if len(image) != iw * ih * 3:
-        sys.exit(f"match: {args.image} has {len(image)} bytes, not {iw}x{ih}x3")
-    if rx < 0 or ry < 0 or rx + width > iw or ry + height > ih:
-        sys.exit(f"match: client {width}x{height}+{rx}+{ry} is not inside the {iw}x{ih} image")
-    exclude = None
-    if args.exclude:
-        ex, ey, ew, eh = args.exclude
-        exclude = (ex - rx, ey - ry, ew, eh)
-    pieces = segments(width, height, exclude)
-    frames = Frames(args.snapshot, args.work, width, height)
-    count, where = ring_sequence(args.ring, *args.ring_size)
+def find_rotation(image, iw, rect, size, pieces, frames, ring, ring_size):
+    """(k, None) when the image's pels at the pieces of the client equal the figure after k
+    ticks; else (None, what differs from the closest frame)."""
+    width, height = size
+    rx, ry = rect
+    count, where = ring_sequence(ring, *ring_size)
 
     def seen(y, x0, x1):
         i = ((ry + y) * iw + rx + x0) * 3
@@ -199,8 +193,7 @@ def match(args):
     crop = [seen(*p) for p in pieces]
     for k in candidates:
         if all(expected(k, *p) == c for p, c in zip(pieces, crop)):
-            print(k)
-            return
+            return k, None
     best = candidates[0]
     wrong = 0
     box = [width, height, -1, -1]
@@ -217,12 +210,92 @@ def match(args):
                 if len(samples) < 5:
                     samples.append(f"({x},{y}) seen #{c[j:j+3].hex()} frame #{e[j:j+3].hex()}")
     compared = sum(x1 - x0 for _, x0, x1 in pieces)
-    print(
+    return None, (
         f"no rotation matches the {width}x{height} client: closest is the frame after {best} ticks, "
         f"{wrong} of {compared} pels differ, within ({box[0]},{box[1]})-({box[2]},{box[3]}) "
         f"of the client; e.g. " + "; ".join(samples)
     )
-    sys.exit(1)
+
+
+def client_image(args):
+    width, height = args.size
+    iw, ih = args.image_size
+    rx, ry = args.rect
+    image = read(args.image)
+    if len(image) != iw * ih * 3:
+        sys.exit(f"{args.command}: {args.image} has {len(image)} bytes, not {iw}x{ih}x3")
+    if rx < 0 or ry < 0 or rx + width > iw or ry + height > ih:
+        sys.exit(f"{args.command}: client {width}x{height}+{rx}+{ry} is not inside the {iw}x{ih} image")
+    return image, Frames(args.snapshot, args.work, width, height)
+
+
+def match(args):
+    width, height = args.size
+    rx, ry = args.rect
+    image, frames = client_image(args)
+    exclude = None
+    if args.exclude:
+        ex, ey, ew, eh = args.exclude
+        exclude = (ex - rx, ey - ry, ew, eh)
+    pieces = segments(width, height, exclude)
+    k, report = find_rotation(image, args.image_size[0], args.rect, args.size, pieces, frames, args.ring, args.ring_size)
+    if k is None:
+        print(report)
+        sys.exit(1)
+    print(k)
+
+
+BLACK, WHITE = b"\x00\x00\x00", b"\xff\xff\xff"
+
+
+def overlay(args):
+    """The figure under some rotation everywhere but a box in the client's bottom-left corner
+    that holds light text on black: prints "k W H", the rotation and the box's size."""
+    width, height = args.size
+    iw = args.image_size[0]
+    rx, ry = args.rect
+    image, frames = client_image(args)
+    # Where the box may be: the corner's third of the height and half of the width.
+    cw, ch = width // 2, height // 3
+    corner = (0, height - ch, cw, ch)
+    k, report = find_rotation(image, iw, args.rect, args.size, segments(width, height, corner), frames,
+                              args.ring, args.ring_size)
+    if k is None:
+        print("outside the bottom-left corner: " + report)
+        sys.exit(1)
+    frame = frames(k)
+    differs = [
+        (x, y)
+        for y in range(height - ch, height)
+        for x in range(cw)
+        if pel(image, iw, rx + x, ry + y) != pel(frame, width, x, y)
+    ]
+    if not differs:
+        print(f"the bottom-left corner shows the figure after {k} ticks: no box over it")
+        sys.exit(1)
+    x0 = min(x for x, _ in differs)
+    y0 = min(y for _, y in differs)
+    x1 = max(x for x, _ in differs) + 1
+    y1 = max(y for _, y in differs) + 1
+    if x0 != 0 or y1 != height or x1 >= cw or y0 <= height - ch:
+        print(f"what differs from the figure, ({x0},{y0})-({x1},{y1}), is not a box in the "
+              f"bottom-left corner of the {width}x{height} client")
+        sys.exit(1)
+    box = [pel(image, iw, rx + x, ry + y) for y in range(y0, y1) for x in range(x0, x1)]
+    others = [p for p in box if p not in (BLACK, WHITE)]
+    if others:
+        print(f"the {x1 - x0}x{y1 - y0} box holds {len(others)} pels neither black nor white, e.g. #{others[0].hex()}")
+        sys.exit(1)
+    # Text: light pels on a dark box, in several glyphs (runs of lit columns) on one line.
+    lit = sum(p == WHITE for p in box)
+    columns = [any(pel(image, iw, rx + x, ry + y) == WHITE for y in range(y0, y1)) for x in range(x0, x1)]
+    glyphs = sum(1 for i, c in enumerate(columns) if c and (i == 0 or not columns[i - 1]))
+    rows = [any(pel(image, iw, rx + x, ry + y) == WHITE for x in range(x0, x1)) for y in range(y0, y1)]
+    if not (0.1 * len(box) <= lit <= 0.6 * len(box)) or glyphs < 4 or rows[0] or rows[-1]:
+        print(f"the {x1 - x0}x{y1 - y0} box does not hold a line of text: {lit} of {len(box)} pels lit, "
+              f"in {glyphs} runs of columns")
+        sys.exit(1)
+    print(k, x1 - x0, y1 - y0)
 
 
 def text_line(image, width, height):
@@ -288,18 +361,20 @@ def main():
     p.add_argument("--image", required=True)
     p.add_argument("--image-size", type=size_arg, required=True)
     p.set_defaults(run=locate)
-    p = sub.add_parser("match")
-    p.add_argument("--bits", type=int)
-    p.add_argument("--snapshot", required=True)
-    p.add_argument("--work", required=True)
-    p.add_argument("--ring", required=True)
-    p.add_argument("--ring-size", type=size_arg, required=True)
-    p.add_argument("--size", type=size_arg, required=True)
-    p.add_argument("--image", required=True)
-    p.add_argument("--image-size", type=size_arg, required=True)
-    p.add_argument("--rect", type=ints_arg, required=True)
-    p.add_argument("--exclude", type=ints_arg)
-    p.set_defaults(run=match)
+    for name, run in (("match", match), ("overlay", overlay)):
+        p = sub.add_parser(name)
+        p.add_argument("--bits", type=int)
+        p.add_argument("--snapshot", required=True)
+        p.add_argument("--work", required=True)
+        p.add_argument("--ring", required=True)
+        p.add_argument("--ring-size", type=size_arg, required=True)
+        p.add_argument("--size", type=size_arg, required=True)
+        p.add_argument("--image", required=True)
+        p.add_argument("--image-size", type=size_arg, required=True)
+        p.add_argument("--rect", type=ints_arg, required=True)
+        if name == "match":
+            p.add_argument("--exclude", type=ints_arg)
+        p.set_defaults(run=run)
     p = sub.add_parser("text")
     p.add_argument("--reference", required=True)
     p.add_argument("--reference-size", type=size_arg, required=True)

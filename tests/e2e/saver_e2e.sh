@@ -5,7 +5,8 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 signals root root-daemon-window own-window bad-arguments daemon.
+# CASE is one of: window-id window-gone lost-display depth16 signals root root-daemon-window own-window bad-arguments daemon
+# fps delay.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -241,6 +242,63 @@ case_own_window() {
   done
 }
 
+# --fps and -fps: the frame rate in the bottom-left corner, white text on black, the rest of the
+# window the exact figure, turning; again after a resize, at the new size.
+case_fps() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 400x300
+  local option
+  for option in --fps -fps; do
+    start_saver --window-id "$FOREIGN" "$option"
+    whole_client "$FOREIGN"
+    expect_rate_box "fps$option"
+    # Drawn anew every second, over every picture: a later look shows it over a turned ring.
+    local first=$K
+    sleep 1.2
+    expect_rate_box "fps$option-later"
+    [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
+    ends_within 100 kill -TERM "$APP_PID"
+  done
+  start_saver --window-id "$FOREIGN" --fps
+  foreign_do "size 640x480"
+  whole_client "$FOREIGN"
+  expect_rate_box fps-resized
+  ends_within 100 kill -TERM "$APP_PID"
+}
+
+# rate_within NAME LOW HIGH [overlay]: the ring turns LOW to HIGH steps a second (step_rate); a
+# few looks are tried, as a stalled machine can slow one pair down.
+rate_within() {
+  local try rates=
+  for try in 1 2 3; do
+    step_rate "$1-$try" "${4:-match}"
+    rates+=" $RATE"
+    awk -v r="$RATE" -v lo="$2" -v hi="$3" 'BEGIN { exit !(r >= lo && r <= hi) }' && return 0
+  done
+  fail "$1: the ring turned$rates steps a second, not $2 to $3"
+}
+
+# -delay USEC is the tick: by default (20000) the ring turns about 50 steps a second, at -delay 40000
+# half as often, at --delay 10000 twice as often.
+case_delay() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 320x240
+  WIN=$FOREIGN
+  local args low high
+  while read -r low high args; do
+    # shellcheck disable=SC2086  # a list of arguments
+    start_saver --window-id "$FOREIGN" $args
+    expect_figure "delay${args// /}" 320x240
+    rate_within "rate${args// /}" "$low" "$high"
+    ends_within 100 kill -TERM "$APP_PID"
+  done <<'LIST'
+38 52
+19 26 -delay 40000
+19 26 --delay 40000
+75 104 --delay 10000
+LIST
+}
+
 # bad ARGS...: one line on stderr, nothing on stdout, status 2, no window.
 refused() {
   local status=0 lines before
@@ -315,6 +373,8 @@ case $CASE in
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
   own-window) case_own_window ;;
+  fps) case_fps ;;
+  delay) case_delay ;;
   bad-arguments) case_bad_arguments ;;
   *) fail "no case named $CASE" ;;
 esac

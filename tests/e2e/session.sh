@@ -285,6 +285,66 @@ expect_figure() {
   say "$name: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} of the window shows rotation $K ($SHOT)"
 }
 
+# overlay NAME: which rotation screenshot NAME shows at the client rectangle, with the display
+# hack's frame rate over its bottom-left corner (white text on a black box, everything else the
+# exact figure); sets K, BOX_W and BOX_H, or leaves the difference in MISMATCH.
+overlay() {
+  ring_colours
+  local out
+  if out=$(python3 "$E2E_HERE/figure_match.py" overlay --snapshot "$HUEWHIRL_SNAPSHOT" --work "$WORK" \
+    --ring "$WORK/ring.rgb" --ring-size 48x48 --size "${CLIENT_W}x${CLIENT_H}" \
+    --image "$WORK/$1.rgb" --image-size "${SHOT_W}x${SHOT_H}" --rect "$CLIENT_X,$CLIENT_Y" 2>&1); then
+    read -r K BOX_W BOX_H <<<"$out"
+    return 0
+  fi
+  MISMATCH=$out
+  return 1
+}
+
+# whole_client ID: the client is all of window ID (a window the display hack draws in); sets WIN
+# and CLIENT_*.
+whole_client() {
+  WIN=$1
+  geometry "$WIN" || fail "no window $WIN"
+  CLIENT_X=0 CLIENT_Y=0 CLIENT_W=$GEO_W CLIENT_H=$GEO_H
+}
+
+rate_box_try() {
+  alive "$APP_PID" || return 2
+  shoot "$1" && overlay "$1"
+}
+
+# expect_rate_box NAME: waits until the client (whole_client) shows the frame rate over the figure;
+# sets K, BOX_W and BOX_H.
+expect_rate_box() {
+  MISMATCH=
+  if ! wait_for 20 "the frame rate over the figure in screenshot $1" rate_box_try "$1"; then
+    alive "$APP_PID" || fail "the program $(program_state) before it showed the frame rate (screenshot $1)"
+    fail "the window does not show the frame rate over the figure: ${MISMATCH:-program ended} (last screenshot: $SHOT)"
+  fi
+  say "$1: the ${CLIENT_W}x${CLIENT_H} client shows rotation $K with a ${BOX_W}x${BOX_H} box of text in its bottom-left corner ($SHOT)"
+}
+
+# step_rate NAME [overlay]: how fast the ring turns at the client learnt before, from two looks
+# about a second apart (each look timed at its middle): sets RATE, steps a second to one decimal.
+# With overlay, the looks may show the frame rate in the corner.
+step_rate() {
+  local name=$1 how=${2:-match} t0 t1 k0 before
+  before=${EPOCHREALTIME/./}
+  shoot "$name-a" || fail "cannot take a screenshot"
+  t0=$(((before + ${EPOCHREALTIME/./}) / 2))
+  sleep 1
+  before=${EPOCHREALTIME/./}
+  shoot "$name-b" || fail "cannot take a screenshot"
+  t1=$(((before + ${EPOCHREALTIME/./}) / 2))
+  "$how" "$name-a" || fail "$WORK/$name-a.png: $MISMATCH"
+  k0=$K
+  "$how" "$name-b" || fail "$WORK/$name-b.png: $MISMATCH"
+  # Less than a whole turn apart (147 steps take 2.9 s at the program's pace): forward is plain.
+  RATE=$(awk -v steps=$(((K - k0 + RING) % RING)) -v us=$((t1 - t0)) 'BEGIN { printf "%.1f", steps * 1e6 / us }')
+  say "$name: rotation $k0, then $K $(((t1 - t0) / 1000)) ms later: $RATE steps a second"
+}
+
 # expect_turning NAME [EXCLUDE]: two looks a moment apart show the ring turned forward (by less
 # than half a turn, so that the direction is plain), at the client learned before. A few pairs are
 # tried, as a stalled machine can make one pair look still or wrapped around.
