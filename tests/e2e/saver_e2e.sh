@@ -266,18 +266,6 @@ case_fps() {
   ends_within 100 kill -TERM "$APP_PID"
 }
 
-# rate_within NAME LOW HIGH [overlay]: the ring turns LOW to HIGH steps a second (step_rate); a
-# few looks are tried, as a stalled machine can slow one pair down.
-rate_within() {
-  local try rates=
-  for try in 1 2 3; do
-    step_rate "$1-$try" "${4:-match}"
-    rates+=" $RATE"
-    awk -v r="$RATE" -v lo="$2" -v hi="$3" 'BEGIN { exit !(r >= lo && r <= hi) }' && return 0
-  done
-  fail "$1: the ring turned$rates steps a second, not $2 to $3"
-}
-
 # -delay USEC is the tick: by default (20000) the ring turns about 50 steps a second, at -delay 40000
 # half as often, at --delay 10000 twice as often.
 case_delay() {

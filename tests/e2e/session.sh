@@ -38,7 +38,7 @@ declare -A E2E_PACKAGE=(
   [weston]=weston [weston-screenshooter]=weston [desktop-file-validate]=desktop-file-utils
   [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
-  [runuser]=util-linux
+  [runuser]=util-linux [unshare]=util-linux [xscreensaver-settings]=xscreensaver
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
@@ -345,6 +345,18 @@ step_rate() {
   say "$name: rotation $k0, then $K $(((t1 - t0) / 1000)) ms later: $RATE steps a second"
 }
 
+# rate_within NAME LOW HIGH [overlay]: the ring turns LOW to HIGH steps a second (step_rate); a
+# few looks are tried, as a stalled machine can slow one pair down.
+rate_within() {
+  local try rates=
+  for try in 1 2 3; do
+    step_rate "$1-$try" "${4:-match}"
+    rates+=" $RATE"
+    awk -v r="$RATE" -v lo="$2" -v hi="$3" 'BEGIN { exit !(r >= lo && r <= hi) }' && return 0
+  done
+  fail "$1: the ring turned$rates steps a second, not $2 to $3"
+}
+
 # expect_turning NAME [EXCLUDE]: two looks a moment apart show the ring turned forward (by less
 # than half a turn, so that the direction is plain), at the client learned before. A few pairs are
 # tried, as a stalled machine can make one pair look still or wrapped around.
@@ -474,13 +486,11 @@ need_daemon() {
   runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK" || skip "nobody cannot run $1"
 }
 
-# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
-# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
-# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
-# within 2 s, having written nothing on stderr. APP_PID is the daemon.
-daemon_runs() {
+# daemon_home COMMAND: a home of nobody's own, whose settings make the daemon run only COMMAND (a
+# display hack named huewhirl-saver), Huewhirl selected; sets DAEMON_HOME.
+daemon_home() {
   make_nobody_dir
-  local command=$1 size=$2 home="$NOBODY_DIR/home"
+  local home="$NOBODY_DIR/home"
   mkdir -p "$home"
   cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	0:30:00
@@ -491,16 +501,32 @@ unfade:		False
 splash:		False
 mode:		one
 selected:	0
-programs:	"Huewhirl" $command \\n
+programs:	"Huewhirl" $1 \\n
 SETTINGS
   chown -R nobody "$home"
   DAEMON_HOME=$home
+}
+
+# start_daemon: the daemon as nobody, in the home of daemon_home, answering; sets DAEMON_PID.
+start_daemon() {
   as_nobody xscreensaver --no-splash --verbose >"$WORK/daemon.log" 2>&1 &
-  APP_PID=$!
-  STARTED+=("$APP_PID")
-  say "started the daemon as nobody to run '$command': pid $APP_PID (log: $WORK/daemon.log)"
+  DAEMON_PID=$!
+  STARTED+=("$DAEMON_PID")
+  say "started the daemon as nobody: pid $DAEMON_PID (log: $WORK/daemon.log)"
   wait_for 30 "the daemon to answer" daemon_answers ||
-    fail "the daemon does not answer (it is $(program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
+    fail "the daemon does not answer (it is $(APP_PID=$DAEMON_PID program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
+}
+
+# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
+# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
+# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
+# within 2 s, having written nothing on stderr. APP_PID is the daemon.
+daemon_runs() {
+  local command=$1 size=$2
+  daemon_home "$command"
+  start_daemon
+  APP_PID=$DAEMON_PID
+  say "the daemon is to run '$command'"
   as_nobody xscreensaver-command -activate || fail "xscreensaver-command -activate failed"
   HACK_PID=
   wait_for 20 "the daemon to run huewhirl-saver" find_hack ||
@@ -519,7 +545,7 @@ SETTINGS
 }
 
 as_nobody() { runuser -u nobody -- env HOME="$DAEMON_HOME" DISPLAY="$DISPLAY" "$@"; }
-daemon_answers() { alive "$APP_PID" || return 2; as_nobody xscreensaver-command -time >/dev/null 2>&1; }
+daemon_answers() { alive "$DAEMON_PID" || return 2; as_nobody xscreensaver-command -time >/dev/null 2>&1; }
 find_hack() {
   HACK_PID=$(descendants_named "$APP_PID" huewhirl-saver | head -n 1)
   [ -n "$HACK_PID" ]
