@@ -11,16 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/frame_commands.h"
 #include "platform/types.h"
-
-// The frame's own system-menu commands: what a driver reports of its frame's controls and what
-// the window services ask it to carry out (FrameView::FrameCommand).
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
 
 namespace platform::driver {
 

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/wayland/wayland_presenter.h"
-#include "driver/x11/x11_presenter.h"
+#include "presenter/wayland/wayland_presenter.h"
+#include "presenter/x11/x11_presenter.h"
 
 namespace platform::driver::gtk {
 

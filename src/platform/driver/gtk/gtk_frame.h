@@ -13,11 +13,11 @@
 
 namespace platform::driver::gtk {
 
-class GtkDisplay;
+class GtkDriver;
 
 class GtkFrame final : public FrameView {
  public:
-  GtkFrame(GtkDisplay& display, const FrameSpec& spec);
+  GtkFrame(GtkDriver& driver, const FrameSpec& spec);
   ~GtkFrame() override;
 
   void Present() override;
@@ -38,7 +38,7 @@ class GtkFrame final : public FrameView {
   void ReportSize();
   void PopUpSystemMenu(const GdkEvent* trigger);
 
-  GtkDisplay& display_;
+  GtkDriver& driver_;
   const HWND frame_;
   PixelSource* client_;
   GtkWidget* window_ = nullptr;

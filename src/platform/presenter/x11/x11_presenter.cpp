@@ -1,4 +1,4 @@
-#include "driver/x11/x11_presenter.h"
+#include "presenter/x11/x11_presenter.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>

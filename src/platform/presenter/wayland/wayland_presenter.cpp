@@ -1,4 +1,4 @@
-#include "driver/wayland/wayland_presenter.h"
+#include "presenter/wayland/wayland_presenter.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

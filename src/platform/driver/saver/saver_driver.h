@@ -22,12 +22,12 @@ class X11Presenter;
 
 namespace platform::driver::saver {
 
-class SaverDisplay final : public Driver {
+class SaverDriver final : public Driver {
  public:
   // Connects to the display and finds (or opens) the window; null, with a one-line reason in
   // *error, when there is no X11 display or no such window.
-  static std::unique_ptr<SaverDisplay> Open(const SaverOptions& options, std::string* error);
-  ~SaverDisplay() override;
+  static std::unique_ptr<SaverDriver> Open(const SaverOptions& options, std::string* error);
+  ~SaverDriver() override;
 
   LONG Capabilities() override;
   std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
@@ -42,8 +42,8 @@ class SaverDisplay final : public Driver {
   Window window() const { return window_; }
 
  private:
-  class Frame;
-  SaverDisplay(Display* display, Window window, bool own);
+  class View;
+  SaverDriver(Display* display, Window window, bool own);
   void Handle(const XEvent& event);
   bool Deliver(EventSink& sink);
   void Present(PixelSource& client);

@@ -16,12 +16,12 @@ namespace platform::driver::gtk {
 
 class GtkFrame;
 
-class GtkDisplay final : public Driver {
+class GtkDriver final : public Driver {
  public:
   // Opens the display named by the environment; when that fails, says why on stderr and
   // reports no palette manager, so that the program refuses to run.
-  GtkDisplay();
-  ~GtkDisplay() override;
+  GtkDriver();
+  ~GtkDriver() override;
 
   LONG Capabilities() override;
   std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
