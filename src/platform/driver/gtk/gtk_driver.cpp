@@ -124,7 +124,7 @@ void GtkDriver::Wake() {
 void GtkDriver::WakeToPresent() {
   // Nothing to show while every frame is minimized or covered: the cycler's ticks need not
   // wake the main thread.
-  if (hiddenFrames_.load() < frameCount_.load()) Wake();
+  if (pausedFrames_.load() < frameCount_.load()) Wake();
 }
 
 void GtkDriver::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {

@@ -39,8 +39,9 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
-  presenter_ = std::make_unique<AreaPresenter>(
-      window_, area_, *client_, [this](bool hidden) { driver_.FrameHidden(hidden); });
+  // Before the frame's own handlers: the area is fitted before the client hears its new size.
+  clientArea_ = std::make_unique<ClientArea>(window_, area_, *client_,
+                                             [this](bool paused) { driver_.FramePaused(paused); });
 
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
@@ -53,7 +54,7 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
 
 GtkFrame::~GtkFrame() {
   driver_.Forget(frame_);
-  presenter_.reset();
+  clientArea_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(menuButton_, this);
@@ -63,7 +64,7 @@ GtkFrame::~GtkFrame() {
 }
 
 void GtkFrame::Present() {
-  presenter_->Present();
+  clientArea_->Present();
 }
 
 void GtkFrame::FrameCommand(USHORT command) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/gtk/area_presenter.h"
+#include "driver/gtk/client_area.h"
 
 namespace platform::driver::gtk {
 
@@ -49,7 +49,7 @@ class GtkFrame final : public FrameView {
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
   bool fullscreen_ = false;
-  std::unique_ptr<AreaPresenter> presenter_;
+  std::unique_ptr<ClientArea> clientArea_;
 };
 
 }  // namespace platform::driver::gtk

@@ -119,9 +119,9 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   }
   // Refused now, in one line, rather than a window that stays dark.
   const char* unusable = attributes.c_class == InputOnly ? "is input-only"
-                         : !x11::X11Presenter::Shows(attributes)
+                         : !presenter::X11WindowTakesPels(attributes)
                              ? "has no 24-bit true-colour visual"
-                         : !x11::X11Presenter::Create(display, window)
+                         : !presenter::X11HasSharedMemory(display)
                              ? "is on an X server without shared memory (MIT-SHM)"
                              : nullptr;
   if (unusable != nullptr) {
@@ -193,13 +193,12 @@ void SaverDriver::Handle(const XEvent& event) {
         width_ = event.xconfigure.width;
         height_ = event.xconfigure.height;
         sizePending_ = true;
+        if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
       }
       break;
     case Expose:
-      // The server lost some of the window's contents: the last picture again, when it still
-      // fits, else a fresh one.
       if (event.xexpose.count != 0 || client_ == nullptr || gone_) break;
-      if (!presenter_ || !presenter_->Repeat(width_, height_)) Present(*client_);
+      ContentsLost(*client_);
       break;
     case DestroyNotify:
       gone_ = true;
@@ -237,8 +236,23 @@ bool SaverDriver::Deliver(EventSink& sink) {
 
 void SaverDriver::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
-  if (!presenter_) presenter_ = x11::X11Presenter::Create(display_, window_);
-  if (presenter_ && presenter_->Present(client, width_, height_)) return;
+  if (!presenter_) {
+    presenter_ = presenter::MakeX11Presenter(display_, window_, client);
+    if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
+  }
+  if (presenter_) presenter_->Present();
+  CheckPresenter();
+}
+
+void SaverDriver::ContentsLost(PixelSource& client) {
+  // The last picture again, when it still fits, else a fresh one.
+  if (!presenter_) return Present(client);
+  presenter_->ContentsLost();
+  CheckPresenter();
+}
+
+void SaverDriver::CheckPresenter() {
+  if (presenter_ && !presenter_->Failed()) return;
   presenter_.reset();
   // A window destroyed under us fails the same way: that is the end, not a fault.
   XWindowAttributes attributes;

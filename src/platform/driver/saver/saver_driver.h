@@ -15,10 +15,7 @@
 #include "driver/driver.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
-
-namespace platform::driver::x11 {
-class X11Presenter;
-}
+#include "presenter/presenter.h"
 
 namespace platform::driver::saver {
 
@@ -47,6 +44,10 @@ class SaverDriver final : public Driver {
   void Handle(const XEvent& event);
   bool Deliver(EventSink& sink);
   void Present(PixelSource& client);
+  // The server lost what the window showed.
+  void ContentsLost(PixelSource& client);
+  // After a call into the presenter: the window gone, or the shared memory failed.
+  void CheckPresenter();
 
   WakeFd wake_;
   Display* display_;
@@ -62,7 +63,7 @@ class SaverDriver final : public Driver {
   bool presentFailed_ = false;
   HWND frame_ = NULLHANDLE;
   PixelSource* client_ = nullptr;
-  std::unique_ptr<x11::X11Presenter> presenter_;
+  std::unique_ptr<presenter::Presenter> presenter_;
   std::deque<ULONG> closedBoxes_;
 };
 

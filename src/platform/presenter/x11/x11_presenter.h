@@ -4,50 +4,26 @@
 // clock, which together cost as much CPU as the expansion itself); the display hack uses it for
 // a window someone else owns.
 //
-// Plain Xlib, main thread only. X errors about the window (it may be destroyed under us) go to
-// whatever error handler the process has installed; only the attach of the shared memory is
-// checked here.
+// Plain Xlib. X errors about the window (it may be destroyed under us) go to whatever error
+// handler the process has installed; only the attach of the shared memory is checked here.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <memory>
 
-#include "driver/driver.h"
+#include "presenter/presenter.h"
 
-namespace platform::driver::x11 {
+namespace platform::presenter {
 
-class X11Presenter {
- public:
-  // Null when the server has no shared-memory extension.
-  static std::unique_ptr<X11Presenter> Create(Display* display, Window window);
-  // Whether a window with these attributes can show the client's pels: one that can be drawn in,
-  // 24 or 32 bits deep, taking 0x00RRGGBB words.
-  static bool Shows(const XWindowAttributes& attributes);
-  ~X11Presenter();
-  X11Presenter(const X11Presenter&) = delete;
-  X11Presenter& operator=(const X11Presenter&) = delete;
+// Whether a window with these attributes can show the client's pels: one that can be drawn in,
+// 24 or 32 bits deep, taking 0x00RRGGBB words.
+bool X11WindowTakesPels(const XWindowAttributes& attributes);
+// Whether the server has the shared-memory extension that the presenter needs.
+bool X11HasSharedMemory(Display* display);
+// A presenter for the window; null when the server has no shared-memory extension. It fails
+// (Presenter::Failed) when the window's visual does not take 0x00RRGGBB words or the shared
+// memory cannot be had; the caller then shows the client some other way or not at all.
+std::unique_ptr<Presenter> MakeX11Presenter(Display* display, Window window, PixelSource& client);
 
-  // Shows the client at width x height device pixels. False when it could not (the window's
-  // visual does not take 0x00RRGGBB words, or the shared memory failed); the caller then shows
-  // it some other way or not at all. The image is reused while it is large enough.
-  bool Present(PixelSource& client, int width, int height);
-  // Puts the last picture up again (the server lost the window's contents) without expanding;
-  // false when there is none at width x height.
-  bool Repeat(int width, int height);
-
- private:
-  struct Image;
-  X11Presenter(Display* display, Window window);
-  bool Fit(int width, int height);
-  void Put(int width, int height);
-
-  Display* display_;
-  Window window_;
-  unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
-  std::unique_ptr<Image> image_;
-  int shownWidth_ = 0;  // the last picture's size, 0 when the image holds none
-  int shownHeight_ = 0;
-};
-
-}  // namespace platform::driver::x11
+}  // namespace platform::presenter
