@@ -9,6 +9,8 @@
 //   for a picture through Driver::WakeToPresent, never here.
 // - It shows the client only at PixelSource::Size(). A picture asked for while the client's
 //   size and the fitted size differ is dropped: the client's new size comes with a new picture.
+//   (The toolkit's road must paint whenever the toolkit asks: it paints the area's size, what
+//   lies beyond the client in the client's blank colour.)
 // - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
 //   and the pass's end asks again.
 // - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
