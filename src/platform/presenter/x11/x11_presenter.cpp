@@ -1,11 +1,13 @@
-#include "driver/x11/x11_presenter.h"
+#include "presenter/x11/x11_presenter.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-namespace platform::driver::x11 {
+#include "presenter/x11/image_reuse.h"
+
+namespace platform::presenter {
 namespace {
 
 // Catches the errors of the requests made while it lives: Xlib's handler is process-wide, so
@@ -37,9 +39,7 @@ class ErrorTrap {
   XErrorHandler previous_;
 };
 
-}  // namespace
-
-struct X11Presenter::Image {
+struct Image {
   Display* display = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
@@ -56,7 +56,76 @@ struct X11Presenter::Image {
   }
 };
 
-bool X11Presenter::Shows(const XWindowAttributes& attributes) {
+class X11Presenter final : public Presenter {
+ public:
+  X11Presenter(Display* display, Window window, PixelSource& client)
+      : display_(display), window_(window), client_(client) {}
+
+  void Fit(const Placement& placement) override {
+    width_ = placement.width;
+    height_ = placement.height;
+  }
+
+  void Present() override {
+    // Hidden, the ticks may not even reach here: whatever the window showed is old by the time
+    // it is seen again.
+    if (hidden_) {
+      missed_ = true;
+      return;
+    }
+    missed_ = false;
+    Draw();
+  }
+
+  bool ContentsLost() override {
+    // The last picture again, when it still fits; after a resize the client's next picture
+    // comes by itself. An exposed window can be seen, whatever its state says yet: after
+    // pictures were missed it gets a new one, not the one from before it was hidden.
+    if (!SizeTaken()) return true;
+    if (missed_ || !Repeat()) {
+      missed_ = false;
+      Draw();
+    }
+    return true;
+  }
+
+  void SetHidden(bool hidden) override {
+    hidden_ = hidden;
+    if (hidden) missed_ = true;
+  }
+
+  bool Paused() const override { return hidden_; }
+  bool Failed() const override { return failed_; }
+
+ private:
+  // False while the client has not taken the fitted size yet: a picture of the old pels at the
+  // new size would show a figure that is about to change.
+  bool SizeTaken() const {
+    const SIZEL size = client_.Size();
+    return size.cx == width_ && size.cy == height_;
+  }
+  void Draw();
+  bool FitImage();
+  bool Repeat();
+  void Put();
+
+  Display* display_;
+  Window window_;
+  PixelSource& client_;
+  int width_ = 0;  // the client's, device pixels
+  int height_ = 0;
+  unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
+  std::unique_ptr<Image> image_;
+  int shownWidth_ = 0;  // the last picture's size, 0 when the image holds none
+  int shownHeight_ = 0;
+  bool hidden_ = false;
+  bool missed_ = false;  // a picture was asked for, or the window hidden, since the last one
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool X11WindowTakesPels(const XWindowAttributes& attributes) {
   // The expansion writes 0x00RRGGBB words: the window's visual must take exactly those.
   const Visual* visual = attributes.visual;
   return attributes.c_class == InputOutput && (attributes.depth == 24 || attributes.depth == 32) &&
@@ -64,31 +133,41 @@ bool X11Presenter::Shows(const XWindowAttributes& attributes) {
          visual->blue_mask == 0x0000FF;
 }
 
-std::unique_ptr<X11Presenter> X11Presenter::Create(Display* display, Window window) {
-  if (display == nullptr || window == 0 || !XShmQueryExtension(display)) return nullptr;
-  return std::unique_ptr<X11Presenter>(new X11Presenter(display, window));
+bool X11HasSharedMemory(Display* display) {
+  return display != nullptr && XShmQueryExtension(display);
 }
 
-X11Presenter::X11Presenter(Display* display, Window window) : display_(display), window_(window) {}
+std::unique_ptr<Presenter> MakeX11Presenter(Display* display, Window window, PixelSource& client) {
+  if (window == 0 || !X11HasSharedMemory(display)) return nullptr;
+  return std::make_unique<X11Presenter>(display, window, client);
+}
 
-X11Presenter::~X11Presenter() = default;
+namespace {
 
-// The image is made for at least width x height; a smaller client uses its top-left part, so
-// that shrinking (and growing back) reuses the memory the server has already attached. It is made
-// anew only to grow, or when it would be more than four times the client's area.
-bool X11Presenter::Fit(int width, int height) {
-  if (image_) {
-    const XImage* current = image_->image;
-    const long area = static_cast<long>(current->width) * current->height;
-    if (current->width >= width && current->height >= height && area <= 4L * width * height) {
-      return true;
-    }
+void X11Presenter::Draw() {
+  if (!SizeTaken() || width_ <= 0 || height_ <= 0) return;
+  if (!FitImage()) {
+    failed_ = true;
+    return;
+  }
+  XImage* image = image_->image;
+  if (!client_.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width_, height_,
+                      static_cast<ULONG>(alpha_))) {
+    return;  // a pass is drawing; its end presents again
+  }
+  Put();
+}
+
+bool X11Presenter::FitImage() {
+  const int width = width_, height = height_;
+  if (image_ && x11::ImageServes(image_->image->width, image_->image->height, width, height)) {
+    return true;
   }
   shownWidth_ = shownHeight_ = 0;
   image_.reset();
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
-  if (!Shows(attributes)) return false;
+  if (!X11WindowTakesPels(attributes)) return false;
   const int depth = attributes.depth;
   // A 32-bit visual (a composited desktop) reads the top byte as opacity, which must be full.
   alpha_ = depth == 32 ? 0xFF000000 : 0;
@@ -132,30 +211,19 @@ bool X11Presenter::Fit(int width, int height) {
   return true;
 }
 
-bool X11Presenter::Present(PixelSource& client, int width, int height) {
-  if (width <= 0 || height <= 0) return true;
-  if (!Fit(width, height)) return false;
-  XImage* image = image_->image;
-  if (!client.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width, height,
-                     static_cast<ULONG>(alpha_))) {
-    return true;  // a pass is drawing; its end presents again
-  }
-  Put(width, height);
+bool X11Presenter::Repeat() {
+  if (!image_ || width_ != shownWidth_ || height_ != shownHeight_) return false;
+  Put();
   return true;
 }
 
-bool X11Presenter::Repeat(int width, int height) {
-  if (!image_ || width != shownWidth_ || height != shownHeight_) return false;
-  Put(width, height);
-  return true;
-}
-
-void X11Presenter::Put(int width, int height) {
-  XShmPutImage(display_, window_, image_->gc, image_->image, 0, 0, 0, 0, width, height, False);
+void X11Presenter::Put() {
+  XShmPutImage(display_, window_, image_->gc, image_->image, 0, 0, 0, 0, width_, height_, False);
   // The server has read the image once this returns, so the next expansion cannot tear it.
   XSync(display_, False);
-  shownWidth_ = width;
-  shownHeight_ = height;
+  shownWidth_ = width_;
+  shownHeight_ = height_;
 }
 
-}  // namespace platform::driver::x11
+}  // namespace
+}  // namespace platform::presenter

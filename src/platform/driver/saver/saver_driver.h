@@ -16,19 +16,16 @@
 #include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
-
-namespace platform::driver::x11 {
-class X11Presenter;
-}
+#include "presenter/presenter.h"
 
 namespace platform::driver::saver {
 
-class SaverDisplay final : public Driver {
+class SaverDriver final : public Driver {
  public:
   // Connects to the display and finds (or opens) the window; null, with a one-line reason in
   // *error, when there is no X11 display or no such window.
-  static std::unique_ptr<SaverDisplay> Open(const SaverOptions& options, std::string* error);
-  ~SaverDisplay() override;
+  static std::unique_ptr<SaverDriver> Open(const SaverOptions& options, std::string* error);
+  ~SaverDriver() override;
 
   LONG Capabilities() override;
   std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
@@ -45,11 +42,15 @@ class SaverDisplay final : public Driver {
   void ShowFrameRate() { showRate_ = true; }
 
  private:
-  class Frame;
-  SaverDisplay(Display* display, Window window, bool own);
+  class View;
+  SaverDriver(Display* display, Window window, bool own);
   void Handle(const XEvent& event);
   bool Deliver(EventSink& sink);
   void Present(PixelSource& client);
+  // The server lost what the window showed.
+  void ContentsLost(PixelSource& client);
+  // After a call into the presenter: the window gone, or the shared memory failed.
+  void CheckPresenter();
 
   WakeFd wake_;
   Display* display_;
@@ -67,7 +68,7 @@ class SaverDisplay final : public Driver {
   bool showRate_ = false;
   std::unique_ptr<FpsOverlay> rate_;  // between the client and the presenter, with --fps
   PixelSource* client_ = nullptr;     // what is presented: the client, or the rate over it
-  std::unique_ptr<x11::X11Presenter> presenter_;
+  std::unique_ptr<presenter::Presenter> presenter_;
   std::deque<ULONG> closedBoxes_;
 };
 
