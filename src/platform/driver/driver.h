@@ -85,6 +85,9 @@ class FrameView {
   virtual void Present() = 0;
   // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
   virtual void FrameCommand(USHORT command) = 0;
+  // Memory for the client's pels at this size could not be had: it has none until the next
+  // size. A driver that has a place for it says so.
+  virtual void ClientPelsFailed(LONG /*width*/, LONG /*height*/) {}
 };
 
 struct FrameSpec {

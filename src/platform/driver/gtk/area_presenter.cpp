@@ -50,19 +50,35 @@ void AreaPresenter::Present() {
     wayland_->Present();  // paced, and stopped while hidden, by the compositor's frames
     return;
   }
+  int width, height;
+  const bool sized = DeviceSize(&width, &height);
   if (x11_) {
     if (Hidden()) {
       missed_ = true;
       return;
     }
     missed_ = false;
-    int width, height;
-    if (!DeviceSize(&width, &height)) return;  // the client's new size brings a new picture
+    if (!sized && !Pelless()) return;  // the client's new size brings a new picture
     if (x11_->Present(client_, width, height)) return;
     x11_.reset();  // the window cannot take our pels: the toolkit's road from now on
     ReportHidden();
   }
+  // Blank already at this size, for want of memory: no need to paint that again every tick.
+  if (memory_.FailedAt(width, height)) return;
   gtk_widget_queue_draw(area_);
+}
+
+bool AreaPresenter::Pelless() const {
+  const SIZEL size = client_.Size();
+  return size.cx <= 0 || size.cy <= 0;
+}
+
+void AreaPresenter::PaintBlank(cairo_t* cr) const {
+  const ULONG rgb = client_.BlankRgb();
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+  cairo_paint(cr);
 }
 
 void AreaPresenter::OnRealize(GtkWidget* area, gpointer data) {
@@ -145,14 +161,18 @@ void AreaPresenter::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
 
 gboolean AreaPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<AreaPresenter*>(data);
-  if (self->wayland_) return TRUE;  // the subsurface covers the area
+  if (self->wayland_) {
+    // The subsurface covers the area; this shows only while it has no picture.
+    self->PaintBlank(cr);
+    return TRUE;
+  }
   if (self->x11_) {
     // The server lost some of the window's contents: the last picture again, when it still
     // fits; after a resize the client's next picture comes by itself. An exposed window can be
     // seen, whatever its state says yet: after pictures were missed it gets a new one, not the
     // one from before it was hidden.
     int width, height;
-    if (!self->DeviceSize(&width, &height)) return TRUE;
+    if (!self->DeviceSize(&width, &height) && !self->Pelless()) return TRUE;
     if (self->missed_) {
       self->missed_ = false;
       if (!self->x11_->Present(self->client_, width, height)) {
@@ -172,6 +192,10 @@ void AreaPresenter::DrawWithToolkit(cairo_t* cr) {
   const int scale = gtk_widget_get_scale_factor(area_);
   const int pixelWidth = gtk_widget_get_allocated_width(area_) * scale;
   const int pixelHeight = gtk_widget_get_allocated_height(area_) * scale;
+  if (memory_.FailedAt(pixelWidth, pixelHeight)) {
+    PaintBlank(cr);  // the next size tries again
+    return;
+  }
   bool fresh = false;
   if (image_ == nullptr || cairo_image_surface_get_width(image_) != pixelWidth ||
       cairo_image_surface_get_height(image_) != pixelHeight) {
@@ -180,6 +204,16 @@ void AreaPresenter::DrawWithToolkit(cairo_t* cr) {
     // size is given in device pixels; the scale only tells cairo how they map to logical ones.
     image_ = gdk_window_create_similar_image_surface(
         gtk_widget_get_window(area_), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
+    const cairo_status_t status =
+        image_ != nullptr ? cairo_surface_status(image_) : CAIRO_STATUS_NO_MEMORY;
+    if (status != CAIRO_STATUS_SUCCESS) {
+      if (image_ != nullptr) cairo_surface_destroy(image_);
+      image_ = nullptr;
+      memory_.Failed(pixelWidth, pixelHeight, cairo_status_to_string(status));
+      PaintBlank(cr);
+      return;
+    }
+    memory_.Fitted();
     fresh = true;
   }
   cairo_surface_flush(image_);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "driver/driver.h"
+#include "driver/picture_memory.h"
 #include "driver/wayland/wayland_presenter.h"
 #include "driver/x11/x11_presenter.h"
 
@@ -52,6 +53,10 @@ class AreaPresenter {
   void StartWayland();
   void PlaceWayland();
   void DrawWithToolkit(cairo_t* cr);
+  // Whether the client has no pels at all: none yet, or none could be had at its size.
+  bool Pelless() const;
+  // The client's blank colour over all of the area.
+  void PaintBlank(cairo_t* cr) const;
 
   GtkWidget* window_;
   GtkWidget* area_;
@@ -59,6 +64,7 @@ class AreaPresenter {
   std::unique_ptr<x11::X11Presenter> x11_;
   std::unique_ptr<wayland::WaylandPresenter> wayland_;
   cairo_surface_t* image_ = nullptr;  // the toolkit road's picture, device pixels
+  PictureMemoryNote memory_;          // the toolkit road's
   bool iconified_ = false;
   bool obscured_ = false;
   bool unmapped_ = true;

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "driver/gtk/gtk_display.h"
 #include "driver/gtk/system_menu.h"
@@ -101,6 +103,10 @@ void GtkFrame::FrameCommand(USHORT command) {
   }
 }
 
+void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
+  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+}
+
 bool GtkFrame::DeliverPendingSize(EventSink& sink) {
   if (!sizePending_) return false;
   sizePending_ = false;
@@ -116,6 +122,7 @@ void GtkFrame::ReportSize() {
   reportedWidth_ = width;
   reportedHeight_ = height;
   sizePending_ = true;
+  pelsMemory_.Fitted();  // a new size: a failure at it is news, whatever came before
   if (EventSink* sink = display_.sink()) DeliverPendingSize(*sink);
 }
 

@@ -10,6 +10,7 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/area_presenter.h"
+#include "driver/picture_memory.h"
 
 namespace platform::driver::gtk {
 
@@ -22,6 +23,7 @@ class GtkFrame final : public FrameView {
 
   void Present() override;
   void FrameCommand(USHORT command) override;
+  void ClientPelsFailed(LONG width, LONG height) override;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   // Reports a size the sink could not hear yet; true when there was one.
@@ -50,6 +52,7 @@ class GtkFrame final : public FrameView {
   bool sizePending_ = false;
   bool fullscreen_ = false;
   std::unique_ptr<AreaPresenter> presenter_;
+  PictureMemoryNote pelsMemory_;  // the client's index surface
 };
 
 }  // namespace platform::driver::gtk

@@ -25,6 +25,9 @@ class HeadlessDisplay::HeadlessFrame final : public FrameView {
   ~HeadlessFrame() override { display_.ForgetFrame(frame_); }
   void Present() override { display_.Present(frame_); }
   void FrameCommand(USHORT command) override { display_.FrameCommand(frame_, command); }
+  void ClientPelsFailed(LONG width, LONG height) override {
+    display_.ClientPelsFailed(frame_, width, height);
+  }
 
  private:
   HeadlessDisplay& display_;
@@ -162,6 +165,13 @@ void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
   f.rect = target;
   PushLocked(Event{Event::Resize, frame, target.xRight - target.xLeft - 2 * kBorder,
                    target.yTop - target.yBottom - 2 * kBorder - kTitleBar, 0});
+}
+
+void HeadlessDisplay::ClientPelsFailed(HWND frame, LONG width, LONG height) {
+  std::lock_guard lock(mutex_);
+  for (Slot& slot : frames_) {
+    if (slot.frame.frame == frame) slot.frame.pelsFailures.push_back(SIZEL{width, height});
+  }
 }
 
 void HeadlessDisplay::ForgetFrame(HWND frame) {

@@ -64,6 +64,8 @@ class HeadlessDisplay final : public Driver {
     bool minimized = false;
     bool maximized = false;
     std::vector<MenuEntry> systemMenu;
+    // The sizes at which the client's pels could not be had, in order.
+    std::vector<SIZEL> pelsFailures;
   };
   struct MessageBox {
     ULONG box = 0;
@@ -114,6 +116,7 @@ class HeadlessDisplay final : public Driver {
   Slot* NewestFrame();  // with mutex_ held
   void Present(HWND frame);
   void FrameCommand(HWND frame, USHORT command);
+  void ClientPelsFailed(HWND frame, LONG width, LONG height);
   void ForgetFrame(HWND frame);
 
   const HeadlessOptions options_;

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/x11/display_lost.h"
 #include "driver/x11/x11_presenter.h"
@@ -62,6 +64,9 @@ class SaverDisplay::Frame final : public FrameView {
   void Present() override { display_.Present(client_); }
   // The window is someone else's to move, size or minimize.
   void FrameCommand(USHORT) override {}
+  void ClientPelsFailed(LONG width, LONG height) override {
+    display_.pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+  }
 
  private:
   SaverDisplay& display_;
@@ -223,6 +228,7 @@ bool SaverDisplay::Deliver(EventSink& sink) {
   if (frame_ == NULLHANDLE) return delivered;
   if (sizePending_ && !gone_) {
     sizePending_ = false;
+    pelsMemory_.Fitted();  // a new size: a failure at it is news
     sink.ClientResized(frame_, width_, height_);
     delivered = true;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/picture_memory.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
 
@@ -60,6 +61,7 @@ class SaverDisplay final : public Driver {
   bool endReported_ = false;
   bool sizePending_ = false;
   bool presentFailed_ = false;
+  PictureMemoryNote pelsMemory_;  // the client's index surface
   HWND frame_ = NULLHANDLE;
   PixelSource* client_ = nullptr;
   std::unique_ptr<x11::X11Presenter> presenter_;

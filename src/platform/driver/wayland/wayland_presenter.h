@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "driver/driver.h"
+#include "driver/picture_memory.h"
 
 namespace platform::driver::wayland {
 
@@ -43,6 +44,8 @@ class WaylandPresenter {
   bool Bind(wl_compositor* compositor);
   void Draw();
   Buffer* FreeBuffer();
+  // Takes the picture away, when there is one.
+  void Hide();
 
   wl_display* display_;
   wl_surface* parent_;
@@ -57,6 +60,7 @@ class WaylandPresenter {
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
   int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
   bool wanted_ = false;  // a picture was asked for and not drawn yet
+  PictureMemoryNote memory_;
 };
 
 }  // namespace platform::driver::wayland

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "driver/driver.h"
+#include "driver/picture_memory.h"
 
 namespace platform::driver::x11 {
 
@@ -29,8 +30,11 @@ class X11Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   // Shows the client at width x height device pixels. False when it could not (the window's
-  // visual does not take 0x00RRGGBB words, or the shared memory failed); the caller then shows
-  // it some other way or not at all. The image is reused while it is large enough.
+  // visual does not take 0x00RRGGBB words, or the server cannot attach shared memory); the
+  // caller then shows it some other way or not at all. The image is reused while it is large
+  // enough. When memory for an image of that size cannot be had, or the client has no pels, the
+  // window shows the client's blank colour instead (memory is said once a size on stderr, and
+  // tried again at the next size).
   bool Present(PixelSource& client, int width, int height);
   // Puts the last picture up again (the server lost the window's contents) without expanding;
   // false when there is none at width x height.
@@ -38,9 +42,12 @@ class X11Presenter {
 
  private:
   struct Image;
+  enum class Fitting { kFits, kNoMemory, kCannot };
   X11Presenter(Display* display, Window window);
-  bool Fit(int width, int height);
+  Fitting Fit(int width, int height);
   void Put(int width, int height);
+  // Fills width x height with one colour, which needs no image.
+  void Blank(ULONG rgb, int width, int height);
 
   Display* display_;
   Window window_;
@@ -48,6 +55,11 @@ class X11Presenter {
   std::unique_ptr<Image> image_;
   int shownWidth_ = 0;  // the last picture's size, 0 when the image holds none
   int shownHeight_ = 0;
+  GC blankGc_ = nullptr;
+  ULONG blankRgb_ = 0;
+  int blankWidth_ = 0;  // the size last blanked, 0 when a picture came since
+  int blankHeight_ = 0;
+  PictureMemoryNote memory_;
 };
 
 }  // namespace platform::driver::x11
