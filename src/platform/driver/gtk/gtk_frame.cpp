@@ -16,6 +16,9 @@ namespace {
 // The client size a new frame asks the shell for, in logical pixels.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+// How long the window manager may take to answer a change of state before the request is given
+// up (it refused, or there is none).
+constexpr guint kAnswerMs = 2000;
 
 }  // namespace
 
@@ -54,6 +57,7 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
 }
 
 GtkFrame::~GtkFrame() {
+  if (answerTimeout_ != 0) g_source_remove(answerTimeout_);
   display_.Forget(frame_);
   presenter_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
@@ -79,15 +83,15 @@ void GtkFrame::FrameCommand(USHORT command) {
       gtk_window_iconify(window);
       break;
     case SC_MAXIMIZE:
-      gtk_window_maximize(window);
+      WantMaximized(true);
       break;
     case SC_RESTORE:
       // From full screen, back to what the window was before it (maximized stays maximized).
-      if (fullscreen_) {
-        gtk_window_unfullscreen(window);
+      if (fullscreen_.wanted()) {
+        WantFullscreen(false);
         break;
       }
-      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+      WantMaximized(false);
       gtk_window_deiconify(window);
       gtk_window_present(window);
       break;
@@ -144,15 +148,13 @@ gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool fullscreen = self->fullscreen_.wanted();
   if (modifiers == 0 &&
-      (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && self->fullscreen_))) {
+      (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && fullscreen))) {
     // The window manager answers with a new state and the client with a new size: the
-    // ordinary road of a resize.
-    if (self->fullscreen_) {
-      gtk_window_unfullscreen(self->window());
-    } else {
-      gtk_window_fullscreen(self->window());
-    }
+    // ordinary road of a resize. Each key turns what the user wants, not what the window
+    // manager said last, which lags behind keys that come fast.
+    self->WantFullscreen(!fullscreen);
     return TRUE;
   }
   const bool f10 = event->keyval == GDK_KEY_F10 && modifiers == 0;
@@ -164,8 +166,55 @@ gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 gboolean GtkFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
-  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const GdkWindowState state = event->new_window_state;
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
+      self->fullscreen_.Reported((state & GDK_WINDOW_STATE_FULLSCREEN) != 0)) {
+    self->RequestFullscreen();
+  }
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 &&
+      self->maximized_.Reported((state & GDK_WINDOW_STATE_MAXIMIZED) != 0)) {
+    self->RequestMaximized();
+  }
   return FALSE;
+}
+
+void GtkFrame::WantFullscreen(bool on) {
+  if (fullscreen_.Want(on)) RequestFullscreen();
+}
+
+void GtkFrame::WantMaximized(bool on) {
+  if (maximized_.Want(on)) RequestMaximized();
+}
+
+void GtkFrame::RequestFullscreen() {
+  if (fullscreen_.wanted()) {
+    gtk_window_fullscreen(window());
+  } else {
+    gtk_window_unfullscreen(window());
+  }
+  ArmAnswerTimeout();
+}
+
+void GtkFrame::RequestMaximized() {
+  if (maximized_.wanted()) {
+    gtk_window_maximize(window());
+  } else {
+    gtk_window_unmaximize(window());
+  }
+  ArmAnswerTimeout();
+}
+
+void GtkFrame::ArmAnswerTimeout() {
+  if (answerTimeout_ != 0) g_source_remove(answerTimeout_);
+  answerTimeout_ = g_timeout_add(kAnswerMs, OnAnswerTimeout, this);
+}
+
+gboolean GtkFrame::OnAnswerTimeout(gpointer data) {
+  auto* self = static_cast<GtkFrame*>(data);
+  self->answerTimeout_ = 0;
+  self->fullscreen_.Expired();
+  self->maximized_.Expired();
+  return G_SOURCE_REMOVE;
 }
 
 void GtkFrame::OnMenuButton(GtkButton*, gpointer data) {
@@ -182,7 +231,7 @@ void GtkFrame::PopUpSystemMenu(const GdkEvent* trigger) {
   FillSystemMenu(menu_, sink->SystemMenu(frame), [&display, frame](USHORT id) {
     if (EventSink* current = display.sink()) current->MenuChosen(frame, id);
   });
-  if (fullscreen_) {
+  if (fullscreen_.actual()) {
     // No header bar, so no button to hang it from: the client's top-left corner.
     const GdkRectangle corner{0, 0, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu_), gtk_widget_get_window(area_), &corner,

@@ -1,6 +1,7 @@
 // One frame window: a GtkWindow with a header bar (title, system-menu button, minimize,
 // maximize and close) over a drawing area that shows the client's pels 1:1 in device pixels.
-// F11 fills the monitor with the client alone; F11 or Escape brings the window back.
+// F11 fills the monitor with the client alone; F11 or Escape brings the window back. However fast
+// the keys come, the window ends as their count says.
 #pragma once
 
 #include <cairo.h>
@@ -11,6 +12,7 @@
 #include "driver/driver.h"
 #include "driver/gtk/area_presenter.h"
 #include "driver/picture_memory.h"
+#include "driver/wanted_state.h"
 
 namespace platform::driver::gtk {
 
@@ -39,6 +41,15 @@ class GtkFrame final : public FrameView {
 
   void ReportSize();
   void PopUpSystemMenu(const GdkEvent* trigger);
+  // The user wants full screen, or maximized, on or off; the window manager hears it when no
+  // earlier request is still on its way.
+  void WantFullscreen(bool on);
+  void WantMaximized(bool on);
+  void RequestFullscreen();
+  void RequestMaximized();
+  // Gives up on requests that had no answer in time.
+  void ArmAnswerTimeout();
+  static gboolean OnAnswerTimeout(gpointer self);
 
   GtkDisplay& display_;
   const HWND frame_;
@@ -50,7 +61,9 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
-  bool fullscreen_ = false;
+  WantedState fullscreen_;
+  WantedState maximized_;
+  guint answerTimeout_ = 0;
   std::unique_ptr<AreaPresenter> presenter_;
   PictureMemoryNote pelsMemory_;  // the client's index surface
 };
