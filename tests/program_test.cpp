@@ -131,6 +131,15 @@ TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
   EXPECT_EQ(result.Note("threads"), "0");
 }
 
+// The system menu's greyed items, in order.
+std::string Greyed(const std::vector<platform::driver::MenuEntry>& menu) {
+  std::string names;
+  for (const auto& entry : menu) {
+    if (entry.disabled) names += entry.text + ",";
+  }
+  return names;
+}
+
 TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
   auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
@@ -141,6 +150,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
       items += ",";
     }
     notes.Set("menu", items);
+    notes.Set("greyed", Greyed(menu));
     display.ChooseMenuItem(IDM_ABOUT);
     WaitIdle();
     auto boxes = display.MessageBoxes();
@@ -165,6 +175,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
     WinPostMsg(client, WM_COMMAND, MPFROM2SHORT(IDM_ABOUT, 0), nullptr);
     WaitIdle();
     notes.Set("maximized", display.CurrentFrame()->maximized ? "yes" : "no");
+    notes.Set("greyedMaximized", Greyed(display.CurrentFrame()->systemMenu));
     notes.Set("boxesAfterCommand", display.MessageBoxes().size());
     display.AnswerMessageBox();
     display.Close();
@@ -179,7 +190,9 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
   EXPECT_EQ(result.Note("owner"), "frame");
   EXPECT_EQ(result.Note("moved"), "3");
   EXPECT_EQ(result.Note("hashWhileOpen"), FigureHash(200, 100));
+  EXPECT_EQ(result.Note("greyed"), "Restore,");
   EXPECT_EQ(result.Note("maximized"), "yes");
+  EXPECT_EQ(result.Note("greyedMaximized"), "Move,Size,Maximize,");
   EXPECT_EQ(result.Note("boxesAfterCommand"), "2");
 }
 

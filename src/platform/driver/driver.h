@@ -58,6 +58,14 @@ struct MenuEntry {
   USHORT id;
   bool separator;
   std::string text;
+  bool disabled = false;  // shown greyed, and cannot be chosen
+};
+
+// How a frame is shown, as far as its system menu's items apply.
+struct FrameState {
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
 };
 
 class EventSink {
@@ -72,6 +80,8 @@ class EventSink {
   virtual void DisplayColorsChanged() = 0;
   // The system menu's items, for a driver that shows them.
   virtual std::vector<MenuEntry> SystemMenu(HWND frame) = 0;
+  // The frame is now shown so (the window manager said, or the user asked and it is on its way).
+  virtual void FrameStateChanged(HWND frame, FrameState state) = 0;
 
  protected:
   ~EventSink() = default;

@@ -111,11 +111,28 @@ void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
   pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
 }
 
-bool GtkFrame::DeliverPendingSize(EventSink& sink) {
-  if (!sizePending_) return false;
-  sizePending_ = false;
-  sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
-  return true;
+bool GtkFrame::DeliverPending(EventSink& sink) {
+  const bool any = sizePending_ || statePending_;
+  if (statePending_) {
+    statePending_ = false;
+    sink.FrameStateChanged(frame_, reportedState_);
+  }
+  if (sizePending_) {
+    sizePending_ = false;
+    sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
+  }
+  return any;
+}
+
+void GtkFrame::ReportState() {
+  const FrameState state{iconified_, maximized_.wanted(), fullscreen_.wanted()};
+  if (state.minimized == reportedState_.minimized && state.maximized == reportedState_.maximized &&
+      state.fullscreen == reportedState_.fullscreen) {
+    return;
+  }
+  reportedState_ = state;
+  statePending_ = true;
+  if (EventSink* sink = display_.sink()) DeliverPending(*sink);
 }
 
 void GtkFrame::ReportSize() {
@@ -127,7 +144,7 @@ void GtkFrame::ReportSize() {
   reportedHeight_ = height;
   sizePending_ = true;
   pelsMemory_.Fitted();  // a new size: a failure at it is news, whatever came before
-  if (EventSink* sink = display_.sink()) DeliverPendingSize(*sink);
+  if (EventSink* sink = display_.sink()) DeliverPending(*sink);
 }
 
 void GtkFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
@@ -175,15 +192,19 @@ gboolean GtkFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointe
       self->maximized_.Reported((state & GDK_WINDOW_STATE_MAXIMIZED) != 0)) {
     self->RequestMaximized();
   }
+  self->iconified_ = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->ReportState();
   return FALSE;
 }
 
 void GtkFrame::WantFullscreen(bool on) {
   if (fullscreen_.Want(on)) RequestFullscreen();
+  ReportState();
 }
 
 void GtkFrame::WantMaximized(bool on) {
   if (maximized_.Want(on)) RequestMaximized();
+  ReportState();
 }
 
 void GtkFrame::RequestFullscreen() {
@@ -214,6 +235,7 @@ gboolean GtkFrame::OnAnswerTimeout(gpointer data) {
   self->answerTimeout_ = 0;
   self->fullscreen_.Expired();
   self->maximized_.Expired();
+  self->ReportState();
   return G_SOURCE_REMOVE;
 }
 

@@ -28,8 +28,8 @@ class GtkFrame final : public FrameView {
   void ClientPelsFailed(LONG width, LONG height) override;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
-  // Reports a size the sink could not hear yet; true when there was one.
-  bool DeliverPendingSize(EventSink& sink);
+  // Reports a size or state the sink could not hear yet; true when there was one.
+  bool DeliverPending(EventSink& sink);
 
  private:
   static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
@@ -40,6 +40,8 @@ class GtkFrame final : public FrameView {
   static void OnMenuButton(GtkButton* button, gpointer self);
 
   void ReportSize();
+  // Tells the sink how the frame is shown, as the user last asked for it.
+  void ReportState();
   void PopUpSystemMenu(const GdkEvent* trigger);
   // The user wants full screen, or maximized, on or off; the window manager hears it when no
   // earlier request is still on its way.
@@ -63,6 +65,9 @@ class GtkFrame final : public FrameView {
   bool sizePending_ = false;
   WantedState fullscreen_;
   WantedState maximized_;
+  bool iconified_ = false;
+  FrameState reportedState_;
+  bool statePending_ = false;
   guint answerTimeout_ = 0;
   std::unique_ptr<AreaPresenter> presenter_;
   PictureMemoryNote pelsMemory_;  // the client's index surface

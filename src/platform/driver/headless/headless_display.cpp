@@ -105,6 +105,10 @@ void HeadlessDisplay::WaitForEvents(EventSink& sink) {
       case Event::Colors:
         sink.DisplayColorsChanged();
         break;
+      case Event::State:
+        sink.FrameStateChanged(event.frame,
+                               FrameState{(event.value & 1) != 0, (event.value & 2) != 0, false});
+        break;
     }
   }
 }
@@ -147,6 +151,7 @@ void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
   switch (command) {
     case SC_MINIMIZE:
       f.minimized = true;
+      PushStateLocked(f);
       return;
     case SC_MAXIMIZE:
       if (!f.maximized) slot->restoreRect = f.rect;
@@ -163,8 +168,14 @@ void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
       return;
   }
   f.rect = target;
+  PushStateLocked(f);
   PushLocked(Event{Event::Resize, frame, target.xRight - target.xLeft - 2 * kBorder,
                    target.yTop - target.yBottom - 2 * kBorder - kTitleBar, 0});
+}
+
+void HeadlessDisplay::PushStateLocked(const Frame& frame) {
+  PushLocked(Event{Event::State, frame.frame, 0, 0,
+                   (frame.minimized ? 1u : 0u) | (frame.maximized ? 2u : 0u)});
 }
 
 void HeadlessDisplay::ClientPelsFailed(HWND frame, LONG width, LONG height) {
@@ -265,7 +276,10 @@ void HeadlessDisplay::DragClientSize(const std::vector<SIZEL>& sizes) {
   for (const SIZEL& size : sizes) {
     RECTL& r = slot->frame.rect;
     r = FrameAround(r.xLeft, r.yBottom, size.cx, size.cy);
-    slot->frame.maximized = false;
+    if (slot->frame.maximized) {
+      slot->frame.maximized = false;
+      PushStateLocked(slot->frame);
+    }
     PushLocked(Event{Event::Resize, slot->frame.frame, size.cx, size.cy, 0});
   }
 }

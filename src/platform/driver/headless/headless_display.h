@@ -105,7 +105,7 @@ class HeadlessDisplay final : public Driver {
     IndexedPels shownIndexed;
   };
   struct Event {
-    enum Kind { Resize, Menu, BoxClosed, Colors } kind;
+    enum Kind { Resize, Menu, BoxClosed, Colors, State } kind;
     HWND frame = NULLHANDLE;
     LONG width = 0;
     LONG height = 0;
@@ -116,6 +116,8 @@ class HeadlessDisplay final : public Driver {
   Slot* NewestFrame();  // with mutex_ held
   void Present(HWND frame);
   void FrameCommand(HWND frame, USHORT command);
+  // Tells the program how the frame is shown now; with mutex_ held.
+  void PushStateLocked(const Frame& frame);
   void ClientPelsFailed(HWND frame, LONG width, LONG height);
   void ForgetFrame(HWND frame);
 
