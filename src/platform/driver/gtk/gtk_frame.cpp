@@ -83,15 +83,15 @@ void GtkFrame::FrameCommand(USHORT command) {
       gtk_window_iconify(window);
       break;
     case SC_MAXIMIZE:
-      WantMaximized(true);
+      Want(maximized_, true);
       break;
     case SC_RESTORE:
       // From full screen, back to what the window was before it (maximized stays maximized).
-      if (fullscreen_.wanted()) {
-        WantFullscreen(false);
+      if (fullscreen_.state.wanted()) {
+        Want(fullscreen_, false);
         break;
       }
-      WantMaximized(false);
+      Want(maximized_, false);
       gtk_window_deiconify(window);
       gtk_window_present(window);
       break;
@@ -125,7 +125,7 @@ bool GtkFrame::DeliverPending(EventSink& sink) {
 }
 
 void GtkFrame::ReportState() {
-  const FrameState state{iconified_, maximized_.wanted(), fullscreen_.wanted()};
+  const FrameState state{iconified_, maximized_.state.wanted(), fullscreen_.state.wanted()};
   if (state.minimized == reportedState_.minimized && state.maximized == reportedState_.maximized &&
       state.fullscreen == reportedState_.fullscreen) {
     return;
@@ -165,13 +165,13 @@ gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  const bool fullscreen = self->fullscreen_.wanted();
+  const bool fullscreen = self->fullscreen_.state.wanted();
   if (modifiers == 0 &&
       (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && fullscreen))) {
     // The window manager answers with a new state and the client with a new size: the
     // ordinary road of a resize. Each key turns what the user wants, not what the window
     // manager said last, which lags behind keys that come fast.
-    self->WantFullscreen(!fullscreen);
+    self->Want(self->fullscreen_, !fullscreen);
     return TRUE;
   }
   const bool f10 = event->keyval == GDK_KEY_F10 && modifiers == 0;
@@ -183,45 +183,24 @@ gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 gboolean GtkFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
-  const GdkWindowState state = event->new_window_state;
-  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
-      self->fullscreen_.Reported((state & GDK_WINDOW_STATE_FULLSCREEN) != 0)) {
-    self->RequestFullscreen();
+  for (WantedWindowState* wanted : {&self->fullscreen_, &self->maximized_}) {
+    if ((event->changed_mask & wanted->bit) != 0 &&
+        wanted->state.Reported((event->new_window_state & wanted->bit) != 0)) {
+      self->Request(*wanted);
+    }
   }
-  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 &&
-      self->maximized_.Reported((state & GDK_WINDOW_STATE_MAXIMIZED) != 0)) {
-    self->RequestMaximized();
-  }
-  self->iconified_ = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   self->ReportState();
   return FALSE;
 }
 
-void GtkFrame::WantFullscreen(bool on) {
-  if (fullscreen_.Want(on)) RequestFullscreen();
+void GtkFrame::Want(WantedWindowState& wanted, bool on) {
+  if (wanted.state.Want(on)) Request(wanted);
   ReportState();
 }
 
-void GtkFrame::WantMaximized(bool on) {
-  if (maximized_.Want(on)) RequestMaximized();
-  ReportState();
-}
-
-void GtkFrame::RequestFullscreen() {
-  if (fullscreen_.wanted()) {
-    gtk_window_fullscreen(window());
-  } else {
-    gtk_window_unfullscreen(window());
-  }
-  ArmAnswerTimeout();
-}
-
-void GtkFrame::RequestMaximized() {
-  if (maximized_.wanted()) {
-    gtk_window_maximize(window());
-  } else {
-    gtk_window_unmaximize(window());
-  }
+void GtkFrame::Request(const WantedWindowState& wanted) {
+  (wanted.state.wanted() ? wanted.on : wanted.off)(window());
   ArmAnswerTimeout();
 }
 
@@ -233,8 +212,8 @@ void GtkFrame::ArmAnswerTimeout() {
 gboolean GtkFrame::OnAnswerTimeout(gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   self->answerTimeout_ = 0;
-  self->fullscreen_.Expired();
-  self->maximized_.Expired();
+  self->fullscreen_.state.Expired();
+  self->maximized_.state.Expired();
   self->ReportState();
   return G_SOURCE_REMOVE;
 }
@@ -253,7 +232,7 @@ void GtkFrame::PopUpSystemMenu(const GdkEvent* trigger) {
   FillSystemMenu(menu_, sink->SystemMenu(frame), [&display, frame](USHORT id) {
     if (EventSink* current = display.sink()) current->MenuChosen(frame, id);
   });
-  if (fullscreen_.actual()) {
+  if (fullscreen_.state.actual()) {
     // No header bar, so no button to hang it from: the client's top-left corner.
     const GdkRectangle corner{0, 0, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu_), gtk_widget_get_window(area_), &corner,

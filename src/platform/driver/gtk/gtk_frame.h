@@ -43,12 +43,17 @@ class GtkFrame final : public FrameView {
   // Tells the sink how the frame is shown, as the user last asked for it.
   void ReportState();
   void PopUpSystemMenu(const GdkEvent* trigger);
-  // The user wants full screen, or maximized, on or off; the window manager hears it when no
-  // earlier request is still on its way.
-  void WantFullscreen(bool on);
-  void WantMaximized(bool on);
-  void RequestFullscreen();
-  void RequestMaximized();
+  // A state of the window that the user turns on and off and the window manager carries out.
+  struct WantedWindowState {
+    WantedState state;
+    GdkWindowState bit;
+    void (*on)(GtkWindow*);
+    void (*off)(GtkWindow*);
+  };
+  // The user wants it on or off; the window manager hears it when no earlier request is still
+  // on its way.
+  void Want(WantedWindowState& wanted, bool on);
+  void Request(const WantedWindowState& wanted);
   // Gives up on requests that had no answer in time.
   void ArmAnswerTimeout();
   static gboolean OnAnswerTimeout(gpointer self);
@@ -63,8 +68,10 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
-  WantedState fullscreen_;
-  WantedState maximized_;
+  WantedWindowState fullscreen_{WantedState{}, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_fullscreen,
+                                gtk_window_unfullscreen};
+  WantedWindowState maximized_{WantedState{}, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_maximize,
+                               gtk_window_unmaximize};
   bool iconified_ = false;
   FrameState reportedState_;
   bool statePending_ = false;
