@@ -7,8 +7,8 @@
 
 #include "driver/wanted_state.h"
 #include "platform/window.h"
-#include "window/frame_commands.h"
 #include "window/menu.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 namespace {

@@ -10,17 +10,17 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/gtk/area_presenter.h"
-#include "driver/picture_memory.h"
+#include "driver/gtk/client_area.h"
 #include "driver/wanted_state.h"
+#include "presenter/picture_memory.h"
 
 namespace platform::driver::gtk {
 
-class GtkDisplay;
+class GtkDriver;
 
 class GtkFrame final : public FrameView {
  public:
-  GtkFrame(GtkDisplay& display, const FrameSpec& spec);
+  GtkFrame(GtkDriver& driver, const FrameSpec& spec);
   ~GtkFrame() override;
 
   void Present() override;
@@ -58,7 +58,7 @@ class GtkFrame final : public FrameView {
   void ArmAnswerTimeout();
   static gboolean OnAnswerTimeout(gpointer self);
 
-  GtkDisplay& display_;
+  GtkDriver& driver_;
   const HWND frame_;
   PixelSource* client_;
   GtkWidget* window_ = nullptr;
@@ -76,8 +76,8 @@ class GtkFrame final : public FrameView {
   FrameState reportedState_;
   bool statePending_ = false;
   guint answerTimeout_ = 0;
-  std::unique_ptr<AreaPresenter> presenter_;
-  PictureMemoryNote pelsMemory_;  // the client's index surface
+  std::unique_ptr<ClientArea> clientArea_;
+  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
 };
 
 }  // namespace platform::driver::gtk

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "driver/saver/saver_display.h"
+#include "driver/saver/saver_driver.h"
 #include "driver/saver/saver_options.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fputs(kSaverUsage, stdout);
     return 0;
   }
-  auto display = SaverDisplay::Open(options, &error);
+  auto display = SaverDriver::Open(options, &error);
   if (!display) {
     std::fprintf(stderr, "huewhirl-saver: %s\n", error.c_str());
     return 2;

@@ -37,13 +37,13 @@ struct WaitHooks {
   std::function<void()> woken;
 };
 
-class HeadlessDisplay final : public Driver {
+class HeadlessDriver final : public Driver {
  public:
   // The frame's decoration around its client, in pels.
   static constexpr LONG kBorder = 4;
   static constexpr LONG kTitleBar = 20;
 
-  explicit HeadlessDisplay(HeadlessOptions options, WaitHooks hooks = {});
+  explicit HeadlessDriver(HeadlessOptions options, WaitHooks hooks = {});
 
   // Driver, called on the main thread.
   LONG Capabilities() override;
@@ -56,8 +56,8 @@ class HeadlessDisplay final : public Driver {
   void Wake() override;
 
   // What the user sees of a frame.
-  struct Frame {
-    HWND frame = NULLHANDLE;
+  struct FrameRecord {
+    HWND handle = NULLHANDLE;
     std::string title;
     ULONG createFlags = 0;
     RECTL rect{};  // on the screen, origin bottom-left
@@ -76,7 +76,7 @@ class HeadlessDisplay final : public Driver {
   };
 
   // Host side: read these only while the program waits (WaitIdle).
-  std::optional<Frame> CurrentFrame();
+  std::optional<FrameRecord> CurrentFrame();
   std::vector<MessageBox> MessageBoxes();
   // The newest frame's client as last presented; empty when there is no frame or no present.
   IndexedPels ReadClient();
@@ -93,9 +93,9 @@ class HeadlessDisplay final : public Driver {
   void ChangeDisplayColors();
 
  private:
-  class HeadlessFrame;
+  class View;
   struct Slot {
-    Frame frame;
+    FrameRecord record;
     PixelSource* source;
     RECTL restoreRect;
     // What the last Present put on the screen.
@@ -117,7 +117,7 @@ class HeadlessDisplay final : public Driver {
   void Present(HWND frame);
   void FrameCommand(HWND frame, USHORT command);
   // Tells the program how the frame is shown now; with mutex_ held.
-  void PushStateLocked(const Frame& frame);
+  void PushStateLocked(const FrameRecord& frame);
   void ClientPelsFailed(HWND frame, LONG width, LONG height);
   void ForgetFrame(HWND frame);
 

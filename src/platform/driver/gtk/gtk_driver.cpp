@@ -1,11 +1,11 @@
-#include "driver/gtk/gtk_display.h"
+#include "driver/gtk/gtk_driver.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/gtk/display_loss.h"
+#include "driver/gtk/gdk_display_lost.h"
 #include "driver/gtk/gtk_frame.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -32,7 +32,7 @@ std::string DisplayProblem() {
 
 }  // namespace
 
-GtkDisplay::GtkDisplay() {
+GtkDriver::GtkDriver() {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
@@ -45,14 +45,14 @@ GtkDisplay::GtkDisplay() {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
     return;
   }
-  EndOnDisplayLoss(gdk_display_get_default());
+  EndOnGdkDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
 }
 
-GtkDisplay::~GtkDisplay() = default;
+GtkDriver::~GtkDriver() = default;
 
-LONG GtkDisplay::Capabilities() {
+LONG GtkDriver::Capabilities() {
   // Palette animation is emulated by expanding indices into true colour, which shows the ring
   // only where the visual has the colours for it: not through a colour map (too few entries, and
   // other programs' colours in them), and not in fewer than 15 bits (5 a primary, within 4/255).
@@ -66,8 +66,8 @@ LONG GtkDisplay::Capabilities() {
   return red + green + blue >= 15 ? CAPS_PALETTE_MANAGER : 0;
 }
 
-std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
-                                                   LONG* clientHeight) {
+std::unique_ptr<FrameView> GtkDriver::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                  LONG* clientHeight) {
   *clientWidth = *clientHeight = 0;  // the size comes with the first allocation
   if (!open_) return nullptr;
   auto frame = std::make_unique<GtkFrame>(*this, spec);
@@ -76,8 +76,8 @@ std::unique_ptr<FrameView> GtkDisplay::CreateFrame(const FrameSpec& spec, LONG* 
   return frame;
 }
 
-void GtkDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
-                                const std::string& caption) {
+void GtkDriver::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                               const std::string& caption) {
   if (!open_) {
     // Nowhere to show it: the line that named the missing display is the whole message.
     closedBoxes_.push_back(box);
@@ -95,7 +95,7 @@ void GtkDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
   gtk_widget_show(dialog);
 }
 
-void GtkDisplay::DismissMessageBox(ULONG box) {
+void GtkDriver::DismissMessageBox(ULONG box) {
   auto found = dialogs_.find(box);
   if (found == dialogs_.end()) return;
   GtkWidget* dialog = found->second;
@@ -103,7 +103,7 @@ void GtkDisplay::DismissMessageBox(ULONG box) {
   gtk_widget_destroy(dialog);
 }
 
-void GtkDisplay::WaitForEvents(EventSink& sink) {
+void GtkDriver::WaitForEvents(EventSink& sink) {
   sink_ = &sink;
   bool delivered = false;
   while (!closedBoxes_.empty()) {
@@ -117,18 +117,18 @@ void GtkDisplay::WaitForEvents(EventSink& sink) {
   sink_ = nullptr;
 }
 
-void GtkDisplay::Wake() {
+void GtkDriver::Wake() {
   if (wake_) wake_->Wake();
 }
 
-void GtkDisplay::WakeToPresent() {
+void GtkDriver::WakeToPresent() {
   // Nothing to show while every frame is minimized or covered: the cycler's ticks need not
   // wake the main thread.
-  if (hiddenFrames_.load() < frameCount_.load()) Wake();
+  if (pausedFrames_.load() < frameCount_.load()) Wake();
 }
 
-void GtkDisplay::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {
-  auto* self = static_cast<GtkDisplay*>(data);
+void GtkDriver::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {
+  auto* self = static_cast<GtkDriver*>(data);
   const ULONG box = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(dialog), "huewhirl-box"));
   self->dialogs_.erase(box);
   gtk_widget_destroy(GTK_WIDGET(dialog));

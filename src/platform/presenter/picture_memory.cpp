@@ -1,10 +1,10 @@
-#include "driver/picture_memory.h"
+#include "presenter/picture_memory.h"
 
 #include <errno.h>
 
 #include <cstdio>
 
-namespace platform::driver {
+namespace platform::presenter {
 
 void PictureMemoryNote::Failed(LONG width, LONG height, const char* why) {
   if (FailedAt(width, height)) return;
@@ -16,4 +16,4 @@ void PictureMemoryNote::Failed(LONG width, LONG height, const char* why) {
                why);
 }
 
-}  // namespace platform::driver
+}  // namespace platform::presenter

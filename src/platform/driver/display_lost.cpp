@@ -1,18 +1,14 @@
-#include "driver/x11/display_lost.h"
+#include "driver/display_lost.h"
 
 #include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace platform::driver::x11 {
+namespace platform::driver {
 namespace {
 
 char displayName[256] = "";
-
-int OnConnectionLoss(Display*) {
-  EndDisplayLost();
-}
 
 }  // namespace
 
@@ -26,9 +22,4 @@ void EndDisplayLost() {
   _exit(kDisplayLostResult);
 }
 
-void EndOnConnectionLoss(Display* display) {
-  NameLostDisplay(DisplayString(display));
-  XSetIOErrorHandler(OnConnectionLoss);
-}
-
-}  // namespace platform::driver::x11
+}  // namespace platform::driver

@@ -5,7 +5,7 @@
 
 #include "platform/types.h"
 
-namespace platform::driver {
+namespace platform::presenter {
 
 class PictureMemoryNote {
  public:
@@ -25,4 +25,4 @@ class PictureMemoryNote {
   LONG height_ = 0;
 };
 
-}  // namespace platform::driver
+}  // namespace platform::presenter

@@ -16,12 +16,12 @@ namespace platform::driver::gtk {
 
 class GtkFrame;
 
-class GtkDisplay final : public Driver {
+class GtkDriver final : public Driver {
  public:
   // Opens the display named by the environment; when that fails, says why on stderr and
   // reports no palette manager, so that the program refuses to run.
-  GtkDisplay();
-  ~GtkDisplay() override;
+  GtkDriver();
+  ~GtkDriver() override;
 
   LONG Capabilities() override;
   std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
@@ -38,8 +38,9 @@ class GtkDisplay final : public Driver {
   void Forget(HWND frame) {
     if (frames_.erase(frame) != 0) --frameCount_;
   }
-  // For frames: whether a frame can be seen no longer, or again.
-  void FrameHidden(bool hidden) { hiddenFrames_ += hidden ? 1 : -1; }
+  // For frames: a frame's presenter makes no pictures because it cannot be seen (true), or it
+  // makes them again (false).
+  void FramePaused(bool paused) { pausedFrames_ += paused ? 1 : -1; }
 
  private:
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
@@ -48,9 +49,9 @@ class GtkDisplay final : public Driver {
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;
   std::map<HWND, GtkFrame*> frames_;
-  // Read by any thread (WakeToPresent): the frames, and how many of them cannot be seen.
+  // Read by any thread (WakeToPresent): the frames, and how many of them make no pictures.
   std::atomic<int> frameCount_{0};
-  std::atomic<int> hiddenFrames_{0};
+  std::atomic<int> pausedFrames_{0};
   std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
   std::map<ULONG, GtkWidget*> dialogs_;
 };

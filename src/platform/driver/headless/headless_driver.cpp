@@ -1,4 +1,4 @@
-#include "driver/headless/headless_display.h"
+#include "driver/headless/headless_driver.h"
 
 #include <algorithm>
 
@@ -13,76 +13,76 @@ constexpr ULONG kBorderRgb = 0xC0C0C0;
 constexpr ULONG kTitleRgb = 0x000080;
 
 RECTL FrameAround(LONG x, LONG y, LONG clientWidth, LONG clientHeight) {
-  return RECTL{x, y, x + clientWidth + 2 * HeadlessDisplay::kBorder,
-               y + clientHeight + 2 * HeadlessDisplay::kBorder + HeadlessDisplay::kTitleBar};
+  return RECTL{x, y, x + clientWidth + 2 * HeadlessDriver::kBorder,
+               y + clientHeight + 2 * HeadlessDriver::kBorder + HeadlessDriver::kTitleBar};
 }
 
 }  // namespace
 
-class HeadlessDisplay::HeadlessFrame final : public FrameView {
+class HeadlessDriver::View final : public FrameView {
  public:
-  HeadlessFrame(HeadlessDisplay& display, HWND frame) : display_(display), frame_(frame) {}
-  ~HeadlessFrame() override { display_.ForgetFrame(frame_); }
-  void Present() override { display_.Present(frame_); }
-  void FrameCommand(USHORT command) override { display_.FrameCommand(frame_, command); }
+  View(HeadlessDriver& driver, HWND frame) : driver_(driver), frame_(frame) {}
+  ~View() override { driver_.ForgetFrame(frame_); }
+  void Present() override { driver_.Present(frame_); }
+  void FrameCommand(USHORT command) override { driver_.FrameCommand(frame_, command); }
   void ClientPelsFailed(LONG width, LONG height) override {
-    display_.ClientPelsFailed(frame_, width, height);
+    driver_.ClientPelsFailed(frame_, width, height);
   }
 
  private:
-  HeadlessDisplay& display_;
+  HeadlessDriver& driver_;
   HWND frame_;
 };
 
-HeadlessDisplay::HeadlessDisplay(HeadlessOptions options, WaitHooks hooks)
+HeadlessDriver::HeadlessDriver(HeadlessOptions options, WaitHooks hooks)
     : options_(options), hooks_(std::move(hooks)) {}
 
-LONG HeadlessDisplay::Capabilities() {
+LONG HeadlessDriver::Capabilities() {
   return options_.paletteManager ? CAPS_PALETTE_MANAGER : 0;
 }
 
-std::unique_ptr<FrameView> HeadlessDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
-                                                        LONG* clientHeight) {
+std::unique_ptr<FrameView> HeadlessDriver::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                       LONG* clientHeight) {
   const LONG width = std::min(options_.clientWidth, options_.screenWidth - 2 * kBorder);
   const LONG height =
       std::min(options_.clientHeight, options_.screenHeight - 2 * kBorder - kTitleBar);
   Slot slot{};
-  slot.frame.frame = spec.frame;
-  slot.frame.title = spec.title;
-  slot.frame.createFlags = spec.createFlags;
+  slot.record.handle = spec.frame;
+  slot.record.title = spec.title;
+  slot.record.createFlags = spec.createFlags;
   // The shell cascades new frames from the top-left corner of the screen.
-  slot.frame.rect = FrameAround(32, options_.screenHeight - 32 - (height + 2 * kBorder + kTitleBar),
-                                width, height);
+  slot.record.rect = FrameAround(
+      32, options_.screenHeight - 32 - (height + 2 * kBorder + kTitleBar), width, height);
   slot.source = spec.client;
-  slot.restoreRect = slot.frame.rect;
+  slot.restoreRect = slot.record.rect;
   {
     std::lock_guard lock(mutex_);
     frames_.push_back(std::move(slot));
   }
   *clientWidth = width;
   *clientHeight = height;
-  return std::make_unique<HeadlessFrame>(*this, spec.frame);
+  return std::make_unique<View>(*this, spec.frame);
 }
 
-void HeadlessDisplay::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
-                                     const std::string& caption) {
+void HeadlessDriver::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
+                                    const std::string& caption) {
   std::lock_guard lock(mutex_);
   boxes_.push_back(MessageBox{box, owner, text, caption, true});
 }
 
-void HeadlessDisplay::DismissMessageBox(ULONG box) {
+void HeadlessDriver::DismissMessageBox(ULONG box) {
   std::lock_guard lock(mutex_);
   for (MessageBox& open : boxes_) {
     if (open.box == box) open.open = false;
   }
 }
 
-void HeadlessDisplay::WaitForEvents(EventSink& sink) {
+void HeadlessDriver::WaitForEvents(EventSink& sink) {
   std::deque<Event> due;
   {
     std::unique_lock lock(mutex_);
     // Keep the menu the host reads up to date while the program cannot change it.
-    for (Slot& slot : frames_) slot.frame.systemMenu = sink.SystemMenu(slot.frame.frame);
+    for (Slot& slot : frames_) slot.record.systemMenu = sink.SystemMenu(slot.record.handle);
     if (events_.empty() && !woken_) {
       waiting_ = true;
       if (hooks_.waiting) hooks_.waiting();
@@ -113,7 +113,7 @@ void HeadlessDisplay::WaitForEvents(EventSink& sink) {
   }
 }
 
-void HeadlessDisplay::Wake() {
+void HeadlessDriver::Wake() {
   std::lock_guard lock(mutex_);
   woken_ = true;
   if (waiting_) {
@@ -123,7 +123,7 @@ void HeadlessDisplay::Wake() {
   }
 }
 
-void HeadlessDisplay::PushLocked(Event event) {
+void HeadlessDriver::PushLocked(Event event) {
   events_.push_back(event);
   if (waiting_) {
     waiting_ = false;
@@ -132,21 +132,21 @@ void HeadlessDisplay::PushLocked(Event event) {
   }
 }
 
-void HeadlessDisplay::Push(Event event) {
+void HeadlessDriver::Push(Event event) {
   std::lock_guard lock(mutex_);
   PushLocked(event);
 }
 
-HeadlessDisplay::Slot* HeadlessDisplay::NewestFrame() {
+HeadlessDriver::Slot* HeadlessDriver::NewestFrame() {
   return frames_.empty() ? nullptr : &frames_.back();
 }
 
-void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
+void HeadlessDriver::FrameCommand(HWND frame, USHORT command) {
   std::lock_guard lock(mutex_);
   auto slot = std::find_if(frames_.begin(), frames_.end(),
-                           [&](const Slot& s) { return s.frame.frame == frame; });
+                           [&](const Slot& s) { return s.record.handle == frame; });
   if (slot == frames_.end()) return;
-  Frame& f = slot->frame;
+  FrameRecord& f = slot->record;
   RECTL target = f.rect;
   switch (command) {
     case SC_MINIMIZE:
@@ -173,40 +173,40 @@ void HeadlessDisplay::FrameCommand(HWND frame, USHORT command) {
                    target.yTop - target.yBottom - 2 * kBorder - kTitleBar, 0});
 }
 
-void HeadlessDisplay::PushStateLocked(const Frame& frame) {
-  PushLocked(Event{Event::State, frame.frame, 0, 0,
+void HeadlessDriver::PushStateLocked(const FrameRecord& frame) {
+  PushLocked(Event{Event::State, frame.handle, 0, 0,
                    (frame.minimized ? 1u : 0u) | (frame.maximized ? 2u : 0u)});
 }
 
-void HeadlessDisplay::ClientPelsFailed(HWND frame, LONG width, LONG height) {
+void HeadlessDriver::ClientPelsFailed(HWND frame, LONG width, LONG height) {
   std::lock_guard lock(mutex_);
   for (Slot& slot : frames_) {
-    if (slot.frame.frame == frame) slot.frame.pelsFailures.push_back(SIZEL{width, height});
+    if (slot.record.handle == frame) slot.record.pelsFailures.push_back(SIZEL{width, height});
   }
 }
 
-void HeadlessDisplay::ForgetFrame(HWND frame) {
+void HeadlessDriver::ForgetFrame(HWND frame) {
   std::lock_guard lock(mutex_);
-  std::erase_if(frames_, [&](const Slot& s) { return s.frame.frame == frame; });
+  std::erase_if(frames_, [&](const Slot& s) { return s.record.handle == frame; });
 }
 
-std::optional<HeadlessDisplay::Frame> HeadlessDisplay::CurrentFrame() {
+std::optional<HeadlessDriver::FrameRecord> HeadlessDriver::CurrentFrame() {
   std::lock_guard lock(mutex_);
-  if (Slot* slot = NewestFrame()) return slot->frame;
+  if (Slot* slot = NewestFrame()) return slot->record;
   return std::nullopt;
 }
 
-std::vector<HeadlessDisplay::MessageBox> HeadlessDisplay::MessageBoxes() {
+std::vector<HeadlessDriver::MessageBox> HeadlessDriver::MessageBoxes() {
   std::lock_guard lock(mutex_);
   return boxes_;
 }
 
-void HeadlessDisplay::Present(HWND frame) {
+void HeadlessDriver::Present(HWND frame) {
   PixelSource* source = nullptr;
   {
     std::lock_guard lock(mutex_);
     for (Slot& slot : frames_) {
-      if (slot.frame.frame == frame) source = slot.source;
+      if (slot.record.handle == frame) source = slot.source;
     }
   }
   if (source == nullptr) return;
@@ -220,7 +220,7 @@ void HeadlessDisplay::Present(HWND frame) {
   }
   std::lock_guard lock(mutex_);
   for (Slot& slot : frames_) {
-    if (slot.frame.frame != frame) continue;
+    if (slot.record.handle != frame) continue;
     slot.shownWidth = size.cx;
     slot.shownHeight = size.cy;
     slot.shown = std::move(shown);
@@ -229,13 +229,13 @@ void HeadlessDisplay::Present(HWND frame) {
   }
 }
 
-IndexedPels HeadlessDisplay::ReadClient() {
+IndexedPels HeadlessDriver::ReadClient() {
   std::lock_guard lock(mutex_);
   Slot* slot = NewestFrame();
   return slot != nullptr ? slot->shownIndexed : IndexedPels{};
 }
 
-std::vector<ULONG> HeadlessDisplay::ReadScreen() {
+std::vector<ULONG> HeadlessDriver::ReadScreen() {
   std::lock_guard lock(mutex_);
   const LONG width = options_.screenWidth, height = options_.screenHeight;
   std::vector<ULONG> screen(static_cast<std::size_t>(width) * height, kDesktopRgb);
@@ -247,7 +247,7 @@ std::vector<ULONG> HeadlessDisplay::ReadScreen() {
     }
   };
   for (Slot& slot : frames_) {
-    const Frame& f = slot.frame;
+    const FrameRecord& f = slot.record;
     if (f.minimized) continue;
     const RECTL& r = f.rect;
     fill(r.xLeft, r.yBottom, r.xRight, r.yTop, [](LONG, LONG) { return kBorderRgb; });
@@ -265,35 +265,35 @@ std::vector<ULONG> HeadlessDisplay::ReadScreen() {
   return screen;
 }
 
-void HeadlessDisplay::ResizeClient(LONG width, LONG height) {
+void HeadlessDriver::ResizeClient(LONG width, LONG height) {
   DragClientSize({SIZEL{width, height}});
 }
 
-void HeadlessDisplay::DragClientSize(const std::vector<SIZEL>& sizes) {
+void HeadlessDriver::DragClientSize(const std::vector<SIZEL>& sizes) {
   std::lock_guard lock(mutex_);
   Slot* slot = NewestFrame();
   if (slot == nullptr) return;
   for (const SIZEL& size : sizes) {
-    RECTL& r = slot->frame.rect;
+    RECTL& r = slot->record.rect;
     r = FrameAround(r.xLeft, r.yBottom, size.cx, size.cy);
-    if (slot->frame.maximized) {
-      slot->frame.maximized = false;
-      PushStateLocked(slot->frame);
+    if (slot->record.maximized) {
+      slot->record.maximized = false;
+      PushStateLocked(slot->record);
     }
-    PushLocked(Event{Event::Resize, slot->frame.frame, size.cx, size.cy, 0});
+    PushLocked(Event{Event::Resize, slot->record.handle, size.cx, size.cy, 0});
   }
 }
 
-void HeadlessDisplay::ChooseMenuItem(USHORT id) {
+void HeadlessDriver::ChooseMenuItem(USHORT id) {
   std::lock_guard lock(mutex_);
-  if (Slot* slot = NewestFrame()) PushLocked(Event{Event::Menu, slot->frame.frame, 0, 0, id});
+  if (Slot* slot = NewestFrame()) PushLocked(Event{Event::Menu, slot->record.handle, 0, 0, id});
 }
 
-void HeadlessDisplay::Close() {
+void HeadlessDriver::Close() {
   ChooseMenuItem(SC_CLOSE);
 }
 
-void HeadlessDisplay::AnswerMessageBox() {
+void HeadlessDriver::AnswerMessageBox() {
   std::lock_guard lock(mutex_);
   auto open =
       std::find_if(boxes_.begin(), boxes_.end(), [](const MessageBox& b) { return b.open; });
@@ -302,7 +302,7 @@ void HeadlessDisplay::AnswerMessageBox() {
   PushLocked(Event{Event::BoxClosed, NULLHANDLE, 0, 0, open->box});
 }
 
-void HeadlessDisplay::ChangeDisplayColors() {
+void HeadlessDriver::ChangeDisplayColors() {
   Push(Event{Event::Colors});
 }
 

@@ -1,8 +1,9 @@
-#include "driver/gtk/display_loss.h"
+#include "driver/gtk/gdk_display_lost.h"
 
 #include <poll.h>
 
-#include "driver/x11/display_lost.h"
+#include "driver/display_lost.h"
+#include "driver/xlib_display_lost.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -30,21 +31,21 @@ bool WaylandConnectionGone() {
 // Any message while the connection is down is that one. GDK logs structured, so the message
 // comes through the process's log writer.
 GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-  if (WaylandConnectionGone()) x11::EndDisplayLost();
+  if (WaylandConnectionGone()) EndDisplayLost();
   return g_log_writer_default(level, fields, count, nullptr);
 }
 #endif
 
 }  // namespace
 
-void EndOnDisplayLoss(GdkDisplay* display) {
+void EndOnGdkDisplayLoss(GdkDisplay* display) {
 #ifdef GDK_WINDOWING_X11
   // Instead of GDK's own handler, which ends with 1.
-  if (GDK_IS_X11_DISPLAY(display)) x11::EndOnConnectionLoss(gdk_x11_display_get_xdisplay(display));
+  if (GDK_IS_X11_DISPLAY(display)) EndOnXlibConnectionLoss(gdk_x11_display_get_xdisplay(display));
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
   if (GDK_IS_WAYLAND_DISPLAY(display)) {
-    x11::NameLostDisplay(gdk_display_get_name(display));
+    NameLostDisplay(gdk_display_get_name(display));
     waylandDisplay = gdk_wayland_display_get_wl_display(display);
     g_log_set_writer_func(WriteLog, nullptr, nullptr);
   }

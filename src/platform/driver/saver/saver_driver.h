@@ -13,22 +13,19 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/picture_memory.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
-
-namespace platform::driver::x11 {
-class X11Presenter;
-}
+#include "presenter/picture_memory.h"
+#include "presenter/presenter.h"
 
 namespace platform::driver::saver {
 
-class SaverDisplay final : public Driver {
+class SaverDriver final : public Driver {
  public:
   // Connects to the display and finds (or opens) the window; null, with a one-line reason in
   // *error, when there is no X11 display or no such window.
-  static std::unique_ptr<SaverDisplay> Open(const SaverOptions& options, std::string* error);
-  ~SaverDisplay() override;
+  static std::unique_ptr<SaverDriver> Open(const SaverOptions& options, std::string* error);
+  ~SaverDriver() override;
 
   LONG Capabilities() override;
   std::unique_ptr<FrameView> CreateFrame(const FrameSpec& spec, LONG* clientWidth,
@@ -43,11 +40,15 @@ class SaverDisplay final : public Driver {
   Window window() const { return window_; }
 
  private:
-  class Frame;
-  SaverDisplay(Display* display, Window window, bool own);
+  class View;
+  SaverDriver(Display* display, Window window, bool own);
   void Handle(const XEvent& event);
   bool Deliver(EventSink& sink);
   void Present(PixelSource& client);
+  // The server lost what the window showed.
+  void ContentsLost(PixelSource& client);
+  // After a call into the presenter: the window gone, or the shared memory failed.
+  void CheckPresenter();
 
   WakeFd wake_;
   Display* display_;
@@ -61,10 +62,10 @@ class SaverDisplay final : public Driver {
   bool endReported_ = false;
   bool sizePending_ = false;
   bool presentFailed_ = false;
-  PictureMemoryNote pelsMemory_;  // the client's index surface
+  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
   HWND frame_ = NULLHANDLE;
   PixelSource* client_ = nullptr;
-  std::unique_ptr<x11::X11Presenter> presenter_;
+  std::unique_ptr<presenter::Presenter> presenter_;
   std::deque<ULONG> closedBoxes_;
 };
 

@@ -1,12 +1,65 @@
-#include "driver/wayland/wayland_presenter.h"
+#include "presenter/wayland/wayland_presenter.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
-namespace platform::driver::wayland {
+#include "presenter/picture_memory.h"
+
+namespace platform::presenter {
+namespace {
+
+class WaylandPresenter final : public Presenter {
+ public:
+  WaylandPresenter(wl_display* display, wl_surface* parent, PixelSource& client);
+  ~WaylandPresenter() override;
+  WaylandPresenter(const WaylandPresenter&) = delete;
+  WaylandPresenter& operator=(const WaylandPresenter&) = delete;
+
+  bool Bind(wl_compositor* compositor);
+
+  void Fit(const Placement& placement) override;
+  // A new picture is there; it reaches the compositor with its next repaint.
+  void Present() override;
+  // The subsurface covers the area.
+  bool ContentsLost() override { return true; }
+  // The compositor's callbacks pace it: while nothing of the window is shown none comes, and
+  // nothing is expanded.
+  void SetHidden(bool) override {}
+  bool Paused() const override { return false; }
+  bool Failed() const override { return false; }
+
+  // Listener entry points.
+  static void OnRepaint(void* self, wl_callback* callback, uint32_t time);
+  static void OnRelease(void* buffer, wl_buffer* wlBuffer);
+
+ private:
+  struct Buffer;
+  void Draw();
+  Buffer* FreeBuffer();
+  // Takes the picture away, when there is one.
+  void Hide();
+
+  wl_display* display_;
+  wl_surface* parent_;
+  PixelSource& client_;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wl_surface* surface_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;
+  // The compositor's frame callback for the last commit: a picture is on its way, and no new
+  // one goes until it was shown.
+  wl_callback* repaint_ = nullptr;
+  std::array<std::unique_ptr<Buffer>, 3> buffers_;
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
+  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
+  bool wanted_ = false;  // a picture was asked for and not drawn yet
+  PictureMemoryNote memory_;
+};
 
 // Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
 // memory as black.
@@ -47,7 +100,7 @@ struct WaylandPresenter::Buffer {
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
     if (bytes > capacity) {
       Release();
-      fd = memfd_create("huewhirl-frame", MFD_CLOEXEC);
+      fd = memfd_create("huewhirl-pels", MFD_CLOEXEC);
       if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
       pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (pixels == MAP_FAILED) return false;
@@ -62,8 +115,6 @@ struct WaylandPresenter::Buffer {
   }
   static constexpr wl_buffer_listener kListener = {WaylandPresenter::OnRelease};
 };
-
-namespace {
 
 struct Globals {
   wl_shm* shm = nullptr;
@@ -84,19 +135,7 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 
 constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-constexpr wl_callback_listener kFrameListener = {WaylandPresenter::OnFrameDone};
-
-}  // namespace
-
-std::unique_ptr<WaylandPresenter> WaylandPresenter::Create(wl_display* display,
-                                                           wl_compositor* compositor,
-                                                           wl_surface* parent,
-                                                           PixelSource& client) {
-  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
-  std::unique_ptr<WaylandPresenter> presenter(new WaylandPresenter(display, parent, client));
-  if (!presenter->Bind(compositor)) return nullptr;
-  return presenter;
-}
+constexpr wl_callback_listener kRepaintListener = {WaylandPresenter::OnRepaint};
 
 WaylandPresenter::WaylandPresenter(wl_display* display, wl_surface* parent, PixelSource& client)
     : display_(display), parent_(parent), client_(client) {}
@@ -142,7 +181,7 @@ bool WaylandPresenter::Bind(wl_compositor* compositor) {
 }
 
 WaylandPresenter::~WaylandPresenter() {
-  if (frame_ != nullptr) wl_callback_destroy(frame_);
+  if (repaint_ != nullptr) wl_callback_destroy(repaint_);
   for (auto& buffer : buffers_) buffer.reset();
   if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
@@ -151,15 +190,15 @@ WaylandPresenter::~WaylandPresenter() {
   wl_display_flush(display_);
 }
 
-void WaylandPresenter::Place(int x, int y, int width, int height, int scale) {
-  if (x != x_ || y != y_) {
-    wl_subsurface_set_position(subsurface_, x, y);
-    x_ = x;
-    y_ = y;
+void WaylandPresenter::Fit(const Placement& placement) {
+  if (placement.x != x_ || placement.y != y_) {
+    wl_subsurface_set_position(subsurface_, placement.x, placement.y);
+    x_ = placement.x;
+    y_ = placement.y;
   }
-  width_ = width;
-  height_ = height;
-  scale_ = scale > 0 ? scale : 1;
+  width_ = placement.width;
+  height_ = placement.height;
+  scale_ = placement.scale > 0 ? placement.scale : 1;
 }
 
 void WaylandPresenter::Present() {
@@ -194,7 +233,7 @@ void WaylandPresenter::Hide() {
 }
 
 void WaylandPresenter::Draw() {
-  if (!wanted_ || frame_ != nullptr || width_ <= 0 || height_ <= 0) return;
+  if (!wanted_ || repaint_ != nullptr || width_ <= 0 || height_ <= 0) return;
   const SIZEL size = client_.Size();
   if (size.cx <= 0 || size.cy <= 0) {
     Hide();  // no pels at all, none yet or none to be had at this size
@@ -229,17 +268,17 @@ void WaylandPresenter::Draw() {
   } else {
     wl_surface_damage(surface_, 0, 0, width_ / scale_, height_ / scale_);
   }
-  frame_ = wl_surface_frame(surface_);
-  wl_callback_add_listener(frame_, &kFrameListener, this);
+  repaint_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(repaint_, &kRepaintListener, this);
   wl_surface_commit(surface_);
   buffer->busy = true;
   wl_display_flush(display_);
 }
 
-void WaylandPresenter::OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+void WaylandPresenter::OnRepaint(void* data, wl_callback* callback, uint32_t) {
   auto* self = static_cast<WaylandPresenter*>(data);
   wl_callback_destroy(callback);
-  self->frame_ = nullptr;
+  self->repaint_ = nullptr;
   self->Draw();
 }
 
@@ -249,4 +288,14 @@ void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
   buffer->owner->Draw();
 }
 
-}  // namespace platform::driver::wayland
+}  // namespace
+
+std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
+                                                wl_surface* parent, PixelSource& client) {
+  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
+  auto presenter = std::make_unique<WaylandPresenter>(display, parent, client);
+  if (!presenter->Bind(compositor)) return nullptr;
+  return presenter;
+}
+
+}  // namespace platform::presenter

@@ -1,4 +1,4 @@
-// The GTK display's side of ending on a lost display (driver/x11/display_lost.h), on X11 and on
+// The GTK driver's side of ending on a lost display (driver/display_lost.h), on X11 and on
 // Wayland.
 #pragma once
 
@@ -7,6 +7,6 @@
 namespace platform::driver::gtk {
 
 // Once, right after the display was opened.
-void EndOnDisplayLoss(GdkDisplay* display);
+void EndOnGdkDisplayLoss(GdkDisplay* display);
 
 }  // namespace platform::driver::gtk

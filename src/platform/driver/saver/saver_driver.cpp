@@ -1,4 +1,4 @@
-#include "driver/saver/saver_display.h"
+#include "driver/saver/saver_driver.h"
 
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/x11/display_lost.h"
-#include "driver/x11/x11_presenter.h"
+#include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "presenter/x11/x11_presenter.h"
 
 namespace platform::driver::saver {
 namespace {
@@ -53,27 +53,27 @@ Window OpenOwnWindow(Display* display, Atom* deleteWindow) {
 
 }  // namespace
 
-class SaverDisplay::Frame final : public FrameView {
+class SaverDriver::View final : public FrameView {
  public:
-  Frame(SaverDisplay& display, PixelSource& client) : display_(display), client_(client) {}
-  ~Frame() override {
-    display_.frame_ = NULLHANDLE;
-    display_.client_ = nullptr;
-    display_.presenter_.reset();
+  View(SaverDriver& driver, PixelSource& client) : driver_(driver), client_(client) {}
+  ~View() override {
+    driver_.frame_ = NULLHANDLE;
+    driver_.client_ = nullptr;
+    driver_.presenter_.reset();
   }
-  void Present() override { display_.Present(client_); }
+  void Present() override { driver_.Present(client_); }
   // The window is someone else's to move, size or minimize.
   void FrameCommand(USHORT) override {}
   void ClientPelsFailed(LONG width, LONG height) override {
-    display_.pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+    driver_.pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
   }
 
  private:
-  SaverDisplay& display_;
+  SaverDriver& driver_;
   PixelSource& client_;
 };
 
-std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, std::string* error) {
+std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std::string* error) {
   const std::string x11 = Env("DISPLAY");
   if (x11.empty()) {
     const std::string wayland = Env("WAYLAND_DISPLAY");
@@ -89,7 +89,7 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
-  x11::EndOnConnectionLoss(display);
+  EndOnXlibConnectionLoss(display);
 
   Window window = 0;
   Atom deleteWindow = 0;
@@ -124,9 +124,9 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
   }
   // Refused now, in one line, rather than a window that stays dark.
   const char* unusable = attributes.c_class == InputOnly ? "is input-only"
-                         : !x11::X11Presenter::Shows(attributes)
+                         : !presenter::X11WindowTakesPels(attributes)
                              ? "has no 24-bit true-colour visual"
-                         : !x11::X11Presenter::Create(display, window)
+                         : !presenter::X11HasSharedMemory(display)
                              ? "is on an X server without shared memory (MIT-SHM)"
                              : nullptr;
   if (unusable != nullptr) {
@@ -134,7 +134,7 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
     XCloseDisplay(display);
     return nullptr;
   }
-  std::unique_ptr<SaverDisplay> self(new SaverDisplay(display, window, deleteWindow != 0));
+  std::unique_ptr<SaverDriver> self(new SaverDriver(display, window, deleteWindow != 0));
   self->deleteWindow_ = deleteWindow;
   self->width_ = attributes.width;
   self->height_ = attributes.height;
@@ -143,34 +143,34 @@ std::unique_ptr<SaverDisplay> SaverDisplay::Open(const SaverOptions& options, st
   return self;
 }
 
-SaverDisplay::SaverDisplay(Display* display, Window window, bool own)
+SaverDriver::SaverDriver(Display* display, Window window, bool own)
     : display_(display), window_(window), own_(own) {}
 
 // The connection goes with the process: other threads may still wake us until the very end.
-SaverDisplay::~SaverDisplay() = default;
+SaverDriver::~SaverDriver() = default;
 
-LONG SaverDisplay::Capabilities() {
+LONG SaverDriver::Capabilities() {
   // Palette animation is emulated on every true-colour window we can show.
   return CAPS_PALETTE_MANAGER;
 }
 
-std::unique_ptr<FrameView> SaverDisplay::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
-                                                     LONG* clientHeight) {
+std::unique_ptr<FrameView> SaverDriver::CreateFrame(const FrameSpec& spec, LONG* clientWidth,
+                                                    LONG* clientHeight) {
   frame_ = spec.frame;
   client_ = spec.client;
   sizePending_ = false;
   *clientWidth = width_;
   *clientHeight = height_;
-  return std::make_unique<Frame>(*this, *spec.client);
+  return std::make_unique<View>(*this, *spec.client);
 }
 
-void SaverDisplay::OpenMessageBox(ULONG box, HWND, const std::string&, const std::string&) {
+void SaverDriver::OpenMessageBox(ULONG box, HWND, const std::string&, const std::string&) {
   closedBoxes_.push_back(box);
 }
 
-void SaverDisplay::DismissMessageBox(ULONG) {}
+void SaverDriver::DismissMessageBox(ULONG) {}
 
-void SaverDisplay::WaitForEvents(EventSink& sink) {
+void SaverDriver::WaitForEvents(EventSink& sink) {
   if (Deliver(sink)) return;
   // Events Xlib has read already do not show on the socket.
   if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
@@ -186,11 +186,11 @@ void SaverDisplay::WaitForEvents(EventSink& sink) {
   Deliver(sink);
 }
 
-void SaverDisplay::Wake() {
+void SaverDriver::Wake() {
   wake_.Wake();
 }
 
-void SaverDisplay::Handle(const XEvent& event) {
+void SaverDriver::Handle(const XEvent& event) {
   if (event.xany.window != window_) return;
   switch (event.type) {
     case ConfigureNotify:
@@ -198,13 +198,12 @@ void SaverDisplay::Handle(const XEvent& event) {
         width_ = event.xconfigure.width;
         height_ = event.xconfigure.height;
         sizePending_ = true;
+        if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
       }
       break;
     case Expose:
-      // The server lost some of the window's contents: the last picture again, when it still
-      // fits, else a fresh one.
       if (event.xexpose.count != 0 || client_ == nullptr || gone_) break;
-      if (!presenter_ || !presenter_->Repeat(width_, height_)) Present(*client_);
+      ContentsLost(*client_);
       break;
     case DestroyNotify:
       gone_ = true;
@@ -218,7 +217,7 @@ void SaverDisplay::Handle(const XEvent& event) {
   }
 }
 
-bool SaverDisplay::Deliver(EventSink& sink) {
+bool SaverDriver::Deliver(EventSink& sink) {
   bool delivered = false;
   while (!closedBoxes_.empty()) {
     sink.MessageBoxClosed(closedBoxes_.front(), MBID_OK);
@@ -241,10 +240,25 @@ bool SaverDisplay::Deliver(EventSink& sink) {
   return delivered;
 }
 
-void SaverDisplay::Present(PixelSource& client) {
+void SaverDriver::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
-  if (!presenter_) presenter_ = x11::X11Presenter::Create(display_, window_);
-  if (presenter_ && presenter_->Present(client, width_, height_)) return;
+  if (!presenter_) {
+    presenter_ = presenter::MakeX11Presenter(display_, window_, client);
+    if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
+  }
+  if (presenter_) presenter_->Present();
+  CheckPresenter();
+}
+
+void SaverDriver::ContentsLost(PixelSource& client) {
+  // The last picture again, when it still fits, else a fresh one.
+  if (!presenter_) return Present(client);
+  presenter_->ContentsLost();
+  CheckPresenter();
+}
+
+void SaverDriver::CheckPresenter() {
+  if (presenter_ && !presenter_->Failed()) return;
   presenter_.reset();
   // A window destroyed under us fails the same way: that is the end, not a fault.
   XWindowAttributes attributes;
