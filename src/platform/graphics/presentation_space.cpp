@@ -56,15 +56,10 @@ void RecordCall(PresentationSpace& ps, GpiOp op, LONG x, LONG y = 0) {
   }
 }
 
-// Buffers a box of the space's drawing. When memory for the buffer runs out, what is buffered is
-// painted first, and the emptied buffer keeps its room; a buffer that has none gets the box
-// painted at once. Either way every pel ends as if the whole pass had been buffered.
-void Buffer(PresentationSpace& ps, const Box& box) {
-  try {
-    ps.pending.Add(box);
-    return;
-  } catch (const std::bad_alloc&) {
-  }
+// When memory for the buffer runs out, what is buffered is painted first, and the emptied buffer
+// keeps its room; a buffer that has none gets the box painted at once. Either way every pel ends
+// as if the whole pass had been buffered.
+[[gnu::noinline, gnu::cold]] void BufferWithoutMemory(PresentationSpace& ps, const Box& box) {
   Drain(ps);
   try {
     ps.pending.Add(box);
@@ -76,6 +71,15 @@ void Buffer(PresentationSpace& ps, const Box& box) {
     Rasterize({&box, 1}, ps.surface->pels.data(), ps.surface->width, ps.surface->height);
   }
   NotifyDrawn(ps.device);
+}
+
+// Buffers a box of the space's drawing.
+inline void Buffer(PresentationSpace& ps, const Box& box) {
+  try {
+    ps.pending.Add(box);
+  } catch (const std::bad_alloc&) {
+    BufferWithoutMemory(ps, box);
+  }
 }
 
 // Runs one drawing call on the space: the observer hears it, and the caller's add() buffers it.

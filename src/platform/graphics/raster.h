@@ -1,6 +1,7 @@
 // Rasterizing a presentation space's buffered drawing into an index surface.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,9 @@ struct Box {
 };
 
 // The box with corners a and b, in any order.
-Box BoxOf(POINTL a, POINTL b, BYTE color);
+inline Box BoxOf(POINTL a, POINTL b, BYTE color) {
+  return Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), color};
+}
 
 // The boxes that cover a line's pels, both ends included, in any direction, each given to
 // emit(const Box&) in order: Bresenham's runs along the line's major axis.
