@@ -16,6 +16,7 @@
 #include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
+#include "presenter/picture_memory.h"
 #include "presenter/presenter.h"
 
 namespace platform::driver::saver {
@@ -64,6 +65,7 @@ class SaverDriver final : public Driver {
   bool endReported_ = false;
   bool sizePending_ = false;
   bool presentFailed_ = false;
+  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
   HWND frame_ = NULLHANDLE;
   bool showRate_ = false;
   std::unique_ptr<FpsOverlay> rate_;  // between the client and the presenter, with --fps

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+
+#include "presenter/picture_memory.h"
 
 namespace platform::presenter {
 namespace {
@@ -37,6 +40,8 @@ class WaylandPresenter final : public Presenter {
   struct Buffer;
   void Draw();
   Buffer* FreeBuffer();
+  // Takes the picture away, when there is one.
+  void Hide();
 
   wl_display* display_;
   wl_surface* parent_;
@@ -53,6 +58,7 @@ class WaylandPresenter final : public Presenter {
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
   int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
   bool wanted_ = false;  // a picture was asked for and not drawn yet
+  PictureMemoryNote memory_;
 };
 
 // Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
@@ -70,29 +76,30 @@ struct WaylandPresenter::Buffer {
   int width = 0, height = 0;
   bool busy = false;  // the compositor may still read it
 
-  ~Buffer() {
+  ~Buffer() { Release(); }
+  // Gives back the memory too.
+  void Release() {
     DropBuffer();
     if (pool != nullptr) wl_shm_pool_destroy(pool);
     if (pixels != MAP_FAILED) munmap(pixels, capacity);
     if (fd >= 0) close(fd);
+    pool = nullptr;
+    pixels = MAP_FAILED;
+    capacity = 0;
+    fd = -1;
   }
   void DropBuffer() {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
     buffer = nullptr;
     width = height = 0;
   }
-  // Ready to hold width x height pels; false when memory ran out.
+  // Ready to hold width x height pels; false when memory ran out (errno says why).
   bool Fit(wl_shm* shm, int w, int h) {
     if (buffer != nullptr && width == w && height == h) return true;
     DropBuffer();
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
     if (bytes > capacity) {
-      if (pool != nullptr) wl_shm_pool_destroy(pool);
-      if (pixels != MAP_FAILED) munmap(pixels, capacity);
-      if (fd >= 0) close(fd);
-      pool = nullptr;
-      pixels = MAP_FAILED;
-      capacity = 0;
+      Release();
       fd = memfd_create("huewhirl-pels", MFD_CLOEXEC);
       if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
       pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -201,19 +208,44 @@ void WaylandPresenter::Present() {
 
 WaylandPresenter::Buffer* WaylandPresenter::FreeBuffer() {
   for (auto& buffer : buffers_) {
-    if (!buffer->busy) return buffer->Fit(shm_, width_, height_) ? buffer.get() : nullptr;
+    if (buffer->busy) continue;
+    if (buffer->Fit(shm_, width_, height_)) return buffer.get();
+    // The other free buffers' memory, still at an older size, may be what this one lacks.
+    for (auto& other : buffers_) {
+      if (!other->busy) other->Release();
+    }
+    if (buffer->Fit(shm_, width_, height_)) return buffer.get();
+    memory_.Failed(width_, height_, std::strerror(errno));
+    buffer->Release();
+    Hide();
+    return nullptr;
   }
   return nullptr;  // all on their way; a release draws
 }
 
+void WaylandPresenter::Hide() {
+  if (shownWidth_ == 0) return;
+  // Without a buffer the subsurface is not shown: what lies below, the blank area, is.
+  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_commit(surface_);
+  wl_display_flush(display_);
+  shownWidth_ = shownHeight_ = shownScale_ = 0;
+}
+
 void WaylandPresenter::Draw() {
   if (!wanted_ || repaint_ != nullptr || width_ <= 0 || height_ <= 0) return;
+  const SIZEL size = client_.Size();
+  if (size.cx <= 0 || size.cy <= 0) {
+    Hide();  // no pels at all, none yet or none to be had at this size
+    return;
+  }
   // The client's pels at another size would be a frame of the old figure: its new size comes
   // with a new picture.
-  const SIZEL size = client_.Size();
   if (size.cx != width_ || size.cy != height_) return;
+  if (memory_.FailedAt(width_, height_)) return;  // hidden; the next size tries again
   Buffer* buffer = FreeBuffer();
   if (buffer == nullptr) return;
+  memory_.Fitted();
   if (!client_.Expand(static_cast<ULONG*>(buffer->pixels), static_cast<std::size_t>(width_) * 4,
                       width_, height_, kOpaque)) {
     return;  // a pass is drawing; its end presents again
