@@ -93,12 +93,15 @@ check_prefix() {
 }
 
 # The hack runs, and the daemon's settings dialog can read what it says of it: the program's name,
-# a label, a short description, --root.
+# a label, a short description, --root, and settings whose command-line pieces the hack takes at
+# every value the dialog can give (checked by the hack's parser: with --help after them it ends
+# with status 0 only when it took everything before).
 check_saver() {
-  local root=$1
-  [ -x "$root/$libexecdir/xscreensaver/huewhirl-saver" ] || fail "the display hack is not executable"
-  "$root/$libexecdir/xscreensaver/huewhirl-saver" --help >/dev/null || fail "the installed hack does not run"
-  python3 - "$root/$datadir/xscreensaver/config/huewhirl-saver.xml" <<'PY' || fail "the hack's settings description is wrong"
+  local root=$1 hack="$root/$libexecdir/xscreensaver/huewhirl-saver"
+  [ -x "$hack" ] || fail "the display hack is not executable"
+  "$hack" --help >/dev/null || fail "the installed hack does not run"
+  local settings
+  settings=$(python3 - "$root/$datadir/xscreensaver/config/huewhirl-saver.xml" <<'PY') || fail "the hack's settings description is wrong"
 import sys, xml.etree.ElementTree as tree
 saver = tree.parse(sys.argv[1]).getroot()
 problems = []
@@ -111,10 +114,29 @@ if [c.get("arg") for c in saver.findall("command")] != ["--root"]:
 description = saver.find("_description")
 if description is None or len(description.text.split()) < 5:
     problems.append("no short description")
+# Each setting, at each value the dialog gives it, as the arguments it adds: one line each.
+labels = set()
+for number in saver.iter("number"):
+    labels.add(number.get("_label"))
+    for at in ("low", "high", "default"):
+        print(number.get("arg").replace("%", number.get(at)))
+for boolean in saver.iter("boolean"):
+    labels.add(boolean.get("_label"))
+    print(boolean.get("arg-set") or boolean.get("arg-unset"))
+for wanted in ("Show frame rate", "Speed"):
+    if wanted not in labels:
+        problems.append(f"no setting '{wanted}'")
 for problem in problems:
     print("huewhirl-saver.xml:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
+  local args
+  while IFS= read -r args; do
+    # shellcheck disable=SC2086  # the setting's arguments
+    "$hack" --root $args --help >/dev/null 2>"$work/setting.err" ||
+      fail "the hack refuses its own setting '$args': $(cat "$work/setting.err")"
+  done <<<"$settings"
+  echo "   the hack takes its settings: $(tr '\n' ',' <<<"$settings")"
 }
 
 # A manual page: compressed without a name or time in it (so that builds repeat bit for bit),
