@@ -44,7 +44,7 @@ check_prefix() {
     ["$datadir/applications/$id.desktop"]="desktop entry"
     ["$datadir/icons/hicolor/scalable/apps/$id.svg"]=icon
     ["$datadir/metainfo/$id.metainfo.xml"]="AppStream metadata"
-    ["$mandir/man6/huewhirl.6.gz"]="program's manual page"
+    ["$mandir/man1/huewhirl.1.gz"]="program's manual page"
     ["$docdir/copyright"]=licence
     ["$docdir/changelog.gz"]=changelog
   )
@@ -52,6 +52,7 @@ check_prefix() {
     wanted["$libexecdir/xscreensaver/huewhirl-saver"]="display hack"
     wanted["$datadir/xscreensaver/config/huewhirl-saver.xml"]="display hack's settings description"
     wanted["$mandir/man6/huewhirl-saver.6.gz"]="display hack's manual page"
+    wanted["$datadir/applications/screensavers/huewhirl-saver.desktop"]="display hack's desktop entry"
   fi
   if ((tools)); then
     wanted["$bindir/huewhirl-snapshot"]="snapshot tool"
@@ -89,7 +90,7 @@ check_prefix() {
   grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metadata does not launch $id.desktop"
-  [ "$libexecdir" = - ] || check_saver "$root"
+  [ "$libexecdir" = - ] || check_saver "$root" "$prefix"
 }
 
 # The hack runs, and the daemon's settings dialog can read what it says of it: the program's name,
@@ -97,7 +98,12 @@ check_prefix() {
 # every value the dialog can give (checked by the hack's parser: with --help after them it ends
 # with status 0 only when it took everything before).
 check_saver() {
-  local root=$1 hack="$root/$libexecdir/xscreensaver/huewhirl-saver"
+  local root=$1 prefix=$2 hack="$root/$libexecdir/xscreensaver/huewhirl-saver"
+  local entry="$root/$datadir/applications/screensavers/huewhirl-saver.desktop"
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+  grep -qx "Exec=$prefix/$libexecdir/xscreensaver/huewhirl-saver --root" "$entry" &&
+    grep -qx "TryExec=$prefix/$libexecdir/xscreensaver/huewhirl-saver" "$entry" ||
+    fail "the hack's desktop entry does not run $prefix/$libexecdir/xscreensaver/huewhirl-saver --root: $(grep Exec "$entry")"
   [ -x "$hack" ] || fail "the display hack is not executable"
   "$hack" --help >/dev/null || fail "the installed hack does not run"
   local settings
@@ -191,7 +197,7 @@ rm -rf "$work"
 mkdir -p "$work"
 check_prefix "$configured" 1
 check_prefix /opt/huewhirl 2 --prefix /opt/huewhirl
-check_component Runtime "$bindir/huewhirl" "$datadir/applications/$id.desktop" "$mandir/man6/huewhirl.6.gz" \
+check_component Runtime "$bindir/huewhirl" "$datadir/applications/$id.desktop" "$mandir/man1/huewhirl.1.gz" \
   "$docdir/copyright" "!$bindir/huewhirl-snapshot" "!$mandir/man1/huewhirl-snapshot.1.gz" \
   "!$libexecdir/xscreensaver/huewhirl-saver"
 if ((tools)); then
@@ -200,6 +206,7 @@ if ((tools)); then
 fi
 if [ "$libexecdir" != - ]; then
   check_component Saver "$libexecdir/xscreensaver/huewhirl-saver" "$mandir/man6/huewhirl-saver.6.gz" \
+    "$datadir/applications/screensavers/huewhirl-saver.desktop" \
     "!$bindir/huewhirl" "!$datadir/applications/$id.desktop"
 fi
 # A component that does not exist is an error naming those that do, not a silent empty install.

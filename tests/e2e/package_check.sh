@@ -34,7 +34,7 @@ apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb"
   fail "apt-get install failed: $(tail -n 5 "$WORK/apt.log")"
 installed || fail "apt-get install did not install huewhirl"
 dpkg-query -L huewhirl >"$WORK/files"
-for path in /usr/bin/huewhirl /usr/bin/huewhirl-snapshot /usr/share/man/man6/huewhirl.6.gz \
+for path in /usr/bin/huewhirl /usr/bin/huewhirl-snapshot /usr/share/man/man1/huewhirl.1.gz \
   /usr/share/man/man1/huewhirl-snapshot.1.gz /usr/share/doc/huewhirl/copyright \
   /usr/share/doc/huewhirl/changelog.gz /usr/share/applications/org.huewhirl.Huewhirl.desktop \
   /usr/libexec/xscreensaver/huewhirl-saver /usr/share/xscreensaver/config/huewhirl-saver.xml \

@@ -140,11 +140,17 @@ prepare_work() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
+# Openbox as Debian installs it: its keys and menus are the window manager's users have (Alt+Space
+# opens openbox's own window menu, for one), so no case may count on keys that it takes.
+OPENBOX_RC=/etc/xdg/openbox/rc.xml
+
+# start_x [SCREEN]: Xvfb on a free display, openbox in its stock settings managing it; exports
+# DISPLAY.
 start_x() {
   need openbox "${E2E_X_TOOLS[@]}"
+  [ -f "$OPENBOX_RC" ] || fail "no $OPENBOX_RC: openbox's stock settings are missing"
   start_x_alone "$@"
-  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  openbox --config-file "$OPENBOX_RC" --sm-disable >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
   wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
   say "X server $DISPLAY ($SCREEN) with openbox"
