@@ -420,15 +420,19 @@ need_daemon() {
   runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK" || skip "nobody cannot run $1"
 }
 
-# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
-# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
-# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
-# within 2 s, having written nothing on stderr. APP_PID is the daemon.
+# daemon_runs COMMAND SIZE [SETTINGS]: the daemon, configured to run only COMMAND (a display hack
+# named huewhirl-saver), runs as nobody with a home of its own holding the settings (or SETTINGS,
+# the whole of ~/.xscreensaver, when given). Activated, the whole screen (SIZE) shows the figure
+# and a later look shows it turned; deactivated, the hack is gone within 2 s, having written
+# nothing on stderr. APP_PID is the daemon.
 daemon_runs() {
   make_nobody_dir
   local command=$1 size=$2 home="$NOBODY_DIR/home"
   mkdir -p "$home"
-  cat >"$home/.xscreensaver" <<SETTINGS
+  if [ $# -ge 3 ]; then
+    printf '%s\n' "$3" >"$home/.xscreensaver"
+  else
+    cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	0:30:00
 cycle:		0:00:00
 lock:		False
@@ -439,6 +443,7 @@ mode:		one
 selected:	0
 programs:	"Huewhirl" $command \\n
 SETTINGS
+  fi
   chown -R nobody "$home"
   DAEMON_HOME=$home
   as_nobody xscreensaver --no-splash --verbose >"$WORK/daemon.log" 2>&1 &
