@@ -141,7 +141,7 @@ out=$(bash "$script" --remove 2>&1) || fail "--remove failed: $out"
 left=$(sort "$db")
 wanted=$(printf '%s\n' $before someapp | sort)
 [ "$left" = "$wanted" ] || fail "after --remove installed: $(echo $left); wanted $(echo $wanted)"
-[ ! -e "$HUEWHIRL_DEPS_STATE" ] || fail "--remove left its note $HUEWHIRL_DEPS_STATE"
+[ ! -e "$(dirname "$HUEWHIRL_DEPS_STATE")" ] || fail "--remove left its note or its directory: $(ls -A "$(dirname "$HUEWHIRL_DEPS_STATE")")"
 echo "-- --remove: left $(echo $left)"
 
 out=$(bash "$script" --remove 2>&1) || fail "--remove with nothing noted failed: $out"

@@ -5,7 +5,7 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 signals root root-daemon-window
+# CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
 # conventions own-window bad-arguments daemon.
 # Files go to ./saver-CASE/.
 set -uo pipefail
@@ -155,6 +155,15 @@ case_depth16() {
   refused "$HUEWHIRL_SAVER" --root
   grep -q 'true-colour' "$WORK/refused.err" || fail "the refusal does not name the visual"
   refused "$HUEWHIRL_SAVER" --window
+}
+
+# A server without the shared-memory extension: refused at once, naming it, for the root window and
+# for a window of its own alike.
+case_no_shm() {
+  XVFB_OPTIONS="-extension MIT-SHM" start_x_alone "$SAVER_SCREEN"
+  refused "$HUEWHIRL_SAVER" --root
+  grep -q 'MIT-SHM' "$WORK/refused.err" || fail "the refusal does not name MIT-SHM"
+  refused "$HUEWHIRL_SAVER" -window
 }
 
 # The X server goes away under it: one line on stderr and the lost display's status, 3.
@@ -329,6 +338,7 @@ case $CASE in
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
   depth16) case_depth16 ;;
+  no-shm) case_no_shm ;;
   signals) case_signals ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;

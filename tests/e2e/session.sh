@@ -156,7 +156,8 @@ start_x() {
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
 
-# start_x_alone [SCREEN]: Xvfb on a free display, no window manager; exports DISPLAY, sets SCREEN.
+# start_x_alone [SCREEN]: Xvfb on a free display (with XVFB_OPTIONS too, when set), no window
+# manager; exports DISPLAY, sets SCREEN.
 start_x_alone() {
   local screen=${1:-1920x1080x24}
   SCREEN=$screen
@@ -164,7 +165,8 @@ start_x_alone() {
   : >"$WORK/display"
   # -noreset: by default the server resets whenever its last client leaves, and a client that
   # connects meanwhile (the window manager, while the waits' xprop come and go) is turned away.
-  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # shellcheck disable=SC2086  # XVFB_OPTIONS: more of the server's options, a word each
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp ${XVFB_OPTIONS:-} 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
