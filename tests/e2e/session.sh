@@ -150,9 +150,17 @@ start_x() {
   need openbox "${E2E_X_TOOLS[@]}"
   [ -f "$OPENBOX_RC" ] || fail "no $OPENBOX_RC: openbox's stock settings are missing"
   start_x_alone "$@"
-  openbox --config-file "$OPENBOX_RC" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  openbox --config-file "$OPENBOX_RC" --sm-disable --debug >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
   wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
+  # The first key xdotool sends comes from the server's test keyboard, whose keymap replaces the
+  # core one: openbox then drops and takes again every key it binds, and a key sent meanwhile
+  # (Alt+F4, say) slips past it to the program. So one key no one binds goes first, and the cases
+  # start once openbox has taken its keys again (its debug output says when it starts to).
+  xdotool key shift
+  wait_for 20 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" ||
+    fail "openbox did not see the test keyboard's keymap (see $WORK/openbox.log)"
+  sleep 0.3
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
 
