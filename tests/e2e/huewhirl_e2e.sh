@@ -294,10 +294,16 @@ check_box_text() {
   say "$name: $out ($WORK/$name.png)"
 }
 
-# about HOW: the system menu's last item opens the About box with its caption and text, the colours
-# keep moving behind it, and Return closes it.
+# about HOW [alone]: the system menu's last item opens the About box with its caption and text,
+# the colours keep moving behind it, and Return closes it. With "alone", no window manager runs:
+# Alt+Space reaches the program only where the window manager leaves it (stock openbox, xfwm4,
+# metacity and icewm all take it for their own menu).
 case_about() {
-  start_x
+  if [ "${2:-}" = alone ]; then
+    start_x_alone
+  else
+    start_x
+  fi
   reference_text
   start_program
   wait_main_window
@@ -518,7 +524,7 @@ case $CASE in
   resize) case_resize ;;
   maximize) case_maximize ;;
   about-f10) case_about F10 ;;
-  about-alt-space) case_about alt+space ;;
+  about-alt-space) case_about alt+space alone ;;
   about-button) case_about button ;;
   close-button) case_close button ;;
   close-menu) case_close menu ;;

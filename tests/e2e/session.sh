@@ -140,17 +140,32 @@ prepare_work() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
+# Openbox as Debian installs it: its keys and menus are the window manager's users have (Alt+Space
+# opens openbox's own window menu, for one), so no case may count on keys that it takes.
+OPENBOX_RC=/etc/xdg/openbox/rc.xml
+
+# start_x [SCREEN]: Xvfb on a free display, openbox in its stock settings managing it; exports
+# DISPLAY.
 start_x() {
   need openbox "${E2E_X_TOOLS[@]}"
+  [ -f "$OPENBOX_RC" ] || fail "no $OPENBOX_RC: openbox's stock settings are missing"
   start_x_alone "$@"
-  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  openbox --config-file "$OPENBOX_RC" --sm-disable --debug >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
   wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
+  # The first key xdotool sends comes from the server's test keyboard, whose keymap replaces the
+  # core one: openbox then drops and takes again every key it binds, and a key sent meanwhile
+  # (Alt+F4, say) slips past it to the program. So one key no one binds goes first, and the cases
+  # start once openbox has taken its keys again (its debug output says when it starts to).
+  xdotool key shift
+  wait_for 20 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" ||
+    fail "openbox did not see the test keyboard's keymap (see $WORK/openbox.log)"
+  sleep 0.3
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
 
-# start_x_alone [SCREEN]: Xvfb on a free display, no window manager; exports DISPLAY, sets SCREEN.
+# start_x_alone [SCREEN]: Xvfb on a free display (with XVFB_OPTIONS too, when set), no window
+# manager; exports DISPLAY, sets SCREEN.
 start_x_alone() {
   local screen=${1:-1920x1080x24}
   SCREEN=$screen
@@ -158,7 +173,8 @@ start_x_alone() {
   : >"$WORK/display"
   # -noreset: by default the server resets whenever its last client leaves, and a client that
   # connects meanwhile (the window manager, while the waits' xprop come and go) is turned away.
-  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # shellcheck disable=SC2086  # XVFB_OPTIONS: more of the server's options, a word each
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp ${XVFB_OPTIONS:-} 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
@@ -414,15 +430,19 @@ need_daemon() {
   runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK" || skip "nobody cannot run $1"
 }
 
-# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
-# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
-# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
-# within 2 s, having written nothing on stderr. APP_PID is the daemon.
+# daemon_runs COMMAND SIZE [SETTINGS]: the daemon, configured to run only COMMAND (a display hack
+# named huewhirl-saver), runs as nobody with a home of its own holding the settings (or SETTINGS,
+# the whole of ~/.xscreensaver, when given). Activated, the whole screen (SIZE) shows the figure
+# and a later look shows it turned; deactivated, the hack is gone within 2 s, having written
+# nothing on stderr. APP_PID is the daemon.
 daemon_runs() {
   make_nobody_dir
   local command=$1 size=$2 home="$NOBODY_DIR/home"
   mkdir -p "$home"
-  cat >"$home/.xscreensaver" <<SETTINGS
+  if [ $# -ge 3 ]; then
+    printf '%s\n' "$3" >"$home/.xscreensaver"
+  else
+    cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	0:30:00
 cycle:		0:00:00
 lock:		False
@@ -433,6 +453,7 @@ mode:		one
 selected:	0
 programs:	"Huewhirl" $command \\n
 SETTINGS
+  fi
   chown -R nobody "$home"
   DAEMON_HOME=$home
   as_nobody xscreensaver --no-splash --verbose >"$WORK/daemon.log" 2>&1 &
