@@ -98,8 +98,8 @@ case_fullscreen() {
   if [ "$from" = maximized ]; then
     open_system_menu F10
     choose End Up Up Return
-    wait_for 10 "the window manager to maximize the window" is_maximized || fail "not maximized: $(net_state)"
-    wait_for 10 "the maximized client" eval 'shoot grown && locate grown && ((CLIENT_W > 700))' ||
+    wait_running 10 "the window manager to maximize the window" is_maximized || fail "not maximized: $(net_state)"
+    wait_running 10 "the maximized client" eval 'shoot grown && locate grown && ((CLIENT_W > 700))' ||
       fail "the client did not grow ($SHOT)"
     expect_figure maximized
   fi
@@ -107,7 +107,8 @@ case_fullscreen() {
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   focus_main
   xdotool key F11
-  wait_for 10 "full screen" is_fullscreen || {
+  # A program that died of the key has no window to be full screen: said at once, as such.
+  wait_running 10 "F11 to make the window full screen" is_fullscreen || {
     shoot_screen not-fullscreen
     fail "F11 did not make the window full screen: $(net_state)"
   }
@@ -128,7 +129,7 @@ case_fullscreen() {
       xdotool key "$leave"
       ;;
   esac
-  wait_for 10 "full screen to end" not_fullscreen || fail "$leave did not leave full screen: $(net_state)"
+  wait_running 10 "$leave to end full screen" not_fullscreen || fail "$leave did not leave full screen: $(net_state)"
   expect_figure left "$before"
   if [ "$from" = maximized ]; then
     is_maximized || fail "after full screen the window is no longer maximized: $(net_state)"
