@@ -269,7 +269,8 @@ ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ }
 
 # Minimized, the program hands the server no pictures while the ring goes on turning; the first
 # picture when it shows again is the figure under a later rotation than before, and the colours
-# keep moving. A preload notes each picture the program puts on the screen.
+# keep moving. Resized while minimized, it still hands over none, and shows the figure for the
+# new size once it is restored. A preload notes each picture the program puts on the screen.
 case_minimize() {
   start_x
   : >"$WORK/probe.log"
@@ -323,6 +324,32 @@ case_minimize() {
       "$fewest to $most ticks the cycler took between the looks"
   say "restored: rotation $before before minimizing, $K after ($ticks ticks later, of $fewest to $most)"
   expect_turning restored-turning
+  minimized_resizes
+}
+
+window_is() { window_size "$WIN" && [ "${WIN_W}x${WIN_H}" = "$1" ]; }
+
+# Each resize of a minimized window tells the program of a new size (a script's, or a panel's),
+# which must not bring out a picture the window cannot show.
+minimized_resizes() {
+  window_size "$WIN"
+  local frame_w=$((WIN_W - CLIENT_W)) frame_h=$((WIN_H - CLIENT_H)) size t hidden
+  xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
+  sleep 0.1
+  t=$EPOCHREALTIME
+  for size in 500x360 420x300; do
+    local window=$((${size%x*} + frame_w))x$((${size#*x} + frame_h))
+    xdotool windowsize "$WIN" "${window%x*}" "${window#*x}"
+    wait_running 10 "the minimized window to become $window" window_is "$window" ||
+      fail "the minimized window is ${WIN_W}x${WIN_H}, not $window"
+  done
+  net_state | grep -q _NET_WM_STATE_HIDDEN || fail "resizing showed the window again: $(net_state)"
+  sleep 0.3
+  hidden=$(pictures_after "$t")
+  [ "$hidden" -eq 0 ] || fail "minimized and resized twice, the program put $hidden pictures on the screen"
+  say "minimized and resized twice: no pictures"
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+  expect_figure restored-resized "$size"
 }
 
 # No display at all: one line on stderr and the refusal's status, 0.
