@@ -47,7 +47,7 @@ figure_on_output() {
 }
 
 start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
-wait_for 30 "the figure on the compositor's output" figure_on_output first ||
+wait_running 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
 # The window opens at its default logical size; the client's pels are device pixels.
