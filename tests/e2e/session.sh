@@ -94,6 +94,10 @@ wait_for() {
 
 alive() { kill -0 "$1" 2>/dev/null; }
 
+# running COMMAND...: COMMAND's status while the program runs; 2 (nothing to wait for) once it
+# ended.
+running() { alive "$APP_PID" || return 2; "$@"; }
+
 # How the program is doing, for messages: "running", or how it ended.
 program_state() {
   if alive "$APP_PID"; then
@@ -107,6 +111,15 @@ program_state() {
   else
     echo "ended with status $status"
   fi
+}
+
+# wait_running SECONDS WHAT COMMAND...: wait_for while the program runs; when it ends meanwhile,
+# the case fails at once, saying how it ended, instead of waiting out the deadline.
+wait_running() {
+  local what=$2 status=0
+  wait_for "$1" "$what" running "${@:3}" || status=$?
+  ((status == 2)) && fail "the program $(program_state) while waiting for $what"
+  return "$status"
 }
 
 stop_all() {
@@ -308,6 +321,7 @@ expect_turning() {
   local name=$1 exclude=${2:-} try first steps=
   for try in 1 2 3 4 5; do
     if ! shoot "$name-$try-a" || ! sleep 0.1 || ! shoot "$name-$try-b"; then
+      alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
       fail "cannot take screenshots"
     fi
     match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
