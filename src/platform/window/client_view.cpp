@@ -121,6 +121,17 @@ ULONG ClientView::BlankRgb() const {
 }
 
 bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
+  return ViewIndexed([&out](const driver::IndexedView& view) {
+    out.lookup = *view.lookup;
+    out.animations = view.animations;
+    out.width = view.width;
+    out.height = view.height;
+    out.indices.assign(view.indices,
+                       view.indices + static_cast<std::size_t>(view.width) * view.height);
+  });
+}
+
+bool ClientView::ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const {
   std::array<ULONG, 256> lookup;
   {
     std::lock_guard lock(mutex_);
@@ -129,11 +140,8 @@ bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
   const ULONG animations = animations_;
   std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
-  out.lookup = lookup;
-  out.animations = animations;
-  out.width = surface_->width;
-  out.height = surface_->height;
-  out.indices = surface_->pels;
+  read(driver::IndexedView{surface_->width, surface_->height, surface_->pels.data(), &lookup,
+                           animations});
   return true;
 }
 
