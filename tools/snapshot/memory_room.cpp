@@ -13,9 +13,9 @@ namespace snapshot {
 namespace {
 
 constexpr std::uint64_t kMiB = 1 << 20;
-// Besides the picture: the program's threads' stacks, code and small heap, as measured at 1x1
-// with the least address space it runs in, and a margin.
-constexpr std::uint64_t kAddressReserve = 96 * kMiB;
+// Besides the picture: the threads' stacks yet to come, the program's heap and a margin (at 1x1
+// the tool runs in 12 MB more than it has mapped when it checks).
+constexpr std::uint64_t kAddressReserve = 64 * kMiB;
 constexpr std::uint64_t kResidentReserve = 32 * kMiB;
 // Larger limits mean none.
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 60;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <system_error>
 
 #include "interrupt.h"
 
@@ -26,6 +27,10 @@ void OnTerminate() {
     }
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
+  } catch (const std::system_error& error) {
+    // A thread whose stack could not be had.
+    outOfMemory = error.code() == std::errc::resource_unavailable_try_again ||
+                  error.code() == std::errc::not_enough_memory;
   } catch (...) {
   }
   if (outOfMemory) {

@@ -1,6 +1,6 @@
 // The last resort for an allocation that fails outside the job's own error handling (on one of
-// the program's threads, say): the one line, the unfinished file removed and status 2, where an
-// uncaught std::bad_alloc would abort.
+// the program's threads, say), or a thread that cannot get its stack: the one line, the unfinished
+// file removed and status 2, where the uncaught exception would abort.
 #pragma once
 
 #include <string>
