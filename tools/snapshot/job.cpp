@@ -90,18 +90,20 @@ bool Job::ViewPels(HeadlessDriver& display, const std::function<void(const Pictu
   const bool read = display.ViewClient([&](const platform::driver::IndexedView& view) {
     current = view.width == options_.width && view.height == options_.height &&
               view.animations == animations_;
-    if (current) use(Picture{view.width, view.height, view.indices, &lookup_});
+    if (current) use(Picture{view.width, view.height, view.indices, &lookup_, view.drawings});
   });
   return read && current;
 }
 
 bool Job::StillDrawn(HeadlessDriver& display) {
-  std::uint64_t now = 0;
+  bool same = false;
   return ViewPels(display,
                   [&](const Picture& p) {
-                    now = Fingerprint(p.indices, static_cast<std::size_t>(p.width) * p.height);
+                    same = p.drawings == drawings_ ||
+                           Fingerprint(p.indices, static_cast<std::size_t>(p.width) * p.height) ==
+                               drawn_;
                   }) &&
-         now == drawn_;
+         same;
 }
 
 // The client area once the first drawing pass for the window's size is done. The pels stay
@@ -120,6 +122,7 @@ std::string Job::TakeDrawing(HeadlessDriver& display) {
   animations_ = client.animations;
   if (!ViewPels(display, [&](const Picture& p) {
         drawn_ = Fingerprint(p.indices, static_cast<std::size_t>(p.width) * p.height);
+        drawings_ = p.drawings;
       })) {
     return "the client area changed after it was shown";
   }

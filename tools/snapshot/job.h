@@ -52,7 +52,8 @@ class Job {
   // be read or are no longer those the program presented last.
   bool ViewPels(platform::driver::HeadlessDriver& display,
                 const std::function<void(const Picture&)>& use);
-  // Whether the pels are still those of the drawing taken.
+  // Whether the pels are still those of the drawing taken: at once while nothing drew, else
+  // by their fingerprint.
   bool StillDrawn(platform::driver::HeadlessDriver& display);
   // Ends the process on the watchdog's behalf.
   [[noreturn]] void Expire();
@@ -63,6 +64,7 @@ class Job {
   const std::uint64_t needed_;
   std::unique_ptr<BYTE[]> row_;  // scratch for one row of RGB
   std::uint64_t drawn_ = 0;      // the drawn client area's fingerprint
+  ULONG drawings_ = 0;           // the client's count of drawings when it was taken
   Lookup lookup_{};              // the colours shown now
   ULONG state_ = 0;              // ticks the ring has turned, modulo its period
   ULONG animations_ = 0;         // palette animations shown, as last read

@@ -16,6 +16,7 @@ struct Picture {
   LONG height = 0;
   const BYTE* indices = nullptr;  // width x height
   const Lookup* lookup = nullptr;
+  ULONG drawings = 0;  // the client's count of drawings (see IndexedView)
 };
 
 // A 64-bit hash of count indices, to tell without a copy whether they are still what they were.

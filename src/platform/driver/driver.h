@@ -60,6 +60,8 @@ struct IndexedView {
   const BYTE* indices = nullptr;  // top row first
   const std::array<ULONG, 256>* lookup = nullptr;
   ULONG animations = 0;
+  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels.
+  ULONG drawings = 0;
 };
 
 // What a driver may ask of the client a frame shows. Main thread only.

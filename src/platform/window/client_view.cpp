@@ -24,6 +24,7 @@ bool ClientView::Resize(LONG width, LONG height) {
     // resize draws the client afresh anyway.
     s.Reset(0, 0);
     width_ = height_ = 0;
+    ++drawings_;
     if (!fresh.Reset(width, height)) return false;
   }
   const LONG rows = std::min(height, s.height);
@@ -35,6 +36,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   s.pels = std::move(fresh.pels);
   s.width = width_ = width;
   s.height = height_ = height;
+  ++drawings_;
   changed_ = true;
   return true;
 }
@@ -43,6 +45,7 @@ void ClientView::Erase() {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
+  ++drawings_;
   changed_ = true;
 }
 
@@ -66,6 +69,7 @@ LONG ClientView::Realize(HPAL palette) {
 }
 
 void ClientView::Drawn() {
+  ++drawings_;
   changed_ = true;
   driver_.Wake();
 }
@@ -141,7 +145,7 @@ bool ClientView::ViewIndexed(const std::function<void(const driver::IndexedView&
   std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
   read(driver::IndexedView{surface_->width, surface_->height, surface_->pels.data(), &lookup,
-                           animations});
+                           animations, drawings_});
   return true;
 }
 

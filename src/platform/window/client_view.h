@@ -58,6 +58,7 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   ULONG shownVersion_ = 0;
   ULONG shownAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
+  std::atomic<ULONG> drawings_{0};
   std::atomic<bool> changed_{false};
 };
 
