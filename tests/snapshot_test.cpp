@@ -461,4 +461,36 @@ TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
   }
 }
 
+// Large enough that the shared compressed indices span many table resets and every code size:
+// each frame still decodes to the drawn indices under its own colours, and a GIF written to a
+// pipe, whose indices are kept in memory rather than read back, has the same bytes.
+TEST(SnapshotGif, EachFrameOfALargeLoopDecodesToTheFigureAndAPipeGetsTheSameBytes) {
+  Scratch dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = dir.path() / "large.gif";
+  const ToolRun run = RunTool({"--size", "900x700", "--gif", file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ToolRun piped = RunTool({"--size", "900x700", "--gif", "-"}, ToolOptions{}.Piped());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == ReadText(file)) << piped.out.size() << " bytes through the pipe";
+  Gif gif(file);
+  ASSERT_NE(gif.file, nullptr);
+  ASSERT_EQ(gif.file->ImageCount, 147);
+  const std::vector<BYTE> indices = FigureIndices(900, 700);
+  for (int k = 0; k < gif.file->ImageCount; ++k) {
+    const SavedImage& frame = gif.file->SavedImages[k];
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), frame.RasterBits)) << "frame " << k;
+    const ColorMapObject* map = frame.ImageDesc.ColorMap;
+    ASSERT_NE(map, nullptr) << "frame " << k;
+    ASSERT_EQ(map->ColorCount, 256) << "frame " << k;
+    const std::array<ULONG, 256> lookup = ExpectedLookup(k);
+    int wrong = 0;
+    for (int i = 0; i < 256; ++i) {
+      const GifColorType c = map->Colors[i];
+      wrong += ((ULONG{c.Red} << 16) | (ULONG{c.Green} << 8) | c.Blue) != lookup[i];
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << k << ": colours unlike the ring's";
+  }
+}
+
 }  // namespace
