@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tool_run.h"
@@ -125,6 +126,18 @@ std::string MountFull(const fs::path& dir, std::size_t room) {
   return {};
 }
 
+// An old file, full/out.png, on a tiny file system with every page taken: the old picture has
+// one, the filler the other three. The target's name.
+std::string OnFullDisk(const fs::path& dir, std::string& skip) {
+  fs::create_directory(dir / "full");
+  skip = MountFull(dir / "full", 16384);
+  if (skip.empty()) {
+    WriteText(dir / "full" / "out.png", "old");
+    WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
+  }
+  return (dir / "full" / "out.png").string();
+}
+
 // The old file and its second name on a tiny file system with room for the new picture's pages
 // and one more: enough for the finished copy, not for the file as well. The target's name.
 std::string LinkedOnFullDisk(const fs::path& dir, std::size_t pages, const char* name,
@@ -162,7 +175,7 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
     EXPECT_EQ(Listing(dir), expected) << what;
   };
   const std::string size = std::to_string(picture.size());
-  const std::vector<TargetCase> cases = {
+  std::vector<TargetCase> cases = {
       {"a new file gets a new file's mode",
        "--png",
        [](const fs::path& dir, std::string&) { return (dir / "out.png").string(); },
@@ -343,44 +356,13 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
        }},
       {"a full file system",
        "--png",
-       [](const fs::path& dir, std::string& skip) {
-         fs::create_directory(dir / "full");
-         skip = MountFull(dir / "full", 16384);
-         if (skip.empty()) {
-           WriteText(dir / "full" / "out.png", "old");
-           // Every page taken: the old picture has one, the filler the other three.
-           WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
-         }
-         return (dir / "full" / "out.png").string();
-       },
+       [](const fs::path& dir, std::string& skip) { return OnFullDisk(dir, skip); },
        {},
        "No space left on device",
        [&](const fs::path& dir, const ToolRun&, const std::string& what) {
          EXPECT_EQ(ReadText(dir / "full" / "out.png"), "old") << what;
          EXPECT_EQ(Listing(dir / "full").size(), 2u) << what;
          umount((dir / "full").c_str());
-       }},
-      // A file with a second name is written over in place: room for the new picture must be
-      // there twice, for the finished copy and in the file, before its first byte changes.
-      {"a file with a second name on a file system with room for one copy",
-       "--png",
-       [&](const fs::path& dir, std::string& skip) {
-         return LinkedOnFullDisk(dir, Pages(picture.size()), "out.png", skip);
-       },
-       {},
-       "No space left on device",
-       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
-         ExpectLinkedOld(dir / "full", "out.png", what);
-       }},
-      {"a GIF with a second name on a file system with room for one copy",
-       "--gif",
-       [&](const fs::path& dir, std::string& skip) {
-         return LinkedOnFullDisk(dir, Pages(gifPicture.size()), "out.gif", skip);
-       },
-       {},
-       "No space left on device",
-       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
-         ExpectLinkedOld(dir / "full", "out.gif", what);
        }},
       {"a larger GIF over a small one with a backup name, on an 800 KiB file system",
        "--gif",
@@ -425,13 +407,8 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
       {"a symbolic link to a file on a full file system",
        "--png",
        [](const fs::path& dir, std::string& skip) {
-         fs::create_directory(dir / "full");
-         skip = MountFull(dir / "full", 16384);
-         if (skip.empty()) {
-           WriteText(dir / "full" / "out.png", "old");
-           WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
-           fs::create_symlink("full/out.png", dir / "link.png");
-         }
+         OnFullDisk(dir, skip);
+         fs::create_symlink("full/out.png", dir / "link.png");
          return (dir / "link.png").string();
        },
        {},
@@ -473,6 +450,24 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
          nothingElse(dir, {"mine.png 4"}, what);
        }},
   };
+  // A file with a second name is written over in place: room for the new picture must be there
+  // twice, for the finished copy and in the file, before its first byte changes.
+  for (const auto& [format, bytes, name] :
+       {std::tuple{"--png", &picture, "out.png"}, std::tuple{"--gif", &gifPicture, "out.gif"}}) {
+    const std::size_t pages = Pages(bytes->size());
+    cases.push_back({format == std::string("--png")
+                         ? "a file with a second name on a file system with room for one copy"
+                         : "a GIF with a second name on a file system with room for one copy",
+                     format,
+                     [pages, name](const fs::path& dir, std::string& skip) {
+                       return LinkedOnFullDisk(dir, pages, name, skip);
+                     },
+                     {},
+                     "No space left on device",
+                     [name](const fs::path& dir, const ToolRun&, const std::string& what) {
+                       ExpectLinkedOld(dir / "full", name, what);
+                     }});
+  }
   for (const auto& c : cases) {
     Scratch dir;
     ASSERT_FALSE(dir.path().empty());
