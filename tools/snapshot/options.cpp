@@ -79,10 +79,20 @@ const char kUsage[] =
     "  --help               show this text and exit\n"
     "\n"
     "A regular FILE is replaced only once the picture is complete, keeping its\n"
-    "mode; a symbolic link is followed; a device, a FIFO or \"-\" (standard\n"
-    "output) is written directly. Exit status: 0 on success, 2 on a bad\n"
-    "argument or when the picture cannot be made or written, 128 + the signal\n"
-    "when interrupted (the unfinished file is removed).\n";
+    "mode; one with other names (hard links) is written over in place, once\n"
+    "complete and once the disk has room for it, so that every name keeps\n"
+    "either the old picture or the new one. A FILE the user may not write is\n"
+    "left alone. A symbolic link is followed; a device, a FIFO or \"-\"\n"
+    "(standard output) is written directly.\n"
+    "\n"
+    "The picture takes about one byte of memory a pel (a GIF to a pipe or\n"
+    "device up to 2.5); one that does not fit in the address-space or data\n"
+    "limit, the control group's memory limit or the memory available is\n"
+    "refused before the program starts.\n"
+    "\n"
+    "Exit status: 0 on success, 2 on a bad argument or when the picture cannot\n"
+    "be made or written, 128 + the signal when interrupted (the unfinished\n"
+    "file is removed).\n";
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;
