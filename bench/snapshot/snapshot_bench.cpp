@@ -1,15 +1,17 @@
 // huewhirl-snapshot at scale, an older build of it measured in the same run: the peak resident
 // memory and time of an 8192x8192 PNG, and the time of a 4096x4096 GIF against its floor, one
 // frame's compression and writing the file's bytes. Each tool runs as its users run it, a process
-// of its own; wait4 gives its peak.
+// of its own; wait4 gives its peak. The new tool runs --repeat times (default 3) and its fastest
+// run counts, as for the floors; the old one once, since it takes half a minute a picture.
 //
-//   huewhirl_snapshot_bench --old OLD_TOOL [--new NEW_TOOL] [--dir DIRECTORY]
+//   huewhirl_snapshot_bench --old OLD_TOOL [--new NEW_TOOL] [--dir DIRECTORY] [--repeat N]
 #include <gif_lib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,7 @@ struct Run {
   std::uintmax_t bytes = 0;
 };
 
-Run RunTool(const std::string& tool, const std::vector<std::string>& args, const fs::path& out) {
+Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const fs::path& out) {
   std::vector<std::string> all{tool};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -61,6 +63,19 @@ Run RunTool(const std::string& tool, const std::vector<std::string>& args, const
   run.bytes = fs::file_size(out, ignored);
   fs::remove(out, ignored);
   return run;
+}
+
+// The fastest of times runs, with the largest peak.
+Run RunTool(int times, const std::string& tool, const std::vector<std::string>& args,
+            const fs::path& out) {
+  Run best = RunOnce(tool, args, out);
+  for (int i = 1; i < times; ++i) {
+    const Run run = RunOnce(tool, args, out);
+    best.ok &= run.ok;
+    best.seconds = std::min(best.seconds, run.seconds);
+    best.peakMb = std::max(best.peakMb, run.peakMb);
+  }
+  return best;
 }
 
 // The fastest of a few: what the machine can do, without the noise of one run.
@@ -111,7 +126,7 @@ double LzwFrame(const std::vector<BYTE>& indices) {
 double Writing(const fs::path& dir, std::uintmax_t count) {
   const fs::path file = dir / "huewhirl-bench-write";
   std::vector<char> block(1 << 20, 'w');
-  const double seconds = Best(2, [&] {
+  const double seconds = Best(3, [&] {
     std::FILE* out = std::fopen(file.c_str(), "wb");
     for (std::uintmax_t left = count; out != nullptr && left > 0;) {
       const std::size_t now =
@@ -135,11 +150,13 @@ double Writing(const fs::path& dir, std::uintmax_t count) {
 int main(int argc, char** argv) {
   std::string oldTool, newTool = HUEWHIRL_SNAPSHOT;
   fs::path dir = fs::temp_directory_path();
+  int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--old") oldTool = argv[i + 1];
     if (option == "--new") newTool = argv[i + 1];
     if (option == "--dir") dir = argv[i + 1];
+    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
   }
   if (oldTool.empty()) {
     std::fprintf(stderr, "usage: %s --old OLD_TOOL [--new NEW_TOOL] [--dir DIRECTORY]\n", argv[0]);
@@ -155,20 +172,24 @@ int main(int argc, char** argv) {
     const char* name;
     const std::string& path;
     double frame;
+    int times;
   };
   for (const Tool& tool :
-       {Tool{"before", oldTool, giflibFrame}, Tool{"after", newTool, lzwFrame}}) {
-    std::printf("%s (%s):\n", tool.name, tool.path.c_str());
-    const Run p = RunTool(tool.path, {"--size", "8192x8192", "--png", png.string()}, png);
+       {Tool{"before", oldTool, giflibFrame, 1}, Tool{"after", newTool, lzwFrame, repeat}}) {
+    std::printf("%s (%s), best of %d:\n", tool.name, tool.path.c_str(), tool.times);
+    const Run p =
+        RunTool(tool.times, tool.path, {"--size", "8192x8192", "--png", png.string()}, png);
     std::printf("  snapshot png 8192x8192: %.0f MB peak, %.2f s (%.2f bytes a pel)%s\n", p.peakMb,
                 p.seconds, p.peakMb * 1e6 / (8192.0 * 8192.0), p.ok ? "" : " FAILED");
-    const Run g = RunTool(tool.path, {"--size", "4096x4096", "--gif", gif.string()}, gif);
+    const Run g =
+        RunTool(tool.times, tool.path, {"--size", "4096x4096", "--gif", gif.string()}, gif);
     const double writing = Writing(dir, g.bytes);
     std::printf(
-        "  snapshot gif 4096x4096: %.2f s (one frame's compression %.3f s, writing %.2f s); "
-        "%.0f MB file, %.0f MB peak; %.2f x (2 x compression + writing)%s\n",
-        g.seconds, tool.frame, writing, static_cast<double>(g.bytes) / 1e6, g.peakMb,
-        g.seconds / (2 * tool.frame + writing), g.ok ? "" : " FAILED");
+        "  snapshot gif 4096x4096: %.2f s (one frame's compression %.3f s, writing %.2f s)%s\n"
+        "    %.0f MB file, %.0f MB peak; %.2f x (compression + writing), %.2f x (2 x compression "
+        "+ writing)\n",
+        g.seconds, tool.frame, writing, g.ok ? "" : " FAILED", static_cast<double>(g.bytes) / 1e6,
+        g.peakMb, g.seconds / (tool.frame + writing), g.seconds / (2 * tool.frame + writing));
     failures += !p.ok + !g.ok;
   }
   return failures == 0 ? 0 : 1;

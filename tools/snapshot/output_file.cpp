@@ -221,6 +221,24 @@ bool OutputFile::WriteAgain(std::uint64_t offset, std::uint64_t count) {
     failure_ = errno != 0 ? errno : EIO;
     return false;
   }
+  // Within the file, by the kernel: the bytes need not come out to this process and back.
+  const int fd = fileno(stream_);
+  auto from = static_cast<off_t>(offset);
+  errno = 0;
+  while (count > 0) {
+    const ssize_t copied = copy_file_range(fd, &from, fd, nullptr, count, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    written_ += static_cast<std::uint64_t>(copied);
+    count -= static_cast<std::uint64_t>(copied);
+  }
+  offset = static_cast<std::uint64_t>(from);
+  if (count == 0) return true;
+  // File systems that cannot (or a copy that stopped early): a write says why, if it fails.
+  if (errno == EFBIG || errno == ENOSPC || errno == EDQUOT || errno == EIO) {
+    failure_ = errno;
+    return false;
+  }
   std::vector<char> buffer(std::min<std::uint64_t>(count, 1 << 20));
   while (count > 0) {
     const ssize_t got =
