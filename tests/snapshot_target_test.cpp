@@ -17,7 +17,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "tool_run.h"
@@ -452,13 +451,21 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
   };
   // A file with a second name is written over in place: room for the new picture must be there
   // twice, for the finished copy and in the file, before its first byte changes.
-  for (const auto& [format, bytes, name] :
-       {std::tuple{"--png", &picture, "out.png"}, std::tuple{"--gif", &gifPicture, "out.gif"}}) {
-    const std::size_t pages = Pages(bytes->size());
-    cases.push_back({format == std::string("--png")
-                         ? "a file with a second name on a file system with room for one copy"
-                         : "a GIF with a second name on a file system with room for one copy",
-                     format,
+  struct Linked {
+    const char* what;
+    const char* format;
+    const std::string* picture;
+    const char* name;
+  };
+  for (const Linked& linked :
+       {Linked{"a file with a second name on a file system with room for one copy", "--png",
+               &picture, "out.png"},
+        Linked{"a GIF with a second name on a file system with room for one copy", "--gif",
+               &gifPicture, "out.gif"}}) {
+    const std::size_t pages = Pages(linked.picture->size());
+    const char* name = linked.name;
+    cases.push_back({linked.what,
+                     linked.format,
                      [pages, name](const fs::path& dir, std::string& skip) {
                        return LinkedOnFullDisk(dir, pages, name, skip);
                      },
