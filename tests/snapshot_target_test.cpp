@@ -115,9 +115,12 @@ std::string Name(std::size_t length) {
 // A tiny file system of its own at dir, in a mount namespace of this process: the tool then
 // runs out of room while it writes. Empty, or why it cannot be had.
 std::string MountFull(const fs::path& dir, std::size_t room) {
-  static const bool own =
-      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  if (!own) return std::string("no mount namespace here: ") + std::strerror(errno);
+  // Tried once; the reason is kept for every row that asks again.
+  static const std::string refused =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+          ? std::string()
+          : std::string("no mount namespace here: ") + std::strerror(errno);
+  if (!refused.empty()) return refused;
   const std::string options = "size=" + std::to_string(room) + ",mode=0755";
   if (mount("huewhirl-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
