@@ -30,7 +30,7 @@ if(TARGET huewhirl)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT Runtime)
   install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT Runtime)
-  huewhirl_man_page(huewhirl.6 Runtime)
+  huewhirl_man_page(huewhirl.1 Runtime)
 endif()
 
 if(TARGET huewhirl-snapshot)
@@ -40,13 +40,27 @@ if(TARGET huewhirl-snapshot)
 endif()
 
 # The display hack where screen saver daemons look: the program among their hacks, its settings
-# description (label and text) for their settings dialog, and its manual page in section 6.
+# description (label, text and settings) for their settings dialog, its entry in the desktop's
+# screen saver list, and its manual page in section 6, beside theirs.
 if(TARGET huewhirl-saver)
   list(APPEND huewhirl_components Saver)
   install(TARGETS huewhirl-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
           COMPONENT Saver)
   install(FILES ${huewhirl_data}/huewhirl-saver.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT Saver)
+  # The desktop's screen saver list (as Debian's own hacks have it) names the program by its full
+  # path, known only when installing: the prefix may be given then (--prefix, CPack's /usr).
+  set(saver_desktop ${PROJECT_BINARY_DIR}/huewhirl-saver.desktop)
+  install(CODE "
+    set(libexec \"${CMAKE_INSTALL_LIBEXECDIR}\")
+    if(NOT IS_ABSOLUTE \"\${libexec}\")
+      set(libexec \"\${CMAKE_INSTALL_PREFIX}/\${libexec}\")
+    endif()
+    set(HUEWHIRL_SAVER_PATH \"\${libexec}/xscreensaver/huewhirl-saver\")
+    configure_file(${huewhirl_data}/huewhirl-saver.desktop.in ${saver_desktop} @ONLY)"
+    COMPONENT Saver)
+  install(FILES ${saver_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers
+          COMPONENT Saver)
   huewhirl_man_page(huewhirl-saver.6 Saver)
 endif()
 

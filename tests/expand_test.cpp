@@ -133,11 +133,33 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
       << "growing keeps the pels anchored bottom-left";
   EXPECT_EQ(view.Size().cx, 3);
   EXPECT_EQ(view.Size().cy, 3);
+  // In place, the same pels; the count of drawings moves with every change of them only.
+  auto viewed = [&] {
+    platform::driver::IndexedView seen;
+    std::vector<BYTE> pels;
+    EXPECT_TRUE(view.ViewIndexed([&](const platform::driver::IndexedView& v) {
+      seen = v;
+      pels.assign(v.indices, v.indices + static_cast<std::size_t>(v.width) * v.height);
+    }));
+    return std::pair{seen.drawings, pels};
+  };
+  const auto [drawings, pels] = viewed();
+  EXPECT_EQ(pels, read.indices);
+  view.PaletteAnimated(palette);
+  EXPECT_EQ(view.Realize(palette), 0);
+  EXPECT_EQ(viewed().first, drawings) << "colours moved, pels stayed";
+  view.Drawn();
+  EXPECT_EQ(viewed().first, drawings + 1) << "a pass drew";
+  view.Erase();
+  EXPECT_EQ(viewed().first, drawings + 2) << "erased";
+  ASSERT_TRUE(view.Resize(4, 3));
+  EXPECT_EQ(viewed().first, drawings + 3) << "resized";
   {
     auto& surface = *view.surface();
     std::lock_guard lock(surface.mutex);  // as a drawing pass holds it
-    EXPECT_FALSE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+    EXPECT_FALSE(view.Expand(out.data(), 4 * sizeof(ULONG), 4, 3));
     EXPECT_FALSE(view.ReadIndexed(read));
+    EXPECT_FALSE(view.ViewIndexed([](const platform::driver::IndexedView&) {}));
   }
   GpiDeletePalette(palette);
 }

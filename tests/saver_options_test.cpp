@@ -1,46 +1,91 @@
-// The display hack's command line: what each argument list selects, and what is refused.
+// The display hack's command line and environment: what each argument list selects, which window
+// that names with and without a daemon's XSCREENSAVER_WINDOW, and what is refused.
 #include "driver/saver/saver_options.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using platform::driver::saver::ChooseWindow;
+using platform::driver::saver::kDefaultDelayUs;
 using platform::driver::saver::ParseSaverOptions;
 using platform::driver::saver::ParseWindowId;
 using platform::driver::saver::SaverOptions;
 using platform::driver::saver::Target;
+using platform::driver::saver::WindowChoice;
+using platform::driver::saver::WindowSource;
 
 struct Accepted {
   std::vector<std::string> args;
   Target target;
-  unsigned long windowId;
-  bool help;
+  unsigned long windowId = 0;
+  bool help = false;
+  std::string display = "";
+  bool fps = false;
+  long delayUs = kDefaultDelayUs;
 };
 
-TEST(SaverOptions, SelectsTheWindowAndHelp) {
+TEST(SaverOptions, SelectsTheWindowAndSettings) {
   const Accepted cases[] = {
-      {{}, Target::OwnWindow, 0, false},
-      {{"--window"}, Target::OwnWindow, 0, false},
-      {{"--root"}, Target::Root, 0, false},
-      {{"-root"}, Target::Root, 0, false},
-      {{"--window-id", "12345"}, Target::WindowId, 12345, false},
-      {{"--window-id", "0x2A00007"}, Target::WindowId, 0x2A00007, false},
-      {{"-window-id", "0XfF"}, Target::WindowId, 0xFF, false},
-      {{"--window-id=0x10"}, Target::WindowId, 0x10, false},
-      {{"--window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFul, false},
+      {{}, Target::OwnWindow},
+      {{"--window"}, Target::OwnWindow},
+      {{"-window"}, Target::OwnWindow},
+      {{"--root"}, Target::Root},
+      {{"-root"}, Target::Root},
+      {{"--root", "--root"}, Target::Root},
+      {{"--window-id", "12345"}, Target::WindowId, 12345},
+      {{"--window-id", "0x2A00007"}, Target::WindowId, 0x2A00007},
+      {{"-window-id", "0XfF"}, Target::WindowId, 0xFF},
+      {{"--window-id=0x10"}, Target::WindowId, 0x10},
+      {{"-window-id=16"}, Target::WindowId, 16},
+      {{"--window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFul},
+      {{"--window-id", "0777"}, Target::WindowId, 777},
+      // A daemon's preview: the configured line with the preview window added.
+      {{"--root", "--window-id", "0x600e22"}, Target::WindowId, 0x600e22},
+      {{"-window-id", "0x600e22", "-root"}, Target::WindowId, 0x600e22},
+      {{"--window", "--window-id", "7"}, Target::WindowId, 7},
+      {{"--root", "--window", "--window-id", "7"}, Target::WindowId, 7},
+      {{"--window-id", "0x10", "--window-id", "16"}, Target::WindowId, 16},
       {{"--help"}, Target::OwnWindow, 0, true},
+      {{"-help"}, Target::OwnWindow, 0, true},
       {{"-h"}, Target::OwnWindow, 0, true},
       {{"--root", "--help"}, Target::Root, 0, true},
+      {{"-display", ":3"}, Target::OwnWindow, 0, false, ":3"},
+      {{"--display", "host:1.0", "-root"}, Target::Root, 0, false, "host:1.0"},
+      {{"--display=:0"}, Target::OwnWindow, 0, false, ":0"},
+      {{"-fps"}, Target::OwnWindow, 0, false, "", true},
+      {{"--root", "--fps"}, Target::Root, 0, false, "", true},
+      {{"-delay", "1000"}, Target::OwnWindow, 0, false, "", false, 1000},
+      {{"--delay=1000000"}, Target::OwnWindow, 0, false, "", false, 1000000},
+      {{"--delay", "35000", "--fps", "--delay", "40000"},
+       Target::OwnWindow,
+       0,
+       false,
+       "",
+       true,
+       40000},
+      {{"-root", "-delay", "20000", "-fps", "-display", ":1", "-window-id", "9"},
+       Target::WindowId,
+       9,
+       false,
+       ":1",
+       true,
+       20000},
   };
   for (const Accepted& c : cases) {
     SaverOptions options;
     options.windowId = 99;  // must be reset
+    options.delayUs = 5;
     std::string error;
     ASSERT_TRUE(ParseSaverOptions(c.args, &options, &error))
         << testing::PrintToString(c.args) << ": " << error;
-    EXPECT_EQ(options.target, c.target) << testing::PrintToString(c.args);
-    EXPECT_EQ(options.windowId, c.windowId) << testing::PrintToString(c.args);
-    EXPECT_EQ(options.help, c.help) << testing::PrintToString(c.args);
+    const std::string where = testing::PrintToString(c.args);
+    EXPECT_EQ(options.target, c.target) << where;
+    EXPECT_EQ(options.windowId, c.windowId) << where;
+    EXPECT_EQ(options.help, c.help) << where;
+    EXPECT_EQ(options.display, c.display) << where;
+    EXPECT_EQ(options.fps, c.fps) << where;
+    EXPECT_EQ(options.delayUs, c.delayUs) << where;
     EXPECT_TRUE(error.empty());
   }
 }
@@ -53,24 +98,42 @@ struct Refused {
 TEST(SaverOptions, RefusesWithOneLineReason) {
   const Refused cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
       {{"root"}, "unknown option 'root'"},
+      {{"--root", "extra"}, "unknown option 'extra'"},
       {{"--root=1"}, "unknown option"},
+      {{"--fps=1"}, "unknown option"},
       {{"--help=yes"}, "unknown option"},
+      {{"-"}, "unknown option '-'"},
+      {{"--"}, "unknown option '--'"},
       {{"--window-id"}, "needs a window id"},
       {{"--window-id", ""}, "not a window id: ''"},
       {{"--window-id", "0"}, "not a window id"},
       {{"--window-id", "0x"}, "not a window id"},
       {{"--window-id", "12ab"}, "not a window id: '12ab'"},
+      {{"--window-id", "12abc"}, "not a window id: '12abc'"},
       {{"--window-id", "-5"}, "not a window id"},
       {{"--window-id", "+5"}, "not a window id"},
       {{"--window-id", " 5"}, "not a window id"},
       {{"--window-id", "0x1g"}, "not a window id"},
       {{"--window-id", "4294967296"}, "not a window id"},
+      {{"--window-id", "99999999999"}, "not a window id"},
       {{"--window-id", "0x100000000"}, "not a window id"},
       {{"--window-id=abc"}, "not a window id: 'abc'"},
+      {{"--window-id", "5", "--window-id", "6"}, "two windows to draw in"},
       {{"--root", "--window"}, "more than one window"},
-      {{"--window-id", "5", "--root"}, "more than one window"},
-      {{"--root", "--root"}, "more than one window"},
+      {{"-window", "-root"}, "more than one window"},
+      {{"-display"}, "needs an X display name"},
+      {{"--display="}, "needs an X display name"},
+      {{"--display", ""}, "needs an X display name"},
+      {{"-delay"}, "needs a delay"},
+      {{"--delay", "999"}, "not a delay: '999'"},
+      {{"--delay", "1000001"}, "not a delay"},
+      {{"--delay", "0"}, "not a delay"},
+      {{"--delay", "-20000"}, "not a delay"},
+      {{"--delay", "20ms"}, "not a delay"},
+      {{"--delay", "99999999999999999999999"}, "not a delay"},
+      {{"--delay="}, "not a delay: ''"},
   };
   for (const Refused& c : cases) {
     SaverOptions options;
@@ -93,6 +156,53 @@ TEST(SaverOptions, WindowIdsInDecimalAndHex) {
   id = 7;
   EXPECT_FALSE(ParseWindowId("0x0", &id));
   EXPECT_EQ(id, 7ul);  // untouched when refused
+}
+
+struct Chosen {
+  std::vector<std::string> args;
+  const char* daemonWindow;  // XSCREENSAVER_WINDOW, null when unset
+  WindowSource source;
+  unsigned long id;
+};
+
+TEST(SaverOptions, ChoosesTheWindowFromOptionsAndDaemon) {
+  const Chosen cases[] = {
+      {{}, nullptr, WindowSource::Own, 0},
+      {{}, "0x400001", WindowSource::Own, 0},
+      {{"--window"}, "0x400001", WindowSource::Own, 0},
+      {{"--root"}, nullptr, WindowSource::Root, 0},
+      {{"--root"}, "", WindowSource::Root, 0},
+      {{"--root"}, "0x400001", WindowSource::Daemon, 0x400001},
+      {{"-root"}, "4194305", WindowSource::Daemon, 0x400001},
+      {{"--window-id", "0x2a"}, nullptr, WindowSource::Given, 0x2a},
+      // The daemon's preview names its window twice; an explicit id wins either way.
+      {{"--root", "--window-id", "0x600e22"}, "0x600e22", WindowSource::Given, 0x600e22},
+      {{"--root", "--window-id", "0x600e22"}, "0x500001", WindowSource::Given, 0x600e22},
+      {{"--window-id", "0x2a"}, "not-an-id", WindowSource::Given, 0x2a},
+  };
+  for (const Chosen& c : cases) {
+    const std::string where = testing::PrintToString(c.args) + " XSCREENSAVER_WINDOW=" +
+                              (c.daemonWindow != nullptr ? c.daemonWindow : "(unset)");
+    SaverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSaverOptions(c.args, &options, &error)) << where << ": " << error;
+    WindowChoice choice;
+    choice.id = 99;  // must be reset
+    ASSERT_TRUE(ChooseWindow(options, c.daemonWindow, &choice, &error)) << where << ": " << error;
+    EXPECT_EQ(choice.source, c.source) << where;
+    EXPECT_EQ(choice.id, c.id) << where;
+  }
+}
+
+TEST(SaverOptions, RefusesADaemonWindowThatIsNoId) {
+  for (const char* bad : {"not-an-id", "0", "0x", "12ab", " 0x400001", "4294967296"}) {
+    SaverOptions options;
+    options.target = Target::Root;
+    WindowChoice choice;
+    std::string error;
+    EXPECT_FALSE(ChooseWindow(options, bad, &choice, &error)) << bad;
+    EXPECT_EQ(error, std::string("XSCREENSAVER_WINDOW is not a window id: '") + bad + "'");
+  }
 }
 
 }  // namespace

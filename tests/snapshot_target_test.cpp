@@ -34,19 +34,44 @@ using testing_support::ToolRun;
 using testing_support::WriteText;
 
 // Larger than a stdio buffer, so that writing fails inside the encoders, not only at the end.
-std::vector<std::string> Arguments(const std::string& format, const std::string& target) {
-  return {"--size", format == "--png" ? "640x480" : "64x48", format, target};
+std::vector<std::string> Arguments(const std::string& format, const std::string& target,
+                                   const char* size = nullptr) {
+  if (size == nullptr) size = format == "--png" ? "640x480" : "64x48";
+  return {"--size", size, format, target};
 }
 
-// The PNG as the tool writes it to a new file: every other target must get the same bytes.
+// The picture as the tool writes it to a new file: every other target must get the same bytes.
+std::string PictureOf(const std::string& format, const char* size = nullptr) {
+  Scratch dir;
+  const fs::path file = dir.path() / "reference";
+  const ToolRun run = RunTool(Arguments(format, file.string(), size));
+  return run.status == 0 ? ReadText(file) : std::string();
+}
+
 const std::string& Picture() {
-  static const std::string picture = [] {
-    Scratch dir;
-    const fs::path file = dir.path() / "reference.png";
-    const ToolRun run = RunTool(Arguments("--png", file.string()));
-    return run.status == 0 ? ReadText(file) : std::string();
-  }();
+  static const std::string picture = PictureOf("--png");
   return picture;
+}
+
+std::size_t Pages(std::size_t bytes) {
+  return (bytes + 4095) / 4096;
+}
+
+// The one line for a target that cannot be written. A long name is shortened in the middle.
+void ExpectCannotWrite(const ToolRun& run, const std::string& target, const std::string& reason,
+                       const std::string& what) {
+  EXPECT_EQ(run.status, 2) << what;
+  const std::string start = "huewhirl-snapshot: cannot write \"";
+  const std::string end = "\": " + reason + "\n";
+  if (target.size() <= 64) {
+    EXPECT_EQ(run.err, start + target + end) << what;
+    return;
+  }
+  EXPECT_TRUE(run.err.starts_with(start + target.substr(0, 20))) << what << "\n" << run.err;
+  EXPECT_TRUE(run.err.ends_with(target.substr(target.size() - 20) + end)) << what << "\n"
+                                                                          << run.err;
+  EXPECT_NE(run.err.find("..."), std::string::npos) << what << "\n" << run.err;
+  EXPECT_LE(run.err.size(), start.size() + 64 + end.size()) << what << "\n" << run.err;
 }
 
 struct stat StatOf(const fs::path& path) {
@@ -80,6 +105,7 @@ struct TargetCase {
   ToolOptions options;
   const char* reason;  // nullptr: written; else the system's reason in the one error line
   std::function<void(const fs::path& dir, const ToolRun& run, const std::string& what)> check;
+  const char* size = nullptr;  // when not the format's usual one
 };
 
 std::string Name(std::size_t length) {
@@ -89,9 +115,12 @@ std::string Name(std::size_t length) {
 // A tiny file system of its own at dir, in a mount namespace of this process: the tool then
 // runs out of room while it writes. Empty, or why it cannot be had.
 std::string MountFull(const fs::path& dir, std::size_t room) {
-  static const bool own =
-      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  if (!own) return std::string("no mount namespace here: ") + std::strerror(errno);
+  // Tried once; the reason is kept for every row that asks again.
+  static const std::string refused =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+          ? std::string()
+          : std::string("no mount namespace here: ") + std::strerror(errno);
+  if (!refused.empty()) return refused;
   const std::string options = "size=" + std::to_string(room) + ",mode=0755";
   if (mount("huewhirl-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
@@ -99,9 +128,47 @@ std::string MountFull(const fs::path& dir, std::size_t room) {
   return {};
 }
 
+// An old file, full/out.png, on a tiny file system with every page taken: the old picture has
+// one, the filler the other three. The target's name.
+std::string OnFullDisk(const fs::path& dir, std::string& skip) {
+  fs::create_directory(dir / "full");
+  skip = MountFull(dir / "full", 16384);
+  if (skip.empty()) {
+    WriteText(dir / "full" / "out.png", "old");
+    WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
+  }
+  return (dir / "full" / "out.png").string();
+}
+
+// The old file and its second name on a tiny file system with room for the new picture's pages
+// and one more: enough for the finished copy, not for the file as well. The target's name.
+std::string LinkedOnFullDisk(const fs::path& dir, std::size_t pages, const char* name,
+                             std::string& skip) {
+  fs::create_directory(dir / "full");
+  // The old file's page, two of filler, the new picture's and one to spare.
+  skip = MountFull(dir / "full", (pages + 4) * 4096);
+  if (skip.empty()) {
+    WriteText(dir / "full" / name, "old picture");
+    fs::create_hard_link(dir / "full" / name, dir / "full" / "other");
+    WriteText(dir / "full" / "filler", std::string(2 * 4096, 'f'));
+  }
+  return (dir / "full" / name).string();
+}
+
+void ExpectLinkedOld(const fs::path& full, const std::string& name, const std::string& what) {
+  EXPECT_EQ(ReadText(full / name), "old picture") << what;
+  EXPECT_EQ(ReadText(full / "other"), "old picture") << what;
+  EXPECT_EQ(StatOf(full / name).st_nlink, 2u) << what;
+  EXPECT_EQ(Listing(full), (std::set<std::string>{"filler 8192", name + " 11", "other 11"}))
+      << what;
+  umount(full.c_str());
+}
+
 TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegularFile) {
   ASSERT_GT(Picture().size(), 100u);
   const std::string picture = Picture();
+  const std::string gifPicture = PictureOf("--gif");
+  ASSERT_GT(gifPicture.size(), 100u);
   const auto written = [&](const fs::path& file, const std::string& what) {
     EXPECT_TRUE(ReadText(file) == picture) << what << ": " << file << " does not hold the picture";
   };
@@ -110,7 +177,7 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
     EXPECT_EQ(Listing(dir), expected) << what;
   };
   const std::string size = std::to_string(picture.size());
-  const std::vector<TargetCase> cases = {
+  std::vector<TargetCase> cases = {
       {"a new file gets a new file's mode",
        "--png",
        [](const fs::path& dir, std::string&) { return (dir / "out.png").string(); },
@@ -291,16 +358,7 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
        }},
       {"a full file system",
        "--png",
-       [](const fs::path& dir, std::string& skip) {
-         fs::create_directory(dir / "full");
-         skip = MountFull(dir / "full", 16384);
-         if (skip.empty()) {
-           WriteText(dir / "full" / "out.png", "old");
-           // Every page taken: the old picture has one, the filler the other three.
-           WriteText(dir / "full" / "filler", std::string(3 * 4096, 'f'));
-         }
-         return (dir / "full" / "out.png").string();
-       },
+       [](const fs::path& dir, std::string& skip) { return OnFullDisk(dir, skip); },
        {},
        "No space left on device",
        [&](const fs::path& dir, const ToolRun&, const std::string& what) {
@@ -308,27 +366,136 @@ TEST(SnapshotTargets, EachKindOfTargetIsWrittenWithoutReplacingWhatIsNotARegular
          EXPECT_EQ(Listing(dir / "full").size(), 2u) << what;
          umount((dir / "full").c_str());
        }},
+      {"a larger GIF over a small one with a backup name, on an 800 KiB file system",
+       "--gif",
+       [&](const fs::path& dir, std::string& skip) {
+         fs::create_directory(dir / "full");
+         skip = MountFull(dir / "full", 800 * 1024);
+         if (skip.empty()) {
+           const ToolRun first =
+               RunTool(Arguments("--gif", (dir / "full" / "loop.gif").string(), "40x40"));
+           if (first.status != 0) skip = "the first GIF failed: " + first.err;
+           fs::create_hard_link(dir / "full" / "loop.gif", dir / "full" / "backup.gif");
+           WriteText(dir / "old-loop.gif", ReadText(dir / "full" / "loop.gif"));
+         }
+         return (dir / "full" / "loop.gif").string();
+       },
+       {},
+       "No space left on device",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         const std::string old = ReadText(dir / "old-loop.gif");
+         EXPECT_GT(old.size(), 1000u) << what;
+         EXPECT_TRUE(ReadText(dir / "full" / "loop.gif") == old) << what << ": loop.gif changed";
+         EXPECT_TRUE(ReadText(dir / "full" / "backup.gif") == old) << what << ": backup changed";
+         const auto size = std::to_string(old.size());
+         EXPECT_EQ(Listing(dir / "full"),
+                   (std::set<std::string>{"backup.gif " + size, "loop.gif " + size}))
+             << what;
+         umount((dir / "full").c_str());
+       },
+       "80x80"},
+      {"a file with a second name larger than the user may write", "--png",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "out.png", "old");
+         fs::create_hard_link(dir / "out.png", dir / "other.png");
+         return (dir / "out.png").string();
+       },
+       ToolOptions{}.FileSizeLimit(300), "File too large",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "out.png"), "old") << what;
+         EXPECT_EQ(ReadText(dir / "other.png"), "old") << what;
+         nothingElse(dir, {"out.png 3", "other.png 3"}, what);
+       }},
+      {"a symbolic link to a file on a full file system",
+       "--png",
+       [](const fs::path& dir, std::string& skip) {
+         OnFullDisk(dir, skip);
+         fs::create_symlink("full/out.png", dir / "link.png");
+         return (dir / "link.png").string();
+       },
+       {},
+       "No space left on device",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "full" / "out.png"), "old") << what;
+         EXPECT_EQ(Listing(dir / "full").size(), 2u) << what;
+         EXPECT_EQ(fs::read_symlink(dir / "link.png"), "full/out.png") << what;
+         umount((dir / "full").c_str());
+       }},
+      // Renaming over a file needs only the directory's permission; the shell's redirection
+      // refuses a file the user may not write, and so does the tool.
+      {"a read-only file of another user's in a directory anyone may write", "--png",
+       [](const fs::path& dir, std::string& skip) {
+         if (geteuid() != 0) skip = "only root can give a file to another user";
+         chmod(dir.c_str(), 0755);
+         fs::create_directory(dir / "shared");
+         chmod((dir / "shared").c_str(), 0777);
+         WriteText(dir / "shared" / "theirs.png", "theirs");
+         chmod((dir / "shared" / "theirs.png").c_str(), 0644);
+         return (dir / "shared" / "theirs.png").string();
+       },
+       ToolOptions{}.Unprivileged(), "Permission denied",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "shared" / "theirs.png"), "theirs") << what;
+         EXPECT_EQ(StatOf(dir / "shared" / "theirs.png").st_uid, 0u) << what;
+         nothingElse(dir, {"shared/", "shared/theirs.png 6"}, what);
+       }},
+      {"a read-only file of one's own", "--png",
+       [](const fs::path& dir, std::string&) {
+         WriteText(dir / "mine.png", "mine");
+         chmod((dir / "mine.png").c_str(), 0444);
+         return (dir / "mine.png").string();
+       },
+       ToolOptions{}.NoOverride(), "Permission denied",
+       [&](const fs::path& dir, const ToolRun&, const std::string& what) {
+         EXPECT_EQ(ReadText(dir / "mine.png"), "mine") << what;
+         EXPECT_EQ(Octal(ModeOf(dir / "mine.png")), "0444") << what;
+         nothingElse(dir, {"mine.png 4"}, what);
+       }},
   };
+  // A file with a second name is written over in place: room for the new picture must be there
+  // twice, for the finished copy and in the file, before its first byte changes.
+  struct Linked {
+    const char* what;
+    const char* format;
+    const std::string* picture;
+    const char* name;
+  };
+  for (const Linked& linked :
+       {Linked{"a file with a second name on a file system with room for one copy", "--png",
+               &picture, "out.png"},
+        Linked{"a GIF with a second name on a file system with room for one copy", "--gif",
+               &gifPicture, "out.gif"}}) {
+    const std::size_t pages = Pages(linked.picture->size());
+    const char* name = linked.name;
+    cases.push_back({linked.what,
+                     linked.format,
+                     [pages, name](const fs::path& dir, std::string& skip) {
+                       return LinkedOnFullDisk(dir, pages, name, skip);
+                     },
+                     {},
+                     "No space left on device",
+                     [name](const fs::path& dir, const ToolRun&, const std::string& what) {
+                       ExpectLinkedOld(dir / "full", name, what);
+                     }});
+  }
   for (const auto& c : cases) {
     Scratch dir;
     ASSERT_FALSE(dir.path().empty());
     std::string skip;
     const std::string target = c.make(dir.path(), skip);
     if (!skip.empty()) {
-      std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, skip.c_str());
+      testing_support::SkipCase(std::string("row \"") + c.what + "\"", skip);
       continue;
     }
     ToolOptions options = c.options;
     options.directory = dir.path();
-    const ToolRun run = RunTool(Arguments(c.format, target), options);
+    const ToolRun run = RunTool(Arguments(c.format, target, c.size), options);
     const std::string what = std::string(c.what) + " (" + target.substr(0, 60) + ")";
     if (c.reason == nullptr) {
       EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
       EXPECT_EQ(run.err, "") << what;
     } else {
-      EXPECT_EQ(run.status, 2) << what;
-      EXPECT_EQ(run.err, "huewhirl-snapshot: cannot write \"" + target + "\": " + c.reason + "\n")
-          << what;
+      ExpectCannotWrite(run, target, c.reason, what);
     }
     c.check(dir.path(), run, what);
   }
@@ -367,33 +534,53 @@ TEST(SnapshotTargets, AFifoIsWrittenThroughToItsReader) {
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"pipe.png"});
 }
 
-// SIGINT, SIGTERM and SIGHUP while a long GIF is being written: the unfinished file goes, the old
-// picture stays, and the tool ends by that signal (status 128 + signal to a shell).
+// SIGINT, SIGTERM and SIGHUP while a long picture is being written, to a new file, over an old
+// one and over one with a second name: the unfinished file goes, what was there stays, and the
+// tool ends by that signal (status 128 + signal to a shell).
 TEST(SnapshotTargets, AnInterruptionRemovesTheUnfinishedFileAndEndsByTheSignal) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    const std::string what = std::string("signal ") + strsignal(signal);
-    Scratch dir;
-    ASSERT_FALSE(dir.path().empty());
-    WriteText(dir.path() / "k.gif", "old");
-    ToolProcess tool({"--size", "1000x1000", "--gif", (dir.path() / "k.gif").string()});
-    // Sent once the unfinished picture is on its way to disk.
-    bool writing = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!writing && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(dir.path())) {
-        std::error_code ignored;
-        writing |= entry.path().filename() != "k.gif" && entry.file_size(ignored) > 0 &&
-                   entry.file_size(ignored) != static_cast<std::uintmax_t>(-1);
+  struct Target {
+    const char* what;
+    std::set<std::string> names;  // of the old file, "old" in each; none for a new file
+  };
+  const std::vector<Target> targets = {{"a new file", {}},
+                                       {"an old file", {"k.png"}},
+                                       {"a file with two names", {"k.png", "o.png"}}};
+  for (const Target& target : targets) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string what = std::string(target.what) + ", signal " + strsignal(signal);
+      Scratch dir;
+      ASSERT_FALSE(dir.path().empty());
+      std::set<std::string> before;
+      for (const std::string& name : target.names) {
+        if (name == *target.names.begin()) {
+          WriteText(dir.path() / name, "old");
+        } else {
+          fs::create_hard_link(dir.path() / *target.names.begin(), dir.path() / name);
+        }
+        before.insert(name + " 3");
       }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Long enough to encode that the signal comes while the file is written.
+      ToolProcess tool({"--size", "12000x12000", "--png", (dir.path() / "k.png").string()});
+      bool writing = false;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!writing && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+          std::error_code ignored;
+          const auto size = entry.file_size(ignored);
+          writing |= entry.path().filename().string().starts_with(".") && !ignored && size > 0;
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_TRUE(writing) << what << ": no file was being written: "
+                           << testing::PrintToString(Listing(dir.path()));
+      ASSERT_EQ(kill(tool.pid(), signal), 0);
+      const ToolRun run = tool.Wait();
+      EXPECT_EQ(run.signal, signal) << what << ": exit status " << run.status << "\n" << run.err;
+      for (const std::string& name : target.names) {
+        EXPECT_EQ(ReadText(dir.path() / name), "old") << what << ": " << name;
+      }
+      EXPECT_EQ(Listing(dir.path()), before) << what;
     }
-    ASSERT_TRUE(writing) << what << ": no file was being written: "
-                         << testing::PrintToString(Listing(dir.path()));
-    ASSERT_EQ(kill(tool.pid(), signal), 0);
-    const ToolRun run = tool.Wait();
-    EXPECT_EQ(run.signal, signal) << what << ": exit status " << run.status << "\n" << run.err;
-    EXPECT_EQ(ReadText(dir.path() / "k.gif"), "old") << what;
-    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"k.gif 3"}) << what;
   }
 }
 

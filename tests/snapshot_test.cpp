@@ -105,13 +105,18 @@ using testing_support::FigureIndices;
 
 // What index i shows after the ring turned ticks times: each tick index k takes the colour
 // index k + 5 had; indices beyond the ring show the window colour.
-Rgb Expected(LONG width, LONG height, unsigned long long ticks) {
+std::array<ULONG, 256> ExpectedLookup(unsigned long long ticks) {
   ULONG ring[255];
   const LONG count = BuildColorRing(ring);
   const auto shift = static_cast<LONG>((5 * (ticks % count)) % count);
   std::array<ULONG, 256> lookup;
   lookup.fill(platform::graphics::kWindowColorRgb);
   for (LONG i = 0; i < count; ++i) lookup[i] = ring[(i + shift) % count] & 0xFFFFFF;
+  return lookup;
+}
+
+Rgb Expected(LONG width, LONG height, unsigned long long ticks) {
+  const std::array<ULONG, 256> lookup = ExpectedLookup(ticks);
   Rgb rgb{width, height, {}};
   for (BYTE index : FigureIndices(width, height)) {
     rgb.pels.push_back(static_cast<BYTE>(lookup[index] >> 16));
@@ -125,7 +130,7 @@ Rgb Expected(LONG width, LONG height, unsigned long long ticks) {
 struct BadArguments {
   const char* what;
   std::vector<std::string> args;  // "@" at the start stands for the case's directory
-  const char* fragment;           // part of the one line on stderr
+  std::string fragment;           // part of the one line on stderr
 };
 
 TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
@@ -167,6 +172,28 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
        "cannot write"},
       {"file that is a directory", {"--size", "8x8", "--png", "@/sub"}, "cannot write"},
       {"gif that is a directory", {"--size", "8x8", "--gif", "@/sub/"}, "cannot write"},
+      // Arguments come back quoted: escaped, shortened, on the one line.
+      {"a newline in an option",
+       {"--size", "8x8", "--col\nour", "--png", "@/out.png"},
+       "unknown option \"--col\\nour\""},
+      {"a terminal's escape in a size",
+       {"--size", "\x1b[2J8x8", "--png", "@/out.png"},
+       "invalid size \"\\x1B[2J8x8\""},
+      {"a C1 control in a size",
+       {"--size",
+        "8\xc2\x9b"
+        "8",
+        "--png", "@/out.png"},
+       "\"8\\u009B8\""},
+      {"a size of 100 KB",
+       {"--size", std::string(50000, '1') + "x" + std::string(50000, '2'), "--png", "@/out.png"},
+       "invalid size \"" + std::string(30, '1') + "..." + std::string(30, '2') + "\""},
+      {"a file name of 100 KB with a newline",
+       {"--size", "8x8", "--png", "@/" + std::string(50000, 'a') + "\n" + std::string(50000, 'b')},
+       "..." + std::string(30, 'b') + "\": File name too long"},
+      {"a long name cut at a character, not inside it",
+       {"--size", "8x8", "--png", std::string(29, 'a') + "\xc3\xa9" + std::string(40, 'z') + "/x"},
+       "\"" + std::string(29, 'a') + "..."},
   };
   for (const auto& c : cases) {
     Scratch dir;
@@ -179,8 +206,10 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
     }
     const auto before = Listing(dir.path());
     const ToolRun run = RunTool(args);
-    const std::string what = std::string(c.what) + ": " + Joined(c.args);
+    const std::string what = std::string(c.what) + ": " + Joined(c.args).substr(0, 200);
     ExpectOneErrorLine(run, c.fragment, what);
+    // However long the arguments, a line to read.
+    EXPECT_LE(run.err.size(), 200u) << what;
     EXPECT_EQ(Listing(dir.path()), before) << what;
   }
 }
@@ -208,23 +237,86 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// A limited address space makes the sizes below fail for certain: the first before the program
-// starts, the second when the program's own client surface cannot be had.
-TEST(SnapshotArguments, APictureThatDoesNotFitInMemoryIsRefusedAndTheOldFileKept) {
+// The picture's header: its width and height, or nothing when it is neither PNG nor GIF.
+std::string HeaderSize(const std::string& bytes) {
+  auto be = [&](std::size_t at) {
+    return (static_cast<BYTE>(bytes[at]) << 24) | (static_cast<BYTE>(bytes[at + 1]) << 16) |
+           (static_cast<BYTE>(bytes[at + 2]) << 8) | static_cast<BYTE>(bytes[at + 3]);
+  };
+  auto le = [&](std::size_t at) {
+    return static_cast<BYTE>(bytes[at]) | (static_cast<BYTE>(bytes[at + 1]) << 8);
+  };
+  if (bytes.size() > 24 && bytes.starts_with("\x89PNG\r\n\x1a\n")) {
+    return std::to_string(be(16)) + "x" + std::to_string(be(20));
+  }
+  if (bytes.size() > 10 && bytes.starts_with("GIF89a")) {
+    return std::to_string(le(6)) + "x" + std::to_string(le(8));
+  }
+  return "no picture";
+}
+
+// Under a small address-space limit every size, from the least to the largest, gives either the
+// picture or the one line naming the size and the bytes it needs: never a signal, never half a
+// file, and the old picture kept. A limit where the largest picture fitting needs about as much
+// as the limit leaves, so that sizes on both sides of it are tried.
+TEST(SnapshotArguments, UnderASmallAddressSpaceEachSizeGivesThePictureOrOneLine) {
   if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
-  constexpr rlim_t kLimit = rlim_t{1} << 30;
-  const std::vector<std::string> sizes = {"65535x65535", "24000x24000"};
-  for (const auto& size : sizes) {
+  constexpr rlim_t kLimit = rlim_t{256} << 20;
+  struct Case {
+    const char* format;
+    const char* size;
+    bool piped;  // a GIF to a pipe keeps its compressed indices in memory
+  };
+  const std::vector<Case> cases = {
+      {"--png", "1x1", false},         {"--png", "640x480", false},
+      {"--png", "65535x1", false},     {"--png", "1x65535", false},
+      {"--png", "4000x4000", false},   {"--png", "11000x11000", false},
+      {"--png", "13000x13000", false}, {"--png", "14000x14000", false},
+      {"--png", "16000x16000", false}, {"--png", "40000x40000", false},
+      {"--png", "65535x65535", false}, {"--gif", "1x1", false},
+      {"--gif", "2000x2000", false},   {"--gif", "9000x9000", true},
+      {"--gif", "16000x16000", false}, {"--gif", "65535x65535", false},
+      {"--gif", "65535x65535", true},
+  };
+  std::map<std::string, bool> written;
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.format) + " " + c.size + (c.piped ? " to a pipe" : "");
     Scratch dir;
     ASSERT_FALSE(dir.path().empty());
-    const fs::path file = dir.path() / "out.png";
+    const fs::path file = dir.path() / "out";
     WriteText(file, "old picture");
-    const ToolRun run = RunTool({"--size", size, "--ticks", "0", "--png", file.string()},
-                                ToolOptions{}.AddressLimit(kLimit));
-    ExpectOneErrorLine(run, "cannot allocate a " + size + " picture", size);
-    EXPECT_EQ(ReadText(file), "old picture") << size;
-    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out.png 11"}) << size;
+    ToolRun run = RunTool(
+        {"--size", c.size, c.format, c.piped ? "-" : file.string()},
+        c.piped ? ToolOptions{}.AddressLimit(kLimit).Piped() : ToolOptions{}.AddressLimit(kLimit));
+    EXPECT_EQ(run.signal, 0) << what << "\n" << run.err;
+    written[what] = run.status == 0;
+    if (run.status == 0) {
+      EXPECT_EQ(run.err, "") << what;
+      const std::string picture = c.piped ? run.out : ReadText(file);
+      EXPECT_EQ(HeaderSize(picture), c.size) << what;
+      if (!c.piped) {
+        EXPECT_EQ(Listing(dir.path()),
+                  std::set<std::string>{"out " + std::to_string(picture.size())})
+            << what;
+      }
+      continue;
+    }
+    if (c.piped) run.out.clear();  // nothing was written, or the start of the picture
+    const std::string line = std::string("cannot allocate a ") + c.size + " picture: it needs ";
+    ExpectOneErrorLine(run, line, what);
+    // The bytes named are at least the program's surface, one a pel.
+    const auto at = run.err.find(line);
+    if (at != std::string::npos) {
+      const auto w = std::stoull(c.size), h = std::stoull(std::strchr(c.size, 'x') + 1);
+      EXPECT_GE(std::stoull(run.err.substr(at + line.size())), w * h) << what << "\n" << run.err;
+    }
+    EXPECT_EQ(ReadText(file), "old picture") << what;
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out 11"}) << what;
   }
+  // Both sides of the limit were tried.
+  EXPECT_TRUE(written["--png 1x1"] && written["--png 11000x11000"] && written["--gif 2000x2000"]);
+  EXPECT_FALSE(written["--png 16000x16000"] || written["--png 65535x65535"] ||
+               written["--gif 65535x65535 to a pipe"]);
 }
 
 // Pinned: FNV-1a of the decoded RGB, checked by looking at the pictures once.
@@ -366,6 +458,38 @@ TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
       EXPECT_EQ(SizeOf(png->second), "60x40");
       EXPECT_TRUE(rgb.pels == png->second.pels) << "frame " << k << " and --ticks " << k;
     }
+  }
+}
+
+// Large enough that the shared compressed indices span many table resets and every code size:
+// each frame still decodes to the drawn indices under its own colours, and a GIF written to a
+// pipe, whose indices are kept in memory rather than read back, has the same bytes.
+TEST(SnapshotGif, EachFrameOfALargeLoopDecodesToTheFigureAndAPipeGetsTheSameBytes) {
+  Scratch dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = dir.path() / "large.gif";
+  const ToolRun run = RunTool({"--size", "900x700", "--gif", file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ToolRun piped = RunTool({"--size", "900x700", "--gif", "-"}, ToolOptions{}.Piped());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == ReadText(file)) << piped.out.size() << " bytes through the pipe";
+  Gif gif(file);
+  ASSERT_NE(gif.file, nullptr);
+  ASSERT_EQ(gif.file->ImageCount, 147);
+  const std::vector<BYTE> indices = FigureIndices(900, 700);
+  for (int k = 0; k < gif.file->ImageCount; ++k) {
+    const SavedImage& frame = gif.file->SavedImages[k];
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), frame.RasterBits)) << "frame " << k;
+    const ColorMapObject* map = frame.ImageDesc.ColorMap;
+    ASSERT_NE(map, nullptr) << "frame " << k;
+    ASSERT_EQ(map->ColorCount, 256) << "frame " << k;
+    const std::array<ULONG, 256> lookup = ExpectedLookup(k);
+    int wrong = 0;
+    for (int i = 0; i < 256; ++i) {
+      const GifColorType c = map->Colors[i];
+      wrong += ((ULONG{c.Red} << 16) | (ULONG{c.Green} << 8) | c.Blue) != lookup[i];
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << k << ": colours unlike the ring's";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -76,7 +78,6 @@ void Prepare(const ToolOptions& options, int out, int err) {
   if (options.fileSizeLimit != 0) {
     const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    signal(SIGXFSZ, SIG_IGN);
   }
   if (geteuid() == 0 && options.noOverride) {
     // Root keeps after exec only what the bounding set allows.
@@ -88,12 +89,39 @@ void Prepare(const ToolOptions& options, int out, int err) {
   }
 }
 
+// The tool as user nobody can run it: the build tree may lie where nobody may not go (root's
+// home is 0700), so a copy of the same binary goes into a directory of its own that nobody can
+// enter but not list or change. Made once, removed when the tests end.
+const std::string& ToolForNobody() {
+  static const Scratch directory;
+  static const std::string tool = [] {
+    const fs::path copy = directory.path() / "huewhirl-snapshot";
+    std::error_code error;
+    fs::copy_file(HUEWHIRL_SNAPSHOT, copy, error);
+    if (error || chmod(copy.c_str(), 0755) != 0 || chmod(directory.path().c_str(), 0711) != 0) {
+      return std::string(HUEWHIRL_SNAPSHOT);
+    }
+    return copy.string();
+  }();
+  return tool;
+}
+
 }  // namespace
+
+void SkipCase(const std::string& what, const std::string& why) {
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") {
+    ADD_FAILURE() << what << ": cannot run here, and CI=true runs every case: " << why;
+  } else {
+    std::printf("[  SKIPPED ] %s: %s\n", what.c_str(), why.c_str());
+  }
+}
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions& options) {
   const std::string outPath = (streams_.path() / "stdout").string();
   const std::string errPath = (streams_.path() / "stderr").string();
-  std::vector<std::string> all{HUEWHIRL_SNAPSHOT};
+  const bool asNobody = geteuid() == 0 && options.unprivileged;
+  std::vector<std::string> all{asNobody ? ToolForNobody() : std::string(HUEWHIRL_SNAPSHOT)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());

@@ -32,9 +32,10 @@ void WriteText(const std::filesystem::path& path, const std::string& text);
 
 struct ToolOptions {
   rlim_t addressLimit = 0;          // RLIMIT_AS when not 0
-  rlim_t fileSizeLimit = 0;         // RLIMIT_FSIZE when not 0, with SIGXFSZ ignored (writes fail)
+  rlim_t fileSizeLimit = 0;         // RLIMIT_FSIZE when not 0, SIGXFSZ left as a shell leaves it
   bool pipeOut = false;             // stdout a pipe the test reads, not a file
-  bool unprivileged = false;        // run by root: as user nobody, as most users run it
+  bool unprivileged = false;        // run by root: as user nobody, as most users run it, from a
+                                    // copy of the tool that nobody can reach
   bool noOverride = false;          // run by root: without the right to ignore file modes
   std::filesystem::path directory;  // the working directory, when not empty
 
@@ -76,6 +77,10 @@ class ToolProcess {
   pid_t pid_ = -1;
   int out_ = -1;  // the pipe's end, with pipeOut
 };
+
+// A case that cannot run here (it needs root, say) prints why and is skipped; under CI=true,
+// where every case must run, that is a failure instead.
+void SkipCase(const std::string& what, const std::string& why);
 
 inline ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options = {}) {
   return ToolProcess(args, options).Wait();

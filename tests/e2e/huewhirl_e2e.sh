@@ -112,8 +112,8 @@ case_fullscreen() {
   if [ "$from" = maximized ]; then
     open_system_menu F10
     choose End Up Up Return
-    wait_for 10 "the window manager to maximize the window" is_maximized || fail "not maximized: $(net_state)"
-    wait_for 10 "the maximized client" eval 'shoot grown && locate grown && ((CLIENT_W > 700))' ||
+    wait_running 10 "the window manager to maximize the window" is_maximized || fail "not maximized: $(net_state)"
+    wait_running 10 "the maximized client" eval 'shoot grown && locate grown && ((CLIENT_W > 700))' ||
       fail "the client did not grow ($SHOT)"
     expect_figure maximized
   fi
@@ -121,7 +121,8 @@ case_fullscreen() {
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   focus_main
   xdotool key F11
-  wait_for 10 "full screen" is_fullscreen || {
+  # A program that died of the key has no window to be full screen: said at once, as such.
+  wait_running 10 "F11 to make the window full screen" is_fullscreen || {
     shoot_screen not-fullscreen
     fail "F11 did not make the window full screen: $(net_state)"
   }
@@ -142,7 +143,7 @@ case_fullscreen() {
       xdotool key "$leave"
       ;;
   esac
-  wait_for 10 "full screen to end" not_fullscreen || fail "$leave did not leave full screen: $(net_state)"
+  wait_running 10 "$leave to end full screen" not_fullscreen || fail "$leave did not leave full screen: $(net_state)"
   expect_figure left "$before"
   if [ "$from" = maximized ]; then
     is_maximized || fail "after full screen the window is no longer maximized: $(net_state)"
@@ -294,10 +295,16 @@ check_box_text() {
   say "$name: $out ($WORK/$name.png)"
 }
 
-# about HOW: the system menu's last item opens the About box with its caption and text, the colours
-# keep moving behind it, and Return closes it.
+# about HOW [alone]: the system menu's last item opens the About box with its caption and text,
+# the colours keep moving behind it, and Return closes it. With "alone", no window manager runs:
+# Alt+Space reaches the program only where the window manager leaves it (stock openbox, xfwm4,
+# metacity and icewm all take it for their own menu).
 case_about() {
-  start_x
+  if [ "${2:-}" = alone ]; then
+    start_x_alone
+  else
+    start_x
+  fi
   reference_text
   start_program
   wait_main_window
@@ -379,7 +386,8 @@ ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ }
 
 # Minimized, the program hands the server no pictures while the ring goes on turning; the first
 # picture when it shows again is the figure under a later rotation than before, and the colours
-# keep moving. A preload notes each picture the program puts on the screen.
+# keep moving. Resized while minimized, it still hands over none, and shows the figure for the
+# new size once it is restored. A preload notes each picture the program puts on the screen.
 case_minimize() {
   start_x
   : >"$WORK/probe.log"
@@ -433,6 +441,32 @@ case_minimize() {
       "$fewest to $most ticks the cycler took between the looks"
   say "restored: rotation $before before minimizing, $K after ($ticks ticks later, of $fewest to $most)"
   expect_turning restored-turning
+  minimized_resizes
+}
+
+window_is() { window_size "$WIN" && [ "${WIN_W}x${WIN_H}" = "$1" ]; }
+
+# Each resize of a minimized window tells the program of a new size (a script's, or a panel's),
+# which must not bring out a picture the window cannot show.
+minimized_resizes() {
+  window_size "$WIN"
+  local frame_w=$((WIN_W - CLIENT_W)) frame_h=$((WIN_H - CLIENT_H)) size t hidden
+  xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
+  sleep 0.1
+  t=$EPOCHREALTIME
+  for size in 500x360 420x300; do
+    local window=$((${size%x*} + frame_w))x$((${size#*x} + frame_h))
+    xdotool windowsize "$WIN" "${window%x*}" "${window#*x}"
+    wait_running 10 "the minimized window to become $window" window_is "$window" ||
+      fail "the minimized window is ${WIN_W}x${WIN_H}, not $window"
+  done
+  net_state | grep -q _NET_WM_STATE_HIDDEN || fail "resizing showed the window again: $(net_state)"
+  sleep 0.3
+  hidden=$(pictures_after "$t")
+  [ "$hidden" -eq 0 ] || fail "minimized and resized twice, the program put $hidden pictures on the screen"
+  say "minimized and resized twice: no pictures"
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+  expect_figure restored-resized "$size"
 }
 
 # No display at all: one line on stderr and the refusal's status, 0.
@@ -518,7 +552,7 @@ case $CASE in
   resize) case_resize ;;
   maximize) case_maximize ;;
   about-f10) case_about F10 ;;
-  about-alt-space) case_about alt+space ;;
+  about-alt-space) case_about alt+space alone ;;
   about-button) case_about button ;;
   close-button) case_close button ;;
   close-menu) case_close menu ;;

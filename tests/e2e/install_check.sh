@@ -44,7 +44,7 @@ check_prefix() {
     ["$datadir/applications/$id.desktop"]="desktop entry"
     ["$datadir/icons/hicolor/scalable/apps/$id.svg"]=icon
     ["$datadir/metainfo/$id.metainfo.xml"]="AppStream metadata"
-    ["$mandir/man6/huewhirl.6.gz"]="program's manual page"
+    ["$mandir/man1/huewhirl.1.gz"]="program's manual page"
     ["$docdir/copyright"]=licence
     ["$docdir/changelog.gz"]=changelog
   )
@@ -52,6 +52,7 @@ check_prefix() {
     wanted["$libexecdir/xscreensaver/huewhirl-saver"]="display hack"
     wanted["$datadir/xscreensaver/config/huewhirl-saver.xml"]="display hack's settings description"
     wanted["$mandir/man6/huewhirl-saver.6.gz"]="display hack's manual page"
+    wanted["$datadir/applications/screensavers/huewhirl-saver.desktop"]="display hack's desktop entry"
   fi
   if ((tools)); then
     wanted["$bindir/huewhirl-snapshot"]="snapshot tool"
@@ -89,16 +90,24 @@ check_prefix() {
   grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metadata does not launch $id.desktop"
-  [ "$libexecdir" = - ] || check_saver "$root"
+  [ "$libexecdir" = - ] || check_saver "$root" "$prefix"
 }
 
 # The hack runs, and the daemon's settings dialog can read what it says of it: the program's name,
-# a label, a short description, --root.
+# a label, a short description, --root, and settings whose command-line pieces the hack takes at
+# every value the dialog can give (checked by the hack's parser: with --help after them it ends
+# with status 0 only when it took everything before).
 check_saver() {
-  local root=$1
-  [ -x "$root/$libexecdir/xscreensaver/huewhirl-saver" ] || fail "the display hack is not executable"
-  "$root/$libexecdir/xscreensaver/huewhirl-saver" --help >/dev/null || fail "the installed hack does not run"
-  python3 - "$root/$datadir/xscreensaver/config/huewhirl-saver.xml" <<'PY' || fail "the hack's settings description is wrong"
+  local root=$1 prefix=$2 hack="$root/$libexecdir/xscreensaver/huewhirl-saver"
+  local entry="$root/$datadir/applications/screensavers/huewhirl-saver.desktop"
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+  grep -qx "Exec=$prefix/$libexecdir/xscreensaver/huewhirl-saver --root" "$entry" &&
+    grep -qx "TryExec=$prefix/$libexecdir/xscreensaver/huewhirl-saver" "$entry" ||
+    fail "the hack's desktop entry does not run $prefix/$libexecdir/xscreensaver/huewhirl-saver --root: $(grep Exec "$entry")"
+  [ -x "$hack" ] || fail "the display hack is not executable"
+  "$hack" --help >/dev/null || fail "the installed hack does not run"
+  local settings
+  settings=$(python3 - "$root/$datadir/xscreensaver/config/huewhirl-saver.xml" <<'PY') || fail "the hack's settings description is wrong"
 import sys, xml.etree.ElementTree as tree
 saver = tree.parse(sys.argv[1]).getroot()
 problems = []
@@ -111,10 +120,29 @@ if [c.get("arg") for c in saver.findall("command")] != ["--root"]:
 description = saver.find("_description")
 if description is None or len(description.text.split()) < 5:
     problems.append("no short description")
+# Each setting, at each value the dialog gives it, as the arguments it adds: one line each.
+labels = set()
+for number in saver.iter("number"):
+    labels.add(number.get("_label"))
+    for at in ("low", "high", "default"):
+        print(number.get("arg").replace("%", number.get(at)))
+for boolean in saver.iter("boolean"):
+    labels.add(boolean.get("_label"))
+    print(boolean.get("arg-set") or boolean.get("arg-unset"))
+for wanted in ("Show frame rate", "Speed"):
+    if wanted not in labels:
+        problems.append(f"no setting '{wanted}'")
 for problem in problems:
     print("huewhirl-saver.xml:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
+  local args
+  while IFS= read -r args; do
+    # shellcheck disable=SC2086  # the setting's arguments
+    "$hack" --root $args --help >/dev/null 2>"$work/setting.err" ||
+      fail "the hack refuses its own setting '$args': $(cat "$work/setting.err")"
+  done <<<"$settings"
+  echo "   the hack takes its settings: $(tr '\n' ',' <<<"$settings")"
 }
 
 # A manual page: compressed without a name or time in it (so that builds repeat bit for bit),
@@ -169,7 +197,7 @@ rm -rf "$work"
 mkdir -p "$work"
 check_prefix "$configured" 1
 check_prefix /opt/huewhirl 2 --prefix /opt/huewhirl
-check_component Runtime "$bindir/huewhirl" "$datadir/applications/$id.desktop" "$mandir/man6/huewhirl.6.gz" \
+check_component Runtime "$bindir/huewhirl" "$datadir/applications/$id.desktop" "$mandir/man1/huewhirl.1.gz" \
   "$docdir/copyright" "!$bindir/huewhirl-snapshot" "!$mandir/man1/huewhirl-snapshot.1.gz" \
   "!$libexecdir/xscreensaver/huewhirl-saver"
 if ((tools)); then
@@ -178,6 +206,7 @@ if ((tools)); then
 fi
 if [ "$libexecdir" != - ]; then
   check_component Saver "$libexecdir/xscreensaver/huewhirl-saver" "$mandir/man6/huewhirl-saver.6.gz" \
+    "$datadir/applications/screensavers/huewhirl-saver.desktop" \
     "!$bindir/huewhirl" "!$datadir/applications/$id.desktop"
 fi
 # A component that does not exist is an error naming those that do, not a silent empty install.

@@ -34,11 +34,11 @@ apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb"
   fail "apt-get install failed: $(tail -n 5 "$WORK/apt.log")"
 installed || fail "apt-get install did not install huewhirl"
 dpkg-query -L huewhirl >"$WORK/files"
-for path in /usr/bin/huewhirl /usr/bin/huewhirl-snapshot /usr/share/man/man6/huewhirl.6.gz \
+for path in /usr/bin/huewhirl /usr/bin/huewhirl-snapshot /usr/share/man/man1/huewhirl.1.gz \
   /usr/share/man/man1/huewhirl-snapshot.1.gz /usr/share/doc/huewhirl/copyright \
   /usr/share/doc/huewhirl/changelog.gz /usr/share/applications/org.huewhirl.Huewhirl.desktop \
   /usr/libexec/xscreensaver/huewhirl-saver /usr/share/xscreensaver/config/huewhirl-saver.xml \
-  /usr/share/man/man6/huewhirl-saver.6.gz; do
+  /usr/share/man/man6/huewhirl-saver.6.gz /usr/share/applications/screensavers/huewhirl-saver.desktop; do
   grep -qx "$path" "$WORK/files" && [ -f "$path" ] || fail "the package does not install $path"
 done
 say "installed: $(grep -c . "$WORK/files") paths"
@@ -67,9 +67,16 @@ wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the installed huewhirl-saver with status $STATUS, not 1"
 stop_all
 
-# The daemon finds the installed hack by its name alone, as its users configure it.
+# The daemon, configured with the README's lines as they stand (nothing else in ~/.xscreensaver),
+# finds the installed hack by its name alone.
+readme_lines=$(awk '/^<!-- package: the daemon.s lines -->$/ { found = 1; next }
+  found && /^```/ { if (inside) exit; inside = 1; next }
+  inside { print }' "$E2E_HERE/../../README.md")
+grep -q '^programs: .*huewhirl-saver' <<<"$readme_lines" ||
+  fail "no daemon lines for the package in the README: '$readme_lines'"
+say "the README's lines for ~/.xscreensaver: $(tr '\n' '|' <<<"$readme_lines")"
 start_x_alone
-daemon_runs "huewhirl-saver --root" "$(xdotool getdisplaygeometry | tr ' ' x)"
+daemon_runs "huewhirl-saver --root" "$(xdotool getdisplaygeometry | tr ' ' x)" "$readme_lines"
 stop_all
 
 purge || fail "apt-get purge failed: $(tail -n 5 "$WORK/apt.log")"

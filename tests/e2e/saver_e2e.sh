@@ -5,8 +5,8 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 signals root root-daemon-window own-window bad-arguments daemon
-# fps delay.
+# CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
+# conventions own-window bad-arguments daemon fps delay.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -157,6 +157,15 @@ case_depth16() {
   refused "$HUEWHIRL_SAVER" --window
 }
 
+# A server without the shared-memory extension: refused at once, naming it, for the root window and
+# for a window of its own alike.
+case_no_shm() {
+  XVFB_OPTIONS="-extension MIT-SHM" start_x_alone "$SAVER_SCREEN"
+  refused "$HUEWHIRL_SAVER" --root
+  grep -q 'MIT-SHM' "$WORK/refused.err" || fail "the refusal does not name MIT-SHM"
+  refused "$HUEWHIRL_SAVER" -window
+}
+
 # The X server goes away under it: one line on stderr and the lost display's status, 3.
 case_lost_display() {
   start_x_alone "$SAVER_SCREEN"
@@ -180,15 +189,37 @@ case_signals() {
   done
 }
 
-# --root without a daemon: the root window, the whole screen.
+# --root without a daemon, with two dashes and with one: the root window, the whole screen.
 case_root() {
   start_x_alone "$SAVER_SCREEN"
+  local before option
+  before=$(all_windows)
+  for option in --root -root; do
+    start_saver "$option"
+    WIN=root
+    expect_figure "root$option" "${SAVER_SCREEN%x*}"
+    expect_turning "root$option-later"
+    no_window_of_its_own "$before"
+    ends_within 100 kill -TERM "$APP_PID"
+  done
+}
+
+# The command lines a daemon and its settings dialog give: the preview adds --window-id to the
+# configured --root line and sets XSCREENSAVER_WINDOW to the same window; -display names the
+# server instead of DISPLAY; the options take one dash, with the settings' -fps and -delay.
+case_conventions() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 400x300
+  WIN=$FOREIGN
   local before
   before=$(all_windows)
-  start_saver --root
-  WIN=root
-  expect_figure root "${SAVER_SCREEN%x*}"
-  expect_turning root-later
+  start_saver XSCREENSAVER_WINDOW="$FOREIGN" --root --window-id "$FOREIGN"
+  expect_figure preview 400x300
+  no_window_of_its_own "$before"
+  ends_within 100 kill -TERM "$APP_PID"
+  start_saver DISPLAY= -display "$DISPLAY" -window-id "$FOREIGN" -fps -delay 10000
+  expect_figure display-option 400x300
+  expect_turning display-option-later
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
 }
@@ -301,6 +332,7 @@ refused() {
   [ "$(all_windows)" = "$before" ] || fail "$* left a window"
 }
 
+# What only a server can tell (the parser's own refusals are the unit tests' table).
 case_bad_arguments() {
   start_x_alone "$SAVER_SCREEN"
   open_foreign 64x64 input-only
@@ -312,22 +344,16 @@ case_bad_arguments() {
     # shellcheck disable=SC2086  # each line is a list of arguments
     refused "$HUEWHIRL_SAVER" $args
   done <<'LIST'
---bogus
--x
---root extra
---window-id
---window-id 0
---window-id 12abc
---window-id 0x
---window-id -5
---window-id 99999999999
 --window-id 0x1fffff0
 --window-id 0x7ffffff0
---root --window-id 5
---window --root
+-root -window-id 0x1fffff0
+--display :9999 --root
 LIST
-  refused env XSCREENSAVER_WINDOW=not-an-id "$HUEWHIRL_SAVER" --root
+  # One of the parser's refusals, for the status and the one line that the program makes of it.
+  refused "$HUEWHIRL_SAVER" --root --delay 999
+  grep -q "not a delay: '999'" "$WORK/refused.err" || fail "the refusal does not name the delay"
   refused env XSCREENSAVER_WINDOW=0x1fffff0 "$HUEWHIRL_SAVER" --root
+  grep -q 'XSCREENSAVER_WINDOW' "$WORK/refused.err" || fail "the refusal does not name XSCREENSAVER_WINDOW"
   refused env DISPLAY= "$HUEWHIRL_SAVER" --root
   refused env -u DISPLAY "$HUEWHIRL_SAVER" --window-id "$FOREIGN"
   refused env DISPLAY=:9999 "$HUEWHIRL_SAVER" --root
@@ -357,9 +383,11 @@ case $CASE in
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
   depth16) case_depth16 ;;
+  no-shm) case_no_shm ;;
   signals) case_signals ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
+  conventions) case_conventions ;;
   own-window) case_own_window ;;
   fps) case_fps ;;
   delay) case_delay ;;

@@ -94,6 +94,10 @@ wait_for() {
 
 alive() { kill -0 "$1" 2>/dev/null; }
 
+# running COMMAND...: COMMAND's status while the program runs; 2 (nothing to wait for) once it
+# ended.
+running() { alive "$APP_PID" || return 2; "$@"; }
+
 # How the program is doing, for messages: "running", or how it ended.
 program_state() {
   if alive "$APP_PID"; then
@@ -107,6 +111,15 @@ program_state() {
   else
     echo "ended with status $status"
   fi
+}
+
+# wait_running SECONDS WHAT COMMAND...: wait_for while the program runs; when it ends meanwhile,
+# the case fails at once, saying how it ended, instead of waiting out the deadline.
+wait_running() {
+  local what=$2 status=0
+  wait_for "$1" "$what" running "${@:3}" || status=$?
+  ((status == 2)) && fail "the program $(program_state) while waiting for $what"
+  return "$status"
 }
 
 stop_all() {
@@ -140,17 +153,38 @@ prepare_work() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_x [SCREEN]: Xvfb on a free display, openbox managing it; exports DISPLAY.
+# Openbox as Debian installs it: its keys and menus are the window manager's users have (Alt+Space
+# opens openbox's own window menu, for one), so no case may count on keys that it takes.
+OPENBOX_RC=/etc/xdg/openbox/rc.xml
+
+# start_x [SCREEN]: Xvfb on a free display, openbox in its stock settings managing it; exports
+# DISPLAY.
 start_x() {
   need openbox "${E2E_X_TOOLS[@]}"
+  [ -f "$OPENBOX_RC" ] || fail "no $OPENBOX_RC: openbox's stock settings are missing"
   start_x_alone "$@"
-  openbox --config-file "$E2E_HERE/openbox-rc.xml" --sm-disable >"$WORK/openbox.log" 2>&1 &
+  openbox --config-file "$OPENBOX_RC" --sm-disable --debug >"$WORK/openbox.log" 2>&1 &
   STARTED+=($!)
   wait_for 20 "openbox to manage the screen" wm_running || fail "openbox did not start (see $WORK/openbox.log)"
+  # The first key xdotool sends comes from the server's test keyboard, whose keymap replaces the
+  # core one: openbox then drops and takes again every key it binds, and a key sent meanwhile
+  # (Alt+F4, say) slips past it to the program. So one key no one binds goes first, and the cases
+  # start once openbox has taken its keys again (its debug output says when it starts to).
+  # Under load the first key can reach the server before openbox listens for the change; a
+  # second one then makes it.
+  local try
+  for try in 1 2 3; do
+    xdotool key shift
+    wait_for 10 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" &&
+      break
+    ((try < 3)) || fail "openbox did not see the test keyboard's keymap (see $WORK/openbox.log)"
+  done
+  sleep 0.3
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
 
-# start_x_alone [SCREEN]: Xvfb on a free display, no window manager; exports DISPLAY, sets SCREEN.
+# start_x_alone [SCREEN]: Xvfb on a free display (with XVFB_OPTIONS too, when set), no window
+# manager; exports DISPLAY, sets SCREEN.
 start_x_alone() {
   local screen=${1:-1920x1080x24}
   SCREEN=$screen
@@ -158,7 +192,8 @@ start_x_alone() {
   : >"$WORK/display"
   # -noreset: by default the server resets whenever its last client leaves, and a client that
   # connects meanwhile (the window manager, while the waits' xprop come and go) is turned away.
-  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # shellcheck disable=SC2086  # XVFB_OPTIONS: more of the server's options, a word each
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp ${XVFB_OPTIONS:-} 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   STARTED+=($!)
   wait_for 20 "Xvfb to report its display" test -s "$WORK/display" ||
@@ -364,6 +399,7 @@ expect_turning() {
   local name=$1 exclude=${2:-} try first steps=
   for try in 1 2 3 4 5; do
     if ! shoot "$name-$try-a" || ! sleep 0.1 || ! shoot "$name-$try-b"; then
+      alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
       fail "cannot take screenshots"
     fi
     match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
@@ -486,13 +522,17 @@ need_daemon() {
   runuser -u nobody -- sh -c 'command -v "$1" >/dev/null' sh "$HACK" || skip "nobody cannot run $1"
 }
 
-# daemon_home COMMAND: a home of nobody's own, whose settings make the daemon run only COMMAND (a
-# display hack named huewhirl-saver), Huewhirl selected; sets DAEMON_HOME.
+# daemon_home COMMAND [SETTINGS]: a home of nobody's own, whose settings make the daemon run only
+# COMMAND (a display hack named huewhirl-saver), Huewhirl selected (or SETTINGS, the whole of
+# ~/.xscreensaver, when given); sets DAEMON_HOME.
 daemon_home() {
   make_nobody_dir
   local home="$NOBODY_DIR/home"
   mkdir -p "$home"
-  cat >"$home/.xscreensaver" <<SETTINGS
+  if [ $# -ge 2 ]; then
+    printf '%s\n' "$2" >"$home/.xscreensaver"
+  else
+    cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	0:30:00
 cycle:		0:00:00
 lock:		False
@@ -503,6 +543,7 @@ mode:		one
 selected:	0
 programs:	"Huewhirl" $1 \\n
 SETTINGS
+  fi
   chown -R nobody "$home"
   DAEMON_HOME=$home
 }
@@ -517,13 +558,14 @@ start_daemon() {
     fail "the daemon does not answer (it is $(APP_PID=$DAEMON_PID program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
 }
 
-# daemon_runs COMMAND SIZE: the daemon, configured to run only COMMAND (a display hack named
-# huewhirl-saver), runs as nobody with a home of its own holding the settings. Activated, the whole
-# screen (SIZE) shows the figure and a later look shows it turned; deactivated, the hack is gone
-# within 2 s, having written nothing on stderr. APP_PID is the daemon.
+# daemon_runs COMMAND SIZE [SETTINGS]: the daemon, configured to run only COMMAND (a display hack
+# named huewhirl-saver), runs as nobody with a home of its own holding the settings (or SETTINGS,
+# the whole of ~/.xscreensaver, when given). Activated, the whole screen (SIZE) shows the figure
+# and a later look shows it turned; deactivated, the hack is gone within 2 s, having written
+# nothing on stderr. APP_PID is the daemon.
 daemon_runs() {
   local command=$1 size=$2
-  daemon_home "$command"
+  daemon_home "$command" "${@:3}"
   start_daemon
   APP_PID=$DAEMON_PID
   say "the daemon is to run '$command'"

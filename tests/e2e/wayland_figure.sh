@@ -4,6 +4,8 @@
 # figure at the client's size, pel for pel, under some rotation, and a later look shows the ring
 # turned further. With SCALE 2 the output has two device pixels a logical one (HiDPI): the client
 # is twice its logical size in device pixels, and the figure is drawn at that size, pel for pel.
+# The client's protocol log shows that it never attached a buffer the compositor still held
+# (this renderer reads the client's memory as it composites, until the next buffer comes).
 # Skipped when no such weston can run here.
 #
 #   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh [SCALE]
@@ -44,8 +46,8 @@ figure_on_output() {
   shoot_output "$1" && locate "$1" && match "$1"
 }
 
-start_program GDK_BACKEND=wayland
-wait_for 30 "the figure on the compositor's output" figure_on_output first ||
+start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
+wait_running 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
 # The window opens at its default logical size; the client's pels are device pixels.
@@ -70,4 +72,7 @@ say "then rotation $first and $K: $step ticks on ($SHOT)"
 kill -TERM "$APP_PID"
 wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
+  fail "$handover (protocol log: $WORK/program.err)"
+say "buffers: $handover"
 say "passed: wayland-figure at scale $scale"

@@ -1,99 +1,80 @@
 #include "gif_writer.h"
 
-#include <gif_lib.h>
+#include <array>
+
+#include "gif_lzw.h"
 
 namespace snapshot {
 namespace {
 
-int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<OutputFile*>(gif->UserData);
-  return out->Write(bytes, static_cast<std::size_t>(count)) ? count : 0;
+void PutShort(BYTE* at, LONG value) {
+  at[0] = static_cast<BYTE>(value);
+  at[1] = static_cast<BYTE>(value >> 8);
 }
 
 }  // namespace
 
-GifWriter::~GifWriter() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-  if (colors_ != nullptr) GifFreeMapObject(colors_);
+GifWriter::GifWriter(OutputFile& out, LONG width, LONG height)
+    : out_(out), width_(width), height_(height) {
+  // GIF89a; the logical screen: no global colour table, 8 bits of colour resolution.
+  BYTE header[13] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x70, 0, 0};
+  PutShort(header + 6, width);
+  PutShort(header + 8, height);
+  // The application extension that makes viewers loop: NETSCAPE2.0, count 0 (forever).
+  static const BYTE kLoop[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                               'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+  // A failure stays with the file, for the first frame to report.
+  out_.Write(header, sizeof header);
+  out_.Write(kLoop, sizeof kLoop);
 }
 
-bool GifWriter::Failed(const char* what, std::string& error) {
-  if (out_ != nullptr && out_->WriteFailed()) {
-    error = out_->WriteError();
-    return false;
-  }
-  const int code = gif_ != nullptr ? gif_->Error : E_GIF_ERR_NOT_ENOUGH_MEM;
-  const char* reason = GifErrorString(code);
-  error = std::string("cannot encode the GIF (") + what + "): " + (reason ? reason : "failed");
+bool GifWriter::Failed(std::string& error) const {
+  error = out_.WriteError();
   return false;
 }
 
-bool GifWriter::Begin(OutputFile& out, LONG width, LONG height, std::string& error) {
-  int code = 0;
-  out_ = &out;
-  gif_ = EGifOpen(&out, WriteBytes, &code);
-  colors_ = GifMakeMapObject(256, nullptr);
-  if (gif_ == nullptr || colors_ == nullptr) return Failed("start", error);
-  EGifSetGifVersion(gif_, true);
-  if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) {
-    return Failed("screen", error);
+bool GifWriter::FrameHeader(const Lookup& lookup, int delay) {
+  // Graphic control: left in place, no transparency, the delay; then the image descriptor
+  // covering the screen with a local table of 256 colours.
+  std::array<BYTE, 8 + 10 + 3 * 256> header = {0x21, 0xF9, 4, 0x04, 0, 0, 0, 0, 0x2C};
+  PutShort(&header[4], delay);
+  PutShort(&header[13], width_);
+  PutShort(&header[15], height_);
+  header[17] = 0x87;
+  for (std::size_t i = 0; i < 256; ++i) {
+    header[18 + 3 * i] = static_cast<BYTE>(lookup[i] >> 16);
+    header[19 + 3 * i] = static_cast<BYTE>(lookup[i] >> 8);
+    header[20 + 3 * i] = static_cast<BYTE>(lookup[i]);
   }
-  // The application extension that makes viewers loop: count 0, forever.
-  static const GifByteType kNetscape[] = "NETSCAPE2.0";
-  static const GifByteType kLoopForever[] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever) == GIF_ERROR ||
-      EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
-    return Failed("loop extension", error);
-  }
-  return true;
+  return out_.Write(header.data(), header.size());
 }
 
-bool GifWriter::AddFrame(const Picture& picture, int delay, std::string& error) {
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
-      GIF_ERROR) {
-    return Failed("frame timing", error);
-  }
-  const Lookup& lookup = *picture.lookup;
-  for (int i = 0; i < 256; ++i) {
-    colors_->Colors[i] =
-        GifColorType{static_cast<GifByteType>(lookup[i] >> 16),
-                     static_cast<GifByteType>(lookup[i] >> 8), static_cast<GifByteType>(lookup[i])};
-  }
-  if (EGifPutImageDesc(gif_, 0, 0, picture.width, picture.height, false, colors_) == GIF_ERROR) {
-    return Failed("frame", error);
-  }
-  for (LONG y = 0; y < picture.height; ++y) {
-    if (EGifPutLine(gif_, picture.indices + static_cast<std::size_t>(y) * picture.width,
-                    picture.width) == GIF_ERROR) {
-      return Failed("pels", error);
-    }
-  }
-  return true;
+bool GifWriter::FirstFrame(const Picture& picture, int delay, std::string& error) {
+  if (!FrameHeader(*picture.lookup, delay)) return Failed(error);
+  dataOffset_ = out_.Written();
+  const auto pels = static_cast<std::size_t>(picture.width) * picture.height;
+  const bool keep = !out_.CanReadBack();
+  // Reserved in full, as counted before the program started, rather than grown by doubling.
+  if (keep) data_.reserve(CompressedBound(pels));
+  const bool written =
+      CompressIndices(picture.indices, pels, [&](const BYTE* bytes, std::size_t count) {
+        if (keep) data_.insert(data_.end(), bytes, bytes + count);
+        return out_.Write(bytes, count);
+      });
+  dataSize_ = out_.Written() - dataOffset_;
+  return written || Failed(error);
+}
+
+bool GifWriter::NextFrame(const Lookup& lookup, int delay, std::string& error) {
+  if (!FrameHeader(lookup, delay)) return Failed(error);
+  const bool written = data_.empty() ? out_.WriteAgain(dataOffset_, dataSize_)
+                                     : out_.Write(data_.data(), data_.size());
+  return written || Failed(error);
 }
 
 bool GifWriter::End(std::string& error) {
-  int code = 0;
-  const int result = EGifCloseFile(gif_, &code);
-  gif_ = nullptr;  // freed whatever the result
-  if (result == GIF_ERROR && out_->WriteFailed()) {
-    error = out_->WriteError();
-    return false;
-  }
-  if (result == GIF_ERROR) {
-    const char* reason = GifErrorString(code);
-    error = std::string("cannot finish the GIF: ") + (reason ? reason : "failed");
-    return false;
-  }
-  return true;
+  const BYTE trailer = 0x3B;
+  return out_.Write(&trailer, 1) || Failed(error);
 }
 
 }  // namespace snapshot

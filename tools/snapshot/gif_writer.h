@@ -1,36 +1,39 @@
-// An animated GIF written frame by frame through giflib: one screen-sized frame per colour
-// state, each with its own colour table, looping forever.
+// An animated GIF of frames that share their indices: one screen-sized frame per colour state,
+// each with its own colour table, looping forever. The indices are compressed once, for the
+// first frame; every later frame repeats those bytes, read back from the file where it can be
+// read (else kept in memory).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output_file.h"
 #include "picture.h"
-
-struct GifFileType;
-struct ColorMapObject;
 
 namespace snapshot {
 
 class GifWriter {
  public:
-  GifWriter() = default;
-  GifWriter(const GifWriter&) = delete;
-  GifWriter& operator=(const GifWriter&) = delete;
-  ~GifWriter();
+  // Writes the header and the looping extension.
+  GifWriter(OutputFile& out, LONG width, LONG height);
 
-  // Each call returns false with a reason on failure; the file is then unusable.
-  bool Begin(OutputFile& out, LONG width, LONG height, std::string& error);
-  // delay in hundredths of a second.
-  bool AddFrame(const Picture& picture, int delay, std::string& error);
+  // delay in hundredths of a second. Each returns false with a reason on failure; the file is
+  // then unusable. May throw std::bad_alloc.
+  bool FirstFrame(const Picture& picture, int delay, std::string& error);
+  bool NextFrame(const Lookup& lookup, int delay, std::string& error);
   bool End(std::string& error);
 
  private:
-  bool Failed(const char* what, std::string& error);
+  bool FrameHeader(const Lookup& lookup, int delay);
+  bool Failed(std::string& error) const;
 
-  OutputFile* out_ = nullptr;
-  GifFileType* gif_ = nullptr;
-  ColorMapObject* colors_ = nullptr;
+  OutputFile& out_;
+  LONG width_;
+  LONG height_;
+  std::uint64_t dataOffset_ = 0;  // where the first frame's image data starts in the file
+  std::uint64_t dataSize_ = 0;
+  std::vector<BYTE> data_;  // the same bytes, for a file that cannot be read back
 };
 
 }  // namespace snapshot

@@ -21,8 +21,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnSignal(int signal) {
   const int saved = errno;
-  const int directory = armedDirectory.exchange(-1);
-  if (directory >= 0) unlinkat(directory, armedName, 0);
+  RemoveArmed();
   // SA_RESETHAND has put back the default action and SA_NODEFER lets it act at once.
   raise(signal);
   errno = saved;
@@ -41,6 +40,7 @@ void Ignore(int) {}
 }  // namespace
 
 void Install() {
+  signal(SIGXFSZ, SIG_IGN);
   for (int signal : kSignals) {
     struct sigaction old {};
     const bool ignored = sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
@@ -60,6 +60,11 @@ void Arm(int directory, const char* name) {
 
 void Disarm() {
   armedDirectory.store(-1);
+}
+
+void RemoveArmed() {
+  const int directory = armedDirectory.exchange(-1);
+  if (directory >= 0) unlinkat(directory, armedName, 0);
 }
 
 Blocked::Blocked() {

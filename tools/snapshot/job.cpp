@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "gif_writer.h"
 #include "host/headless_run.h"
+#include "memory_room.h"
 #include "png_writer.h"
 
 namespace snapshot {
@@ -18,18 +18,12 @@ using platform::driver::HeadlessDriver;
 constexpr ULONG kTickMs = 20;      // the cycler's pause between ticks
 constexpr int kGifFrameDelay = 2;  // the same, in a GIF's hundredths of a second
 
-std::string SizeText(const Options& options) {
-  return std::to_string(options.width) + "x" + std::to_string(options.height);
-}
-
-std::string CannotAllocate(const Options& options) {
-  return "cannot allocate a " + SizeText(options) + " picture";
-}
-
 std::string TimedOut(const char* what) {
   return std::string("the program did not ") + what + " within " +
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDeadline).count()) + " s";
 }
+
+const char kRedrawn[] = "the client area was redrawn while the colours turned";
 
 void Report(const std::string& message) {
   std::fprintf(stderr, "huewhirl-snapshot: %s\n", message.c_str());
@@ -38,23 +32,21 @@ void Report(const std::string& message) {
 }  // namespace
 
 std::unique_ptr<Job> Job::Create(const Options& options, const Ring& ring,
-                                 std::unique_ptr<OutputFile> file, std::string& error) {
-  const std::size_t pels = static_cast<std::size_t>(options.width) * options.height;
-  std::unique_ptr<BYTE[]> indices(new (std::nothrow) BYTE[pels]);
+                                 std::unique_ptr<OutputFile> file, std::uint64_t needed,
+                                 std::string& error) {
   std::unique_ptr<BYTE[]> row(new (std::nothrow) BYTE[3 * static_cast<std::size_t>(options.width)]);
-  if (!indices || !row) {
-    error = CannotAllocate(options);
+  if (!row) {
+    error = CannotAllocate(options, needed);
     return nullptr;
   }
-  return std::unique_ptr<Job>(
-      new Job(options, ring, std::move(file), std::move(indices), std::move(row)));
+  return std::unique_ptr<Job>(new Job(options, ring, std::move(file), needed, std::move(row)));
 }
 
 void Job::Run(HeadlessDriver& display) {
   try {
     error_ = Render(display);
   } catch (const std::bad_alloc&) {
-    error_ = CannotAllocate(options_);
+    error_ = CannotAllocate(options_, needed_);
   }
   // As a user would end it; the program then ends the process, which calls Finish.
   display.Close();
@@ -84,23 +76,56 @@ void Job::Expire() {
 
 std::string Job::Render(HeadlessDriver& display) {
   if (std::string error = TakeDrawing(display); !error.empty()) return error;
-  return options_.format == Format::Png ? RenderPng(display) : RenderGif(display);
+  switch (options_.format) {
+    case Format::Png:
+      return RenderPng(display);
+    case Format::Gif:
+      return RenderGif(display);
+  }
+  return "no writer for this format";
 }
 
-// The client area once the first drawing pass for the window's size is done.
+bool Job::ViewPels(HeadlessDriver& display, const std::function<void(const Picture&)>& use) {
+  bool current = false;
+  const bool read = display.ViewClient([&](const platform::driver::IndexedView& view) {
+    current = view.width == options_.width && view.height == options_.height &&
+              view.animations == animations_;
+    if (current) use(Picture{view.width, view.height, view.indices, &lookup_, view.drawings});
+  });
+  return read && current;
+}
+
+bool Job::StillDrawn(HeadlessDriver& display) {
+  bool same = false;
+  return ViewPels(display,
+                  [&](const Picture& p) {
+                    same = p.drawings == drawings_ ||
+                           Fingerprint(p.indices, static_cast<std::size_t>(p.width) * p.height) ==
+                               drawn_;
+                  }) &&
+         same;
+}
+
+// The client area once the first drawing pass for the window's size is done. The pels stay
+// where the program drew them; only their fingerprint is kept.
 std::string Job::TakeDrawing(HeadlessDriver& display) {
   if (!platform::host::WaitIdle(kDeadline)) return TimedOut("finish drawing");
   const auto client = display.ReadClient();
   // The program's surface comes out empty, or the frame smaller, when memory ran short.
   if (client.width != options_.width || client.height != options_.height) {
-    return CannotAllocate(options_);
+    return CannotAllocate(options_, needed_);
   }
   const auto state = ring_.StateOf(client.lookup);
   if (!state) return "the client area does not show the colour ring";
-  std::memcpy(indices_.get(), client.indices.data(), client.indices.size());
   lookup_ = client.lookup;
   state_ = *state;
   animations_ = client.animations;
+  if (!ViewPels(display, [&](const Picture& p) {
+        drawn_ = Fingerprint(p.indices, static_cast<std::size_t>(p.width) * p.height);
+        drawings_ = p.drawings;
+      })) {
+    return "the client area changed after it was shown";
+  }
   return {};
 }
 
@@ -116,35 +141,39 @@ std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
            " times instead of " + std::to_string(ticks);
   }
   if (!ring_.Shows(client.lookup, state)) return "the colours did not turn as the ring does";
-  // Only the colours may move: the pels are what was drawn.
-  if (client.width != options_.width || client.height != options_.height ||
-      std::memcmp(client.indices.data(), indices_.get(), client.indices.size()) != 0) {
-    return "the client area was redrawn while the colours turned";
-  }
   lookup_ = client.lookup;
   state_ = state;
   animations_ = client.animations;
+  // Only the colours may move: the pels are what was drawn.
+  if (client.width != options_.width || client.height != options_.height || !StillDrawn(display)) {
+    return kRedrawn;
+  }
   return {};
 }
 
+// Rows go from the program's surface through the colours into the encoder, one at a time.
 std::string Job::RenderPng(HeadlessDriver& display) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
-  WritePng(*file_, Picture{options_.width, options_.height, indices_.get(), &lookup_}, row_.get(),
-           error);
+  if (!ViewPels(display, [&](const Picture& p) { WritePng(*file_, p, row_.get(), error); })) {
+    return kRedrawn;
+  }
   return error;
 }
 
 std::string Job::RenderGif(HeadlessDriver& display) {
-  GifWriter gif;
+  GifWriter gif(*file_, options_.width, options_.height);
   std::string error;
-  if (!gif.Begin(*file_, options_.width, options_.height, error)) return error;
-  for (ULONG state = 0; state < ring_.period(); ++state) {
-    if (error = TurnTo(display, state); !error.empty()) return error;
-    const Picture picture{options_.width, options_.height, indices_.get(), &lookup_};
-    if (!gif.AddFrame(picture, kGifFrameDelay, error)) return error;
+  if (error = TurnTo(display, 0); !error.empty()) return error;
+  if (!ViewPels(display, [&](const Picture& p) { gif.FirstFrame(p, kGifFrameDelay, error); })) {
+    return kRedrawn;
   }
-  gif.End(error);
+  for (ULONG state = 1; error.empty() && state < ring_.period(); ++state) {
+    if (error = TurnTo(display, state); error.empty()) {
+      gif.NextFrame(lookup_, kGifFrameDelay, error);
+    }
+  }
+  if (error.empty()) gif.End(error);
   return error;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,9 +22,11 @@ inline constexpr std::chrono::milliseconds kDeadline = std::chrono::seconds(60);
 
 class Job {
  public:
-  // Reserves the memory the pictures need; null with a reason when it is not there.
+  // needed: what the picture takes of memory, for the line when it cannot be had. Null with a
+  // reason when the job's own memory is not there.
   static std::unique_ptr<Job> Create(const Options& options, const Ring& ring,
-                                     std::unique_ptr<OutputFile> file, std::string& error);
+                                     std::unique_ptr<OutputFile> file, std::uint64_t needed,
+                                     std::string& error);
 
   // The script's thread, while the program runs.
   void Run(platform::driver::HeadlessDriver& display);
@@ -31,11 +35,11 @@ class Job {
 
  private:
   Job(const Options& options, const Ring& ring, std::unique_ptr<OutputFile> file,
-      std::unique_ptr<BYTE[]> indices, std::unique_ptr<BYTE[]> row)
+      std::uint64_t needed, std::unique_ptr<BYTE[]> row)
       : options_(options),
         ring_(ring),
         file_(std::move(file)),
-        indices_(std::move(indices)),
+        needed_(needed),
         row_(std::move(row)) {}
 
   // Each returns an empty string on success, else what went wrong.
@@ -44,18 +48,27 @@ class Job {
   std::string TurnTo(platform::driver::HeadlessDriver& display, ULONG state);
   std::string RenderPng(platform::driver::HeadlessDriver& display);
   std::string RenderGif(platform::driver::HeadlessDriver& display);
+  // Calls use with the client's pels in place, with the colours shown; false when they cannot
+  // be read or are no longer those the program presented last.
+  bool ViewPels(platform::driver::HeadlessDriver& display,
+                const std::function<void(const Picture&)>& use);
+  // Whether the pels are still those of the drawing taken: at once while nothing drew, else
+  // by their fingerprint.
+  bool StillDrawn(platform::driver::HeadlessDriver& display);
   // Ends the process on the watchdog's behalf.
   [[noreturn]] void Expire();
 
   const Options options_;
   const Ring ring_;
   std::unique_ptr<OutputFile> file_;
-  std::unique_ptr<BYTE[]> indices_;  // the drawn client area, top row first
-  std::unique_ptr<BYTE[]> row_;      // scratch for one row of RGB
-  Lookup lookup_{};                  // the colours shown now
-  ULONG state_ = 0;                  // ticks the ring has turned, modulo its period
-  ULONG animations_ = 0;             // palette animations shown, as last read
-  std::string error_;                // set by the script, read by Finish after it returned
+  const std::uint64_t needed_;
+  std::unique_ptr<BYTE[]> row_;  // scratch for one row of RGB
+  std::uint64_t drawn_ = 0;      // the drawn client area's fingerprint
+  ULONG drawings_ = 0;           // the client's count of drawings when it was taken
+  Lookup lookup_{};              // the colours shown now
+  ULONG state_ = 0;              // ticks the ring has turned, modulo its period
+  ULONG animations_ = 0;         // palette animations shown, as last read
+  std::string error_;            // set by the script, read by Finish after it returned
   Watchdog watchdog_;
 };
 

@@ -7,7 +7,9 @@
 #include "host/headless_run.h"
 #include "interrupt.h"
 #include "job.h"
+#include "memory_room.h"
 #include "options.h"
+#include "out_of_memory.h"
 #include "output_file.h"
 #include "ring.h"
 
@@ -35,13 +37,19 @@ int main(int argc, char** argv) {
   snapshot::interrupt::Install();
   auto file = snapshot::OutputFile::Create(options.path, error);
   if (!file) return Refuse(error);
-  std::shared_ptr<snapshot::Job> job = snapshot::Job::Create(options, ring, std::move(file), error);
+  const std::uint64_t needed = snapshot::MemoryNeeded(options, !file->CanReadBack());
+  if (error = snapshot::CheckMemory(options, needed); !error.empty()) return Refuse(error);
+  snapshot::out_of_memory::Install(snapshot::CannotAllocate(options, needed));
+  std::shared_ptr<snapshot::Job> job =
+      snapshot::Job::Create(options, ring, std::move(file), needed, error);
   if (!job) return Refuse(error);
 
   using platform::driver::HeadlessDriver;
   platform::host::HeadlessRun run;
   run.options.clientWidth = options.width;
   run.options.clientHeight = options.height;
+  // The job reads the pels in place: no copy of them at each present.
+  run.options.keepPels = false;
   // Room for the frame's decoration, so that the shell gives the client all it asks for.
   run.options.screenWidth = options.width + 2 * HeadlessDriver::kBorder;
   run.options.screenHeight =

@@ -1,8 +1,11 @@
 #include "options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
+
+#include "quote.h"
 
 namespace snapshot {
 namespace {
@@ -18,16 +21,6 @@ std::optional<LONG> ParseSide(std::string_view text) {
   return value;
 }
 
-// Appended piece by piece: GCC 12 at -O3 takes a prefix concatenation here for an overlapping copy.
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
 std::string ParseSize(std::string_view text, Options& options) {
   const auto cross = text.find('x');
   std::optional<LONG> width, height;
@@ -36,10 +29,10 @@ std::string ParseSize(std::string_view text, Options& options) {
     height = ParseSide(text.substr(cross + 1));
   }
   if (!width || !height) {
-    return "invalid size " + Quoted(text) + ": expected WIDTHxHEIGHT, for example 640x480";
+    return "invalid size " + Quote(text) + ": expected WIDTHxHEIGHT, for example 640x480";
   }
   if (*width < 1 || *width > kMaxSide || *height < 1 || *height > kMaxSide) {
-    return "invalid size " + Quoted(text) + ": width and height must be 1 to 65535";
+    return "invalid size " + Quote(text) + ": width and height must be 1 to 65535";
   }
   options.width = *width;
   options.height = *height;
@@ -55,10 +48,17 @@ std::string ParseTicks(std::string_view text, ULONG period, Options& options) {
     if (digits) state = (state * 10 + static_cast<ULONG>(c - '0')) % period;
   }
   if (!digits) {
-    return "invalid tick count " + Quoted(text) + ": expected a whole number, 0 or more";
+    return "invalid tick count " + Quote(text) + ": expected a whole number, 0 or more";
   }
   options.ringState = state;
   return {};
+}
+
+std::optional<Format> FormatOf(std::string_view option) {
+  for (const auto& [format, name] : kFormats) {
+    if (option == name) return format;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -79,15 +79,26 @@ const char kUsage[] =
     "  --help               show this text and exit\n"
     "\n"
     "A regular FILE is replaced only once the picture is complete, keeping its\n"
-    "mode; a symbolic link is followed; a device, a FIFO or \"-\" (standard\n"
-    "output) is written directly. Exit status: 0 on success, 2 on a bad\n"
-    "argument or when the picture cannot be made or written, 128 + the signal\n"
-    "when interrupted (the unfinished file is removed).\n";
+    "mode; one with other names (hard links) is written over in place, once\n"
+    "complete and once the disk has room for it, so that every name keeps\n"
+    "either the old picture or the new one. A FILE the user may not write is\n"
+    "left alone. A symbolic link is followed; a device, a FIFO or \"-\"\n"
+    "(standard output) is written directly.\n"
+    "\n"
+    "The picture takes about one byte of memory a pel (a GIF to a pipe or\n"
+    "device up to 2.5); one that does not fit in the address-space or data\n"
+    "limit, the control group's memory limit or the memory available is\n"
+    "refused before the program starts.\n"
+    "\n"
+    "Exit status: 0 on success, 2 on a bad argument or when the picture cannot\n"
+    "be made or written, 128 + the signal when interrupted (the unfinished\n"
+    "file is removed).\n";
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;
   Options& options = parsed.options;
-  bool haveSize = false, haveTicks = false, havePng = false, haveGif = false;
+  bool haveSize = false, haveTicks = false;
+  bool haveFormat[kFormats.size()] = {};
   // The first problem is reported, but --help anywhere still wins.
   auto fail = [&](std::string message) {
     if (parsed.error.empty()) parsed.error = std::move(message);
@@ -98,14 +109,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
       parsed.help = true;
       continue;
     }
+    const std::optional<Format> format = FormatOf(arg);
     bool* seen = arg == "--size"    ? &haveSize
                  : arg == "--ticks" ? &haveTicks
-                 : arg == "--png"   ? &havePng
-                 : arg == "--gif"   ? &haveGif
+                 : format           ? &haveFormat[static_cast<std::size_t>(*format)]
                                     : nullptr;
     if (seen == nullptr) {
-      fail(arg.starts_with("-") ? "unknown option " + Quoted(arg) + " (see --help)"
-                                : "unexpected argument " + Quoted(arg) + " (see --help)");
+      fail(arg.starts_with("-") ? "unknown option " + Quote(arg) + " (see --help)"
+                                : "unexpected argument " + Quote(arg) + " (see --help)");
       continue;
     }
     if (i + 1 >= argc) {
@@ -125,14 +136,18 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
     } else if (value.empty()) {
       fail("option " + std::string(arg) + " needs a file name");
     } else {
-      options.format = arg == "--png" ? Format::Png : Format::Gif;
+      options.format = *format;
       options.path = value;
     }
   }
   if (!haveSize) fail("missing --size WIDTHxHEIGHT (see --help)");
-  if (havePng && haveGif) fail("give only one of --png and --gif");
-  if (!havePng && !haveGif) fail("missing output: give --png FILE or --gif FILE");
-  if (haveGif && haveTicks) fail("--ticks applies only to --png: the GIF holds every colour state");
+  const auto formats = std::count(std::begin(haveFormat), std::end(haveFormat), true);
+  if (formats > 1) fail("give only one of --png and --gif");
+  if (formats == 0) fail("missing output: give --png FILE or --gif FILE");
+  // Only a PNG shows one colour state.
+  if (formats == 1 && haveTicks && options.format != Format::Png) {
+    fail("--ticks applies only to --png: the GIF holds every colour state");
+  }
   return parsed;
 }
 

@@ -1,6 +1,7 @@
 // The snapshot tool's command line, checked in full before the program starts.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/types.h"
@@ -10,6 +11,14 @@ namespace snapshot {
 inline constexpr LONG kMaxSide = 65535;  // the client size is 16-bit
 
 enum class Format { Png, Gif };
+
+struct FormatOption {
+  Format format;
+  const char* option;
+};
+// Each format's option, in the enumeration's order.
+inline constexpr std::array<FormatOption, 2> kFormats = {
+    {{Format::Png, "--png"}, {Format::Gif, "--gif"}}};
 
 struct Options {
   LONG width = 0;

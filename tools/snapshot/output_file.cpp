@@ -3,20 +3,23 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "interrupt.h"
+#include "quote.h"
 
 namespace snapshot {
 namespace {
 
 std::string CannotWrite(const std::string& path, int error) {
-  return "cannot write \"" + path + "\": " + std::strerror(error);
+  return "cannot write " + Quote(path) + ": " + std::strerror(error);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -78,7 +81,10 @@ int CreateTemporary(int directory, const std::string& name, std::string& tempora
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[6];
     if (getrandom(random, sizeof random, 0) != sizeof random) break;
-    temporary = "." + name.substr(0, keep) + ".";
+    // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+    temporary.assign(1, '.');
+    temporary.append(name, 0, keep);
+    temporary += '.';
     for (unsigned char r : random) temporary += kLetters[r % (sizeof kLetters - 1)];
     const interrupt::Blocked blocked;
     const int fd =
@@ -91,6 +97,26 @@ int CreateTemporary(int directory, const std::string& name, std::string& tempora
   }
   temporary.clear();
   return -1;
+}
+
+// Room for length bytes in fd before the first of its bytes changes, so that a full disk fails the
+// write with the old content intact. 0 or the errno.
+int Reserve(int fd, off_t length) {
+  if (length == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    const int code = errno;
+    // What a failed call took beyond the end is given back; the size, and so the bytes, stay.
+    struct stat status;
+    if (fstat(fd, &status) == 0) static_cast<void>(ftruncate(fd, status.st_size) == 0);
+    return code;
+  }
+  // Without fallocate, at least the free room must be there.
+  struct stat status;
+  struct statvfs room;
+  if (fstat(fd, &status) != 0 || fstatvfs(fd, &room) != 0) return errno;
+  const auto have = static_cast<std::uint64_t>(status.st_blocks) * 512 +
+                    static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+  return have >= static_cast<std::uint64_t>(length) ? 0 : ENOSPC;
 }
 
 }  // namespace
@@ -134,6 +160,10 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     return direct(open(path.c_str(), O_WRONLY | O_NOCTTY | O_TRUNC | O_CLOEXEC));
   }
   if (isThere && S_ISDIR(present.st_mode)) return failed(EISDIR);
+  // Renaming over a file needs only the directory's permission; the file's is asked here.
+  if (isThere && faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0) {
+    return failed(errno);
+  }
 
   const auto slash = resolved.rfind('/');
   const std::string directoryName = slash == std::string::npos ? "."
@@ -175,9 +205,55 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Write(const void* bytes, std::size_t count) {
   if (failure_ != 0) return false;
-  if (std::fwrite(bytes, 1, count, stream_) == count) return true;
+  errno = 0;
+  if (std::fwrite(bytes, 1, count, stream_) == count) {
+    written_ += count;
+    return true;
+  }
   failure_ = errno != 0 ? errno : EIO;
   return false;
+}
+
+bool OutputFile::WriteAgain(std::uint64_t offset, std::uint64_t count) {
+  if (failure_ != 0) return false;
+  errno = 0;
+  if (std::fflush(stream_) != 0) {
+    failure_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  // Within the file, by the kernel: the bytes need not come out to this process and back.
+  const int fd = fileno(stream_);
+  auto from = static_cast<off_t>(offset);
+  errno = 0;
+  while (count > 0) {
+    const ssize_t copied = copy_file_range(fd, &from, fd, nullptr, count, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    written_ += static_cast<std::uint64_t>(copied);
+    count -= static_cast<std::uint64_t>(copied);
+  }
+  offset = static_cast<std::uint64_t>(from);
+  if (count == 0) return true;
+  // File systems that cannot (or a copy that stopped early): a write says why, if it fails.
+  if (errno == EFBIG || errno == ENOSPC || errno == EDQUOT || errno == EIO) {
+    failure_ = errno;
+    return false;
+  }
+  std::vector<char> buffer(std::min<std::uint64_t>(count, 1 << 20));
+  while (count > 0) {
+    const ssize_t got =
+        pread(fileno(stream_), buffer.data(), std::min<std::uint64_t>(count, buffer.size()),
+              static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failure_ = got < 0 ? errno : EIO;
+      return false;
+    }
+    if (!Write(buffer.data(), static_cast<std::size_t>(got))) return false;
+    offset += static_cast<std::uint64_t>(got);
+    count -= static_cast<std::uint64_t>(got);
+  }
+  return true;
 }
 
 std::string OutputFile::WriteError() const {
@@ -190,6 +266,12 @@ std::string OutputFile::WriteError(int code) const {
 
 int OutputFile::CopyIntoPlace() {
   const int from = fileno(stream_);
+  struct stat finished;
+  if (fstat(from, &finished) != 0) return errno;
+  if (const int code = Reserve(target_, finished.st_size); code != 0) return code;
+  // From the first byte changed to the last, a signal waits: the file's other names see either
+  // the old picture or the new one.
+  const interrupt::Blocked blocked;
   std::vector<char> buffer(1 << 16);
   off_t offset = 0;
   for (;;) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,6 +29,12 @@ class OutputFile {
 
   // False after a failed write; WriteError() then says why.
   bool Write(const void* bytes, std::size_t count);
+  // Bytes written so far.
+  std::uint64_t Written() const { return written_; }
+  // Whether WriteAgain can read back what was written: not for a device, FIFO or stdout.
+  bool CanReadBack() const { return kind_ != Kind::Direct; }
+  // Appends again the count bytes written from offset on.
+  bool WriteAgain(std::uint64_t offset, std::uint64_t count);
   bool WriteFailed() const { return failure_ != 0; }
   // "cannot write "PATH": " and the system's reason for the first failed write (or for code).
   std::string WriteError() const;
@@ -44,7 +51,8 @@ class OutputFile {
   OutputFile(std::string path, Kind kind, std::FILE* stream)
       : path_(std::move(path)), kind_(kind), stream_(stream) {}
 
-  // Overwrite: the finished temporary file's bytes into the target; 0 or the errno.
+  // Overwrite: the finished temporary file's bytes into the target, once its room is reserved;
+  // 0 or the errno.
   int CopyIntoPlace();
 
   std::string path_;  // as given
@@ -55,6 +63,7 @@ class OutputFile {
   std::string finalName_;  // Replace: the name it takes there
   int target_ = -1;        // Overwrite: the file written over
   int failure_ = 0;        // errno of the first failed write
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace snapshot

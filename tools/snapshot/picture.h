@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/types.h"
 
@@ -12,8 +14,12 @@ using Lookup = std::array<ULONG, 256>;  // 0x00RRGGBB for each index
 struct Picture {
   LONG width = 0;
   LONG height = 0;
-  BYTE* indices = nullptr;  // width x height; writable because giflib masks lines in place
+  const BYTE* indices = nullptr;  // width x height
   const Lookup* lookup = nullptr;
+  ULONG drawings = 0;  // the client's count of drawings (see IndexedView)
 };
+
+// A 64-bit hash of count indices, to tell without a copy whether they are still what they were.
+std::uint64_t Fingerprint(const BYTE* indices, std::size_t count);
 
 }  // namespace snapshot

@@ -8,7 +8,8 @@
 
 namespace snapshot {
 
-// row holds 3 x width bytes of scratch space. Returns false with a reason on failure.
+// Streams the rows through the lookup; row holds 3 x width bytes of scratch space. Returns false
+// with a reason on failure.
 bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, std::string& error);
 
 }  // namespace snapshot

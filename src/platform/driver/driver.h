@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,17 @@ struct IndexedPels {
   ULONG animations = 0;  // palette animations applied so far
 };
 
+// The same, in place: valid only while the call that gives it runs.
+struct IndexedView {
+  LONG width = 0;
+  LONG height = 0;
+  const BYTE* indices = nullptr;  // top row first
+  const std::array<ULONG, 256>* lookup = nullptr;
+  ULONG animations = 0;
+  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels.
+  ULONG drawings = 0;
+};
+
 // What a driver may ask of the client a frame shows. Main thread only.
 class PixelSource {
  public:
@@ -67,6 +79,9 @@ class PixelSource {
   virtual ULONG BlankRgb() const = 0;
   // The client's indices and colours; false, leaving out alone, while a drawing pass writes.
   virtual bool ReadIndexed(IndexedPels& out) const = 0;
+  // Calls read with the client's indices and colours in place, no pass drawing meanwhile: for
+  // hosts that cannot afford a copy. False, without calling it, while a drawing pass writes.
+  virtual bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const = 0;
 
  protected:
   ~PixelSource() = default;

@@ -24,6 +24,7 @@ bool ClientView::Resize(LONG width, LONG height) {
     // resize draws the client afresh anyway.
     s.Reset(0, 0);
     width_ = height_ = 0;
+    ++drawings_;
     if (!fresh.Reset(width, height)) return false;
   }
   const LONG rows = std::min(height, s.height);
@@ -35,6 +36,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   s.pels = std::move(fresh.pels);
   s.width = width_ = width;
   s.height = height_ = height;
+  ++drawings_;
   changed_ = true;
   return true;
 }
@@ -43,6 +45,7 @@ void ClientView::Erase() {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
+  ++drawings_;
   changed_ = true;
 }
 
@@ -66,6 +69,7 @@ LONG ClientView::Realize(HPAL palette) {
 }
 
 void ClientView::Drawn() {
+  ++drawings_;
   changed_ = true;
   driver_.Wake();
 }
@@ -121,6 +125,17 @@ ULONG ClientView::BlankRgb() const {
 }
 
 bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
+  return ViewIndexed([&out](const driver::IndexedView& view) {
+    out.lookup = *view.lookup;
+    out.animations = view.animations;
+    out.width = view.width;
+    out.height = view.height;
+    out.indices.assign(view.indices,
+                       view.indices + static_cast<std::size_t>(view.width) * view.height);
+  });
+}
+
+bool ClientView::ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const {
   std::array<ULONG, 256> lookup;
   {
     std::lock_guard lock(mutex_);
@@ -129,11 +144,8 @@ bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
   const ULONG animations = animations_;
   std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
-  out.lookup = lookup;
-  out.animations = animations;
-  out.width = surface_->width;
-  out.height = surface_->height;
-  out.indices = surface_->pels;
+  read(driver::IndexedView{surface_->width, surface_->height, surface_->pels.data(), &lookup,
+                           animations, drawings_});
   return true;
 }
 

@@ -41,6 +41,7 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
               ULONG alpha = 0) override;
   ULONG BlankRgb() const override;
   bool ReadIndexed(driver::IndexedPels& out) const override;
+  bool ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const override;
 
  private:
   driver::Driver& driver_;
@@ -57,6 +58,7 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   ULONG shownVersion_ = 0;
   ULONG shownAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
+  std::atomic<ULONG> drawings_{0};
   std::atomic<bool> changed_{false};
 };
 

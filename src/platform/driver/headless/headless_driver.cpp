@@ -211,12 +211,24 @@ void HeadlessDriver::Present(HWND frame) {
   }
   if (source == nullptr) return;
   // The client is asked outside our lock: its own locks come first.
-  const SIZEL size = source->Size();
-  std::vector<ULONG> shown(static_cast<std::size_t>(size.cx) * size.cy);
+  SIZEL size{};
+  std::vector<ULONG> shown;
   IndexedPels indexed;
-  if (!source->ReadIndexed(indexed) ||
-      !source->Expand(shown.data(), size.cx * sizeof(ULONG), size.cx, size.cy)) {
-    return;  // a pass is drawing; its end presents again
+  // A pass drawing makes these false; its end presents again.
+  if (options_.keepPels) {
+    size = source->Size();
+    shown.resize(static_cast<std::size_t>(size.cx) * size.cy);
+    if (!source->ReadIndexed(indexed) ||
+        !source->Expand(shown.data(), size.cx * sizeof(ULONG), size.cx, size.cy)) {
+      return;
+    }
+  } else if (!source->ViewIndexed([&indexed](const IndexedView& view) {
+               indexed.width = view.width;
+               indexed.height = view.height;
+               indexed.lookup = *view.lookup;
+               indexed.animations = view.animations;
+             })) {
+    return;
   }
   std::lock_guard lock(mutex_);
   for (Slot& slot : frames_) {
@@ -233,6 +245,16 @@ IndexedPels HeadlessDriver::ReadClient() {
   std::lock_guard lock(mutex_);
   Slot* slot = NewestFrame();
   return slot != nullptr ? slot->shownIndexed : IndexedPels{};
+}
+
+bool HeadlessDriver::ViewClient(const std::function<void(const IndexedView&)>& read) {
+  PixelSource* source = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (Slot* slot = NewestFrame()) source = slot->source;
+  }
+  // Outside our lock, as in Present; the frame lives on while the program waits.
+  return source != nullptr && source->ViewIndexed(read);
 }
 
 std::vector<ULONG> HeadlessDriver::ReadScreen() {

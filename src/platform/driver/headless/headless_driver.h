@@ -28,6 +28,10 @@ struct HeadlessOptions {
   // The client size a new frame gets from the shell.
   LONG clientWidth = 640;
   LONG clientHeight = 480;
+  // False for hosts that read the client in place (ViewClient) and cannot afford five bytes a
+  // pel at each present: a present then notes only the client's size and colours, and
+  // ReadScreen shows no client.
+  bool keepPels = true;
 };
 
 // Called with the display's lock held: waiting just before WaitForEvents blocks, woken by the
@@ -80,6 +84,9 @@ class HeadlessDriver final : public Driver {
   std::vector<MessageBox> MessageBoxes();
   // The newest frame's client as last presented; empty when there is no frame or no present.
   IndexedPels ReadClient();
+  // Calls read with the newest frame's client as it is now, in place; false when there is no
+  // frame or a drawing pass writes it.
+  bool ViewClient(const std::function<void(const IndexedView&)>& read);
   // The whole screen, 0x00RRGGBB, top row first: each frame's client as last presented.
   std::vector<ULONG> ReadScreen();
 

@@ -75,7 +75,10 @@ class SaverDriver::View final : public FrameView {
 };
 
 std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std::string* error) {
-  const std::string x11 = Env("DISPLAY");
+  WindowChoice choice;
+  if (!ChooseWindow(options, std::getenv("XSCREENSAVER_WINDOW"), &choice, error)) return nullptr;
+  // --display wins over DISPLAY, as with every X client.
+  const std::string x11 = options.display.empty() ? Env("DISPLAY") : options.display;
   if (x11.empty()) {
     const std::string wayland = Env("WAYLAND_DISPLAY");
     *error = wayland.empty() ? "no display: DISPLAY is not set"
@@ -84,37 +87,19 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
                                    wayland + ", no DISPLAY)";
     return nullptr;
   }
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = XOpenDisplay(x11.c_str());
   if (display == nullptr) {
-    *error = "cannot open the display DISPLAY=" + x11;
+    *error = "cannot open the display " + (options.display.empty() ? "DISPLAY=" + x11 : x11);
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
   EndOnXlibConnectionLoss(display);
 
-  Window window = 0;
+  Window window = choice.id;
   Atom deleteWindow = 0;
-  std::string named;
-  switch (options.target) {
-    case Target::Root:
-      if (const std::string daemon = Env("XSCREENSAVER_WINDOW"); !daemon.empty()) {
-        if (!ParseWindowId(daemon, &window)) {
-          *error = "XSCREENSAVER_WINDOW is not a window id: '" + daemon + "'";
-          XCloseDisplay(display);
-          return nullptr;
-        }
-        named = " (XSCREENSAVER_WINDOW)";
-      } else {
-        window = DefaultRootWindow(display);
-      }
-      break;
-    case Target::WindowId:
-      window = options.windowId;
-      break;
-    case Target::OwnWindow:
-      window = OpenOwnWindow(display, &deleteWindow);
-      break;
-  }
+  const char* named = choice.source == WindowSource::Daemon ? " (XSCREENSAVER_WINDOW)" : "";
+  if (choice.source == WindowSource::Root) window = DefaultRootWindow(display);
+  if (choice.source == WindowSource::Own) window = OpenOwnWindow(display, &deleteWindow);
   // Listen first, then read the size, so that no change can fall between the two.
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XWindowAttributes attributes;

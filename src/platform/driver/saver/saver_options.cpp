@@ -6,37 +6,54 @@
 namespace platform::driver::saver {
 
 const char* const kSaverUsage =
-    "Usage: huewhirl-saver [--window | --root | --window-id ID]\n"
+    "Usage: huewhirl-saver [--window | --root | --window-id ID] [--display NAME] [--fps]\n"
+    "                      [--delay USEC]\n"
     "Shows Huewhirl's palette animation as an X11 display hack.\n"
     "  --window         a window of its own, to try it out (the default)\n"
     "  --root           the window in XSCREENSAVER_WINDOW when set (how screen saver daemons\n"
     "                   run their hacks), else the root window\n"
-    "  --window-id ID   the window with this id, decimal or 0x hex\n"
+    "  --window-id ID   the window with this id, decimal or 0x hex; wins over --root and\n"
+    "                   --window\n"
+    "  --display NAME   the X display to use instead of DISPLAY\n"
+    "  --fps            show the frame rate (accepted; not shown yet)\n"
+    "  --delay USEC     microseconds between two turns of the colours, 1000 to 1000000\n"
+    "                   (20000; checked, not yet used)\n"
     "  --help           this text\n"
-    "It ends on SIGTERM, SIGINT or SIGHUP, or when its window is destroyed.\n";
+    "Every option may also be written with one dash. It ends on SIGTERM, SIGINT or SIGHUP, or\n"
+    "when its window is destroyed.\n";
+
+namespace {
+
+// Decimal digits only, at most `limit`; false for anything else.
+bool ParseDecimal(const std::string& text, std::uint64_t limit, std::uint64_t* out) {
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > limit) return false;
+  }
+  *out = value;
+  return true;
+}
+
+}  // namespace
 
 bool ParseWindowId(const std::string& text, unsigned long* id) {
-  std::size_t at = 0;
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    at = 2;
-    base = 16;
-  }
-  if (at == text.size()) return false;
   // X resource ids have 29 bits; anything past 32 is not an id at all.
+  constexpr std::uint64_t kLimit = 0xFFFFFFFFu;
   std::uint64_t value = 0;
-  for (; at < text.size(); ++at) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    unsigned digit;
-    if (std::isdigit(c)) {
-      digit = c - '0';
-    } else if (base == 16 && std::isxdigit(c)) {
-      digit = static_cast<unsigned>(std::tolower(c) - 'a' + 10);
-    } else {
-      return false;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    for (std::size_t at = 2; at < text.size(); ++at) {
+      const unsigned char c = static_cast<unsigned char>(text[at]);
+      if (!std::isxdigit(c)) return false;
+      const unsigned digit =
+          std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+      value = value * 16 + digit;
+      if (value > kLimit) return false;
     }
-    value = value * base + digit;
-    if (value > 0xFFFFFFFFu) return false;
+  } else if (!ParseDecimal(text, kLimit, &value)) {
+    return false;
   }
   if (value == 0) return false;
   *id = static_cast<unsigned long>(value);
@@ -52,22 +69,21 @@ std::string OptionName(const std::string& arg) {
   return {};
 }
 
+bool ParseDelay(const std::string& text, long* delayUs) {
+  std::uint64_t value = 0;
+  if (!ParseDecimal(text, kMaxDelayUs, &value) || value < kMinDelayUs) return false;
+  *delayUs = static_cast<long>(value);
+  return true;
+}
+
 }  // namespace
 
 bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* options,
                        std::string* error) {
   *options = SaverOptions{};
-  bool targetGiven = false;
-  auto setTarget = [&](Target target, const std::string& arg) {
-    if (targetGiven) {
-      *error = "more than one window to draw in (" + arg +
-               "): give one of --window, --root and --window-id";
-      return false;
-    }
-    targetGiven = true;
-    options->target = target;
-    return true;
-  };
+  bool root = false;
+  bool own = false;
+  bool idGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string name = OptionName(arg);
@@ -82,28 +98,91 @@ bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* optio
       options->help = true;
       continue;
     }
-    if (!hasValue && (name == "root" || name == "window")) {
-      if (!setTarget(name == "root" ? Target::Root : Target::OwnWindow, arg)) return false;
+    if (!hasValue && name == "root") {
+      root = true;
       continue;
     }
-    if (name == "window-id") {
-      if (!hasValue) {
-        if (i + 1 == args.size()) {
-          *error = arg + " needs a window id (decimal or 0x hex)";
-          return false;
-        }
-        value = args[++i];
+    if (!hasValue && name == "window") {
+      own = true;
+      continue;
+    }
+    if (!hasValue && name == "fps") {
+      options->fps = true;
+      continue;
+    }
+    if (name != "window-id" && name != "display" && name != "delay") {
+      *error = "unknown option '" + arg + "' (see --help)";
+      return false;
+    }
+    const char* wanted = name == "window-id" ? "a window id (decimal or 0x hex)"
+                         : name == "display" ? "an X display name"
+                                             : "a delay in microseconds";
+    if (!hasValue) {
+      if (i + 1 == args.size()) {
+        *error = arg + " needs " + wanted;
+        return false;
       }
-      if (!ParseWindowId(value, &options->windowId)) {
+      value = args[++i];
+    }
+    if (name == "display") {
+      if (value.empty()) {
+        *error = arg + " needs " + wanted;
+        return false;
+      }
+      options->display = value;
+    } else if (name == "delay") {
+      if (!ParseDelay(value, &options->delayUs)) {
+        *error = "not a delay: '" + value + "' (microseconds, " + std::to_string(kMinDelayUs) +
+                 " to " + std::to_string(kMaxDelayUs) + ")";
+        return false;
+      }
+    } else {
+      unsigned long id = 0;
+      if (!ParseWindowId(value, &id)) {
         *error = "not a window id: '" + value + "' (decimal or 0x hex, not 0)";
         return false;
       }
-      if (!setTarget(Target::WindowId, arg)) return false;
-      continue;
+      if (idGiven && id != options->windowId) {
+        *error = "two windows to draw in (" + arg + " " + value + "): give one --window-id";
+        return false;
+      }
+      idGiven = true;
+      options->windowId = id;
     }
-    *error = "unknown option '" + arg + "' (see --help)";
+  }
+  if (idGiven) {
+    options->target = Target::WindowId;
+  } else if (root && own) {
+    *error = "more than one window to draw in: give one of --window, --root and --window-id";
+    return false;
+  } else if (root) {
+    options->target = Target::Root;
+  }
+  return true;
+}
+
+bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowChoice* choice,
+                  std::string* error) {
+  *choice = WindowChoice{};
+  switch (options.target) {
+    case Target::OwnWindow:
+      return true;
+    case Target::WindowId:
+      choice->source = WindowSource::Given;
+      choice->id = options.windowId;
+      return true;
+    case Target::Root:
+      break;
+  }
+  if (daemonWindow == nullptr || *daemonWindow == '\0') {
+    choice->source = WindowSource::Root;
+    return true;
+  }
+  if (!ParseWindowId(daemonWindow, &choice->id)) {
+    *error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + daemonWindow + "'";
     return false;
   }
+  choice->source = WindowSource::Daemon;
   return true;
 }
 

@@ -1,4 +1,5 @@
-// The display hack's command line, as screen saver daemons on X11 call their hacks.
+// The display hack's command line and environment, as screen saver daemons on X11 call their
+// hacks: what they ask for, without a server.
 #pragma once
 
 #include <string>
@@ -12,19 +13,46 @@ enum class Target {
   WindowId,   // a window given by id (--window-id ID)
 };
 
+// The pause between two turns of the ring that --delay sets, in microseconds.
+inline constexpr long kDefaultDelayUs = 20000;
+inline constexpr long kMinDelayUs = 1000;
+inline constexpr long kMaxDelayUs = 1000000;
+
 struct SaverOptions {
   Target target = Target::OwnWindow;
   unsigned long windowId = 0;  // for Target::WindowId
+  std::string display;         // --display NAME; empty: the DISPLAY variable's
+  bool fps = false;            // --fps: show the frame rate
+  long delayUs = kDefaultDelayUs;
   bool help = false;
 };
 
-// Parses the arguments after the program's name. False, with a one-line reason in *error, for
-// an unknown option, a missing or malformed id, or more than one target.
+// Parses the arguments after the program's name; every option takes one dash or two, and a value
+// after a space or '='. An explicit --window-id wins over --root and --window (a daemon's preview
+// adds it to the configured line). False, with a one-line reason in *error, for an unknown option,
+// a missing or malformed value, two different ids, or both --root and --window without an id.
 bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* options,
                        std::string* error);
 
 // A window id, in decimal or in hex after 0x; false for anything else, 0 included (no window).
 bool ParseWindowId(const std::string& text, unsigned long* id);
+
+enum class WindowSource {
+  Given,   // --window-id
+  Daemon,  // XSCREENSAVER_WINDOW, with --root
+  Root,    // the screen's root window, with --root and no daemon
+  Own,     // a window of its own
+};
+
+struct WindowChoice {
+  WindowSource source = WindowSource::Own;
+  unsigned long id = 0;  // for Given and Daemon
+};
+
+// Which window the options and XSCREENSAVER_WINDOW (null or empty when unset) name. False, with
+// a one-line reason in *error, when --root meets a variable that holds no window id.
+bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowChoice* choice,
+                  std::string* error);
 
 extern const char* const kSaverUsage;
 

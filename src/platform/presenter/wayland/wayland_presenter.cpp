@@ -1,13 +1,12 @@
 #include "presenter/wayland/wayland_presenter.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
 #include "presenter/picture_memory.h"
+#include "presenter/wayland/pool_memory.h"
 
 namespace platform::presenter {
 namespace {
@@ -68,9 +67,7 @@ constexpr ULONG kOpaque = 0xFF000000;
 // One buffer and the memory under it, its own pool, so that each grows alone when it is free.
 struct WaylandPresenter::Buffer {
   WaylandPresenter* owner = nullptr;
-  int fd = -1;
-  void* pixels = MAP_FAILED;
-  std::size_t capacity = 0;
+  std::unique_ptr<wayland::PoolMemory> memory;
   wl_shm_pool* pool = nullptr;
   wl_buffer* buffer = nullptr;
   int width = 0, height = 0;
@@ -80,32 +77,28 @@ struct WaylandPresenter::Buffer {
   // Gives back the memory too.
   void Release() {
     DropBuffer();
-    if (pool != nullptr) wl_shm_pool_destroy(pool);
-    if (pixels != MAP_FAILED) munmap(pixels, capacity);
-    if (fd >= 0) close(fd);
-    pool = nullptr;
-    pixels = MAP_FAILED;
-    capacity = 0;
-    fd = -1;
+    DropPool();
   }
   void DropBuffer() {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
     buffer = nullptr;
     width = height = 0;
   }
+  void DropPool() {
+    if (pool != nullptr) wl_shm_pool_destroy(pool);
+    pool = nullptr;
+    memory.reset();
+  }
   // Ready to hold width x height pels; false when memory ran out (errno says why).
   bool Fit(wl_shm* shm, int w, int h) {
     if (buffer != nullptr && width == w && height == h) return true;
     DropBuffer();
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
-    if (bytes > capacity) {
-      Release();
-      fd = memfd_create("huewhirl-pels", MFD_CLOEXEC);
-      if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
-      pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (pixels == MAP_FAILED) return false;
-      capacity = bytes;
-      pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes));
+    if (!memory || bytes > memory->size()) {
+      DropPool();
+      memory = wayland::PoolMemory::Make(bytes);
+      if (!memory) return false;
+      pool = wl_shm_create_pool(shm, memory->fd(), static_cast<int32_t>(bytes));
     }
     buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_ARGB8888);
     wl_buffer_add_listener(buffer, &kListener, this);
@@ -246,8 +239,8 @@ void WaylandPresenter::Draw() {
   Buffer* buffer = FreeBuffer();
   if (buffer == nullptr) return;
   memory_.Fitted();
-  if (!client_.Expand(static_cast<ULONG*>(buffer->pixels), static_cast<std::size_t>(width_) * 4,
-                      width_, height_, kOpaque)) {
+  if (!client_.Expand(static_cast<ULONG*>(buffer->memory->pels()),
+                      static_cast<std::size_t>(width_) * 4, width_, height_, kOpaque)) {
     return;  // a pass is drawing; its end presents again
   }
   wanted_ = false;
@@ -275,8 +268,11 @@ void WaylandPresenter::Draw() {
   wl_display_flush(display_);
 }
 
+// The compositor answers only what was asked of it: a frame done is for the callback awaited, a
+// release for a buffer it holds. Anything else means the presenter lost track of its buffers.
 void WaylandPresenter::OnRepaint(void* data, wl_callback* callback, uint32_t) {
   auto* self = static_cast<WaylandPresenter*>(data);
+  assert(callback == self->repaint_ && "a frame done for a callback not awaited");
   wl_callback_destroy(callback);
   self->repaint_ = nullptr;
   self->Draw();
@@ -284,6 +280,7 @@ void WaylandPresenter::OnRepaint(void* data, wl_callback* callback, uint32_t) {
 
 void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
   auto* buffer = static_cast<Buffer*>(data);
+  assert(buffer->busy && "a release of a buffer not marked busy");
   buffer->busy = false;
   buffer->owner->Draw();
 }
