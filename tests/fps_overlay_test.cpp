@@ -10,6 +10,7 @@
 namespace {
 
 using platform::driver::IndexedPels;
+using platform::driver::IndexedView;
 using platform::driver::PixelSource;
 using platform::driver::saver::FpsOverlay;
 using platform::driver::saver::GlyphRow;
@@ -38,6 +39,7 @@ class SolidClient final : public PixelSource {
   }
   ULONG BlankRgb() const override { return 0xFFFFFF; }
   bool ReadIndexed(IndexedPels&) const override { return false; }
+  bool ViewIndexed(const std::function<void(const IndexedView&)>&) const override { return false; }
   bool ready = true;
 };
 

@@ -1,5 +1,6 @@
 // The display hack: Huewhirl, unchanged, in a window that a screen saver daemon (or the user)
 // gives it.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "app/startup.h"
 #include "driver/saver/saver_driver.h"
 #include "driver/saver/saver_options.h"
+#include "kernel/sleep_scale.h"
+#include "palette/cycler.h"
 
 int main(int argc, char** argv) {
   using namespace platform::driver::saver;
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "huewhirl-saver: %s\n", error.c_str());
     return 2;
   }
+  if (options.fps) display->ShowFrameRate();
+  // The cycler sleeps its tick and nothing else: that sleep becomes as long as --delay says.
+  platform::kernel::ScaleSleeps(static_cast<std::uint32_t>(options.delayUs), CYCLE_TICK_MS * 1000);
   platform::driver::InstallDriver(std::move(display));
   return HuewhirlMain();
 }

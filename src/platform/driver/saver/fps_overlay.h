@@ -4,10 +4,12 @@
 // It stands between the client and whatever presents it: what it counts are the pictures the
 // presenter expanded, each of which it puts on the window, and its box is part of every one of
 // them (no picture without it, and nothing drawn on the window behind the presenter's back). A
-// presenter that shows the client's indices instead (ReadIndexed) gets them without the rate.
+// presenter that shows the client's indices instead (ReadIndexed, ViewIndexed) gets them without
+// the rate.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "driver/driver.h"
@@ -28,6 +30,9 @@ class FpsOverlay final : public PixelSource {
   bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) override;
   ULONG BlankRgb() const override { return client_.BlankRgb(); }
   bool ReadIndexed(IndexedPels& out) const override { return client_.ReadIndexed(out); }
+  bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const override {
+    return client_.ViewIndexed(read);
+  }
 
   // What the box says ("FPS: 49.8"); empty, and no box, until the first second is over.
   const std::string& Text() const { return text_; }
