@@ -15,9 +15,9 @@ const char* const kSaverUsage =
     "  --window-id ID   the window with this id, decimal or 0x hex; wins over --root and\n"
     "                   --window\n"
     "  --display NAME   the X display to use instead of DISPLAY\n"
-    "  --fps            show the frame rate (accepted; not shown yet)\n"
+    "  --fps            the pictures shown a second, in the bottom-left corner\n"
     "  --delay USEC     microseconds between two turns of the colours, 1000 to 1000000\n"
-    "                   (20000; checked, not yet used)\n"
+    "                   (20000: about fifty a second)\n"
     "  --help           this text\n"
     "Every option may also be written with one dash. It ends on SIGTERM, SIGINT or SIGHUP, or\n"
     "when its window is destroyed.\n";
