@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ struct IndexedPels {
   ULONG animations = 0;  // palette animations applied so far
 };
 
+// The client's indices at one moment, width bytes a row, top row first; valid only inside the
+// call that hands them out.
+struct IndexView {
+  const BYTE* pels;
+  LONG width;
+  LONG height;
+};
+
 // What a driver may ask of the client a frame shows. Main thread only.
 class PixelSource {
  public:
@@ -49,6 +58,14 @@ class PixelSource {
   virtual ULONG BlankRgb() const = 0;
   // The client's indices and colours; false, leaving out alone, while a drawing pass writes.
   virtual bool ReadIndexed(IndexedPels& out) const = 0;
+  // The colours the indices show now, 0x00RRGGBB: the table Expand looks them up in.
+  virtual std::array<ULONG, 256> Lookup() const = 0;
+  // For a presenter that keeps the indices itself and looks them up elsewhere: hands them to
+  // read() only when they changed since *generation (0 before the first read) and then sets
+  // *generation to what was read. False, calling nothing, while a drawing pass writes them: its
+  // end presents again.
+  virtual bool ReadIndices(ULONG* generation,
+                           const std::function<void(const IndexView&)>& read) const = 0;
 
  protected:
   ~PixelSource() = default;

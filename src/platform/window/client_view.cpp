@@ -33,6 +33,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   s.pels = std::move(fresh.pels);
   s.width = width_ = width;
   s.height = height_ = height;
+  ++s.generation;
   changed_ = true;
   return true;
 }
@@ -41,6 +42,7 @@ void ClientView::Erase() {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
+  ++s.generation;
   changed_ = true;
 }
 
@@ -119,19 +121,31 @@ ULONG ClientView::BlankRgb() const {
 }
 
 bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
-  std::array<ULONG, 256> lookup;
-  {
-    std::lock_guard lock(mutex_);
-    lookup = lookup_;
-  }
+  const std::array<ULONG, 256> lookup = Lookup();
   const ULONG animations = animations_;
-  std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
+  ULONG never = 0;
+  return ReadIndices(&never, [&](const driver::IndexView& view) {
+    out.lookup = lookup;
+    out.animations = animations;
+    out.width = view.width;
+    out.height = view.height;
+    out.indices.assign(view.pels, view.pels + static_cast<std::size_t>(view.width) * view.height);
+  });
+}
+
+std::array<ULONG, 256> ClientView::Lookup() const {
+  std::lock_guard lock(mutex_);
+  return lookup_;
+}
+
+bool ClientView::ReadIndices(ULONG* generation,
+                             const std::function<void(const driver::IndexView&)>& read) const {
+  graphics::Surface& s = *surface_;
+  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
-  out.lookup = lookup;
-  out.animations = animations;
-  out.width = surface_->width;
-  out.height = surface_->height;
-  out.indices = surface_->pels;
+  if (s.generation == *generation) return true;
+  read({s.pels.data(), s.width, s.height});
+  *generation = s.generation;
   return true;
 }
 

@@ -41,6 +41,9 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
               ULONG alpha = 0) override;
   ULONG BlankRgb() const override;
   bool ReadIndexed(driver::IndexedPels& out) const override;
+  std::array<ULONG, 256> Lookup() const override;
+  bool ReadIndices(ULONG* generation,
+                   const std::function<void(const driver::IndexView&)>& read) const override;
 
  private:
   driver::Driver& driver_;
