@@ -31,6 +31,7 @@ AreaPresenter::~AreaPresenter() {
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (reportedHidden_) hiddenChanged_(false);
+  gl_.reset();
   x11_.reset();
   wayland_.reset();
   if (image_ != nullptr) cairo_surface_destroy(image_);
@@ -50,7 +51,7 @@ void AreaPresenter::Present() {
     wayland_->Present();  // paced, and stopped while hidden, by the compositor's frames
     return;
   }
-  if (x11_) {
+  if (X11Road()) {
     if (Hidden()) {
       missed_ = true;
       return;
@@ -58,7 +59,7 @@ void AreaPresenter::Present() {
     missed_ = false;
     int width, height;
     if (!DeviceSize(&width, &height)) return;  // the client's new size brings a new picture
-    if (x11_->Present(client_, width, height)) return;
+    if (PresentX11(width, height)) return;
     x11_.reset();  // the window cannot take our pels: the toolkit's road from now on
     ReportHidden();
   }
@@ -70,10 +71,8 @@ void AreaPresenter::OnRealize(GtkWidget* area, gpointer data) {
   GdkWindow* window = gtk_widget_get_window(area);
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
-    self->x11_ =
-        x11::X11Presenter::Create(gdk_x11_display_get_xdisplay(gdk_window_get_display(window)),
-                                  gdk_x11_window_get_xid(window));
-    if (self->x11_) {
+    self->StartX11(window);
+    if (self->X11Road()) {
       // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
       // we put there) nor paints it through a buffer of its own.
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -89,8 +88,39 @@ void AreaPresenter::OnRealize(GtkWidget* area, gpointer data) {
   (void)self;
 }
 
+#ifdef GDK_WINDOWING_X11
+// GL where HUEWHIRL_PRESENTER and the renderer say so, else shared memory.
+void AreaPresenter::StartX11(GdkWindow* window) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+  xid_ = gdk_x11_window_get_xid(window);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, xid_, &attributes) && x11::X11Presenter::Shows(attributes)) {
+    gl_ = gl::GlPresenter::Choose({gl::NativeWindow::Kind::kX11, display, &xid_,
+                                   XVisualIDFromVisual(attributes.visual), attributes.depth});
+  }
+  if (!gl_) x11_ = x11::X11Presenter::Create(display, xid_);
+}
+
+bool AreaPresenter::PresentX11(int width, int height) {
+  if (gl_) {
+    if (gl_->Present(client_, width, height)) return true;
+    gl_->SayFailed();
+    gl_.reset();
+    x11_ = x11::X11Presenter::Create(gdk_x11_display_get_xdisplay(gtk_widget_get_display(area_)),
+                                     xid_);
+  }
+  return x11_ && x11_->Present(client_, width, height);
+}
+#else
+void AreaPresenter::StartX11(GdkWindow*) {}
+bool AreaPresenter::PresentX11(int, int) {
+  return false;
+}
+#endif
+
 void AreaPresenter::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<AreaPresenter*>(data);
+  self->gl_.reset();
   self->x11_.reset();
   self->wayland_.reset();
   self->waylandTried_ = false;
@@ -146,16 +176,16 @@ void AreaPresenter::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
 gboolean AreaPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<AreaPresenter*>(data);
   if (self->wayland_) return TRUE;  // the subsurface covers the area
-  if (self->x11_) {
+  if (self->X11Road()) {
     // The server lost some of the window's contents: the last picture again, when it still
     // fits; after a resize the client's next picture comes by itself. An exposed window can be
     // seen, whatever its state says yet: after pictures were missed it gets a new one, not the
-    // one from before it was hidden.
+    // one from before it was hidden. GL draws a picture afresh for as little as it repeats one.
     int width, height;
     if (!self->DeviceSize(&width, &height)) return TRUE;
-    if (self->missed_) {
+    if (self->missed_ || self->gl_) {
       self->missed_ = false;
-      if (!self->x11_->Present(self->client_, width, height)) {
+      if (!self->PresentX11(width, height)) {
         self->x11_.reset();
         self->ReportHidden();
       }
@@ -217,7 +247,7 @@ void AreaPresenter::SetHidden(bool* flag, bool value) {
 }
 
 void AreaPresenter::ReportHidden() {
-  const bool hidden = x11_ && Hidden();
+  const bool hidden = X11Road() && Hidden();
   if (hidden == reportedHidden_) return;
   reportedHidden_ = hidden;
   hiddenChanged_(hidden);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "driver/driver.h"
+#include "driver/gl/gl_presenter.h"
 #include "driver/wayland/wayland_presenter.h"
 #include "driver/x11/x11_presenter.h"
 
@@ -46,6 +47,11 @@ class AreaPresenter {
   void SetHidden(bool* flag, bool value);
   // Tells hiddenChanged what is known now: only the X11 road sees its window's visibility.
   void ReportHidden();
+  // The X11 road: GL, or shared memory.
+  bool X11Road() const { return gl_ || x11_; }
+  // Shows the client on the X11 road; false when neither GL nor shared memory can.
+  bool PresentX11(int width, int height);
+  void StartX11(GdkWindow* window);
   // The area's size in device pixels; false while the client has not taken it yet (a frame of
   // the old pels at the new size would show a figure that is about to change).
   bool DeviceSize(int* width, int* height) const;
@@ -56,7 +62,9 @@ class AreaPresenter {
   GtkWidget* window_;
   GtkWidget* area_;
   PixelSource& client_;
+  std::unique_ptr<gl::GlPresenter> gl_;
   std::unique_ptr<x11::X11Presenter> x11_;
+  unsigned long xid_ = 0;  // the area's X window, while one of the two shows on it
   std::unique_ptr<wayland::WaylandPresenter> wayland_;
   cairo_surface_t* image_ = nullptr;  // the toolkit road's picture, device pixels
   bool iconified_ = false;

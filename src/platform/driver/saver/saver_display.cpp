@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/gl/gl_presenter.h"
 #include "driver/x11/display_lost.h"
 #include "driver/x11/x11_presenter.h"
 #include "platform/graphics.h"
@@ -57,6 +58,7 @@ class SaverDisplay::Frame final : public FrameView {
   ~Frame() override {
     display_.frame_ = NULLHANDLE;
     display_.client_ = nullptr;
+    display_.gl_.reset();
     display_.presenter_.reset();
   }
   void Present() override { display_.Present(client_); }
@@ -199,7 +201,7 @@ void SaverDisplay::Handle(const XEvent& event) {
       // The server lost some of the window's contents: the last picture again, when it still
       // fits, else a fresh one.
       if (event.xexpose.count != 0 || client_ == nullptr || gone_) break;
-      if (!presenter_ || !presenter_->Repeat(width_, height_)) Present(*client_);
+      if (gl_ || !presenter_ || !presenter_->Repeat(width_, height_)) Present(*client_);
       break;
     case DestroyNotify:
       gone_ = true;
@@ -237,6 +239,20 @@ bool SaverDisplay::Deliver(EventSink& sink) {
 
 void SaverDisplay::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
+  if (!glChosen_) {
+    glChosen_ = true;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window_, &attributes)) {
+      window_id_ = window_;
+      gl_ = gl::GlPresenter::Choose({gl::NativeWindow::Kind::kX11, display_, &window_id_,
+                                     XVisualIDFromVisual(attributes.visual), attributes.depth});
+    }
+  }
+  if (gl_) {
+    if (gl_->Present(client, width_, height_)) return;
+    gl_->SayFailed();
+    gl_.reset();
+  }
   if (!presenter_) presenter_ = x11::X11Presenter::Create(display_, window_);
   if (presenter_ && presenter_->Present(client, width_, height_)) return;
   presenter_.reset();

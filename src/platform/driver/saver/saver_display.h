@@ -19,6 +19,9 @@
 namespace platform::driver::x11 {
 class X11Presenter;
 }
+namespace platform::driver::gl {
+class GlPresenter;
+}
 
 namespace platform::driver::saver {
 
@@ -62,6 +65,9 @@ class SaverDisplay final : public Driver {
   bool presentFailed_ = false;
   HWND frame_ = NULLHANDLE;
   PixelSource* client_ = nullptr;
+  std::unique_ptr<gl::GlPresenter> gl_;
+  bool glChosen_ = false;  // GL was tried, or declined
+  Window window_id_ = 0;   // window_, where EGL can take its address
   std::unique_ptr<x11::X11Presenter> presenter_;
   std::deque<ULONG> closedBoxes_;
 };
