@@ -6,7 +6,8 @@
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
-# fullscreen-restore fullscreen-scale2 no-display display-lost depth8 depth16. Files go to ./CASE/.
+# fullscreen-restore fullscreen-scale2 no-display display-lost depth8 depth16 gl-fails. Files go to
+# ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -390,6 +391,23 @@ case_depth16() {
   [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
 }
 
+# GL asked for where no EGL vendor loads (its description names a library that is not there): one
+# line on stderr says so, and the figure shows and turns through shared memory.
+case_gl_fails() {
+  start_x
+  printf '{"file_format_version": "1.0.0", "ICD": {"library_path": "%s"}}\n' \
+    "$WORK/no-such-libEGL.so" >"$WORK/vendor.json"
+  start_program HUEWHIRL_PRESENTER=gl __EGL_VENDOR_LIBRARY_FILENAMES="$WORK/vendor.json"
+  wait_main_window
+  expect_figure first
+  expect_turning later
+  local err
+  err=$(cat "$WORK/program.err")
+  say "stderr: $err"
+  [[ $err == "huewhirl: cannot present with GL: "*"; presenting through shared memory" ]] ||
+    fail "stderr is not the one line saying that GL failed: $err"
+}
+
 # ThreadSanitizer builds: a race of ours in a widget's draw or size-allocate handler is reported
 # under a real X server, past the toolkit's suppressions.
 case_tsan_callbacks() {
@@ -424,6 +442,7 @@ case $CASE in
   display-lost) case_display_lost ;;
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
+  gl-fails) case_gl_fails ;;
   tsan-callbacks) case_tsan_callbacks ;;
   *) fail "no case named $CASE" ;;
 esac

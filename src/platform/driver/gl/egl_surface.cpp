@@ -146,7 +146,7 @@ std::unique_ptr<EglSurface> EglSurface::Create(const NativeWindow& window, bool 
   if (!eglInitialize(display, nullptr, nullptr)) return fail("EGL does not initialize");
   if (!takeSoftware && SoftwareDevice(display)) {
     *refusal = Refusal::kSoftware;
-    *detail = "a software device";
+    *detail = "the EGL device is the CPU (EGL_MESA_device_software)";
     return nullptr;
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES");
@@ -171,6 +171,7 @@ std::unique_ptr<EglSurface> EglSurface::Create(const NativeWindow& window, bool 
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   *detail = renderer != nullptr ? renderer : "an unnamed renderer";
   if (!takeSoftware && IsSoftwareRenderer(*detail)) {
+    *detail = "the renderer is " + *detail;
     *refusal = Refusal::kSoftware;
     return nullptr;
   }

@@ -15,18 +15,24 @@ std::unique_ptr<GlPresenter> GlPresenter::Choose(const NativeWindow& window) {
   std::string detail;
   auto surface = EglSurface::Create(window, forced, &refusal, &detail);
   if (refusal == EglSurface::Refusal::kSoftware) {
-    SayDebug("presenter: shm (auto: the GL renderer is %s, a software rasterizer)", detail.c_str());
+    SayDebug("presenter: shm (auto: GL renders in software here: %s)", detail.c_str());
     return nullptr;
   }
   if (!surface) {
-    SayProblem("cannot present with GL: %s; presenting through shared memory", detail.c_str());
-    SayDebug("presenter: shm (GL failed: %s)", detail.c_str());
+    // Asked for, GL that does not work is a fault to hear of; left to choose, a machine without
+    // a usable GL simply presents through shared memory, as it always did.
+    if (forced) {
+      SayProblem("cannot present with GL: %s; presenting through shared memory", detail.c_str());
+    }
+    SayDebug("presenter: shm (%s: no usable GL: %s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
+             detail.c_str());
     return nullptr;
   }
   std::unique_ptr<GlPresenter> presenter(new GlPresenter(std::move(surface)));
   std::string why;
   if (!presenter->renderer_.Init(&why)) {
-    SayProblem("cannot present with GL: %s; presenting through shared memory", why.c_str());
+    SayProblem("cannot present with GL (%s): %s; presenting through shared memory",
+               detail.c_str(), why.c_str());
     SayDebug("presenter: shm (GL failed: %s)", why.c_str());
     return nullptr;
   }

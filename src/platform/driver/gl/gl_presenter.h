@@ -19,8 +19,8 @@ namespace platform::driver::gl {
 class GlPresenter {
  public:
   // The presenter on the window, or null when HUEWHIRL_PRESENTER, the renderer (a software one
-  // under auto) or a failure say shared memory; a failure is said on stderr, and the choice,
-  // either way, in the debug log.
+  // under auto) or a failure say shared memory. The choice goes to the debug log; a failure of
+  // GL that was asked for, or found to be hardware, to stderr too.
   static std::unique_ptr<GlPresenter> Choose(const NativeWindow& window);
   ~GlPresenter();
   GlPresenter(const GlPresenter&) = delete;
