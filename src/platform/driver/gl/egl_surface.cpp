@@ -132,23 +132,44 @@ std::string EglError() {
   }
 }
 
+namespace {
+
+EGLDisplay InitializedDisplay(NativeWindow::Kind kind, void* native, std::string* detail) {
+  const EGLenum platform =
+      kind == NativeWindow::Kind::kX11 ? EGL_PLATFORM_X11_KHR : EGL_PLATFORM_WAYLAND_KHR;
+  EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
+  if (display == EGL_NO_DISPLAY) {
+    *detail = "no EGL display (" + EglError() + ")";
+  } else if (!eglInitialize(display, nullptr, nullptr)) {
+    *detail = "EGL does not initialize (" + EglError() + ")";
+    display = EGL_NO_DISPLAY;
+  }
+  return display;
+}
+
+}  // namespace
+
+EglSurface::Refusal EglSurface::Screen(NativeWindow::Kind kind, void* native, bool takeSoftware,
+                                       std::string* detail) {
+  EGLDisplay display = InitializedDisplay(kind, native, detail);
+  if (display == EGL_NO_DISPLAY) return Refusal::kFailed;
+  if (!takeSoftware && SoftwareDevice(display)) {
+    *detail = "the EGL device is the CPU (EGL_MESA_device_software)";
+    return Refusal::kSoftware;
+  }
+  return Refusal::kNone;
+}
+
 std::unique_ptr<EglSurface> EglSurface::Create(const NativeWindow& window, bool takeSoftware,
                                                Refusal* refusal, std::string* detail) {
+  *refusal = Screen(window.kind, window.display, takeSoftware, detail);
+  if (*refusal != Refusal::kNone) return nullptr;
   *refusal = Refusal::kFailed;
   auto fail = [&](const char* what) {
     *detail = std::string(what) + " (" + EglError() + ")";
     return nullptr;
   };
-  const EGLenum platform =
-      window.kind == NativeWindow::Kind::kX11 ? EGL_PLATFORM_X11_KHR : EGL_PLATFORM_WAYLAND_KHR;
-  EGLDisplay display = eglGetPlatformDisplay(platform, window.display, nullptr);
-  if (display == EGL_NO_DISPLAY) return fail("no EGL display");
-  if (!eglInitialize(display, nullptr, nullptr)) return fail("EGL does not initialize");
-  if (!takeSoftware && SoftwareDevice(display)) {
-    *refusal = Refusal::kSoftware;
-    *detail = "the EGL device is the CPU (EGL_MESA_device_software)";
-    return nullptr;
-  }
+  EGLDisplay display = InitializedDisplay(window.kind, window.display, detail);
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES");
   EGLConfig config = nullptr;
   if (!ChooseConfig(display, window, &config)) {
@@ -194,14 +215,6 @@ bool EglSurface::MakeCurrent() {
     return true;
   }
   return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
-}
-
-void EglSurface::Size(int* width, int* height) const {
-  EGLint w = 0, h = 0;
-  eglQuerySurface(display_, surface_, EGL_WIDTH, &w);
-  eglQuerySurface(display_, surface_, EGL_HEIGHT, &h);
-  *width = w;
-  *height = h;
 }
 
 bool EglSurface::Swap(std::string* why) {

@@ -30,6 +30,11 @@ class EglSurface {
     kSoftware,  // the renderer is a software rasterizer and software was not asked for
     kFailed,    // no EGL, no config, no context or no surface
   };
+  // Whether EGL on the display (Display* or wl_display*) can be had and, unless takeSoftware,
+  // is not a software device: known before any window or context is made. kNone when it may
+  // be worth a window; otherwise *detail says why not.
+  static Refusal Screen(NativeWindow::Kind kind, void* display, bool takeSoftware,
+                        std::string* detail);
   // The surface with its context current, or null with *refusal set. *detail receives the
   // renderer's name (GL_RENDERER), or what failed.
   static std::unique_ptr<EglSurface> Create(const NativeWindow& window, bool takeSoftware,
@@ -41,8 +46,6 @@ class EglSurface {
   // Makes the context current again (another may have been made current since); false when it
   // is lost.
   bool MakeCurrent();
-  // The surface's size in pels now.
-  void Size(int* width, int* height) const;
   // Shows what was drawn; false, with the reason in *why, when the context or the window is lost.
   bool Swap(std::string* why);
 

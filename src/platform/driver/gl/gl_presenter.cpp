@@ -4,6 +4,38 @@
 
 namespace platform::driver::gl {
 
+namespace {
+
+// Says why shared memory presents, for a refusal of EGL; a fault on stderr only where GL was
+// asked for: left to choose, a machine without a usable GL presents as it always did.
+void SayRefused(EglSurface::Refusal refusal, bool forced, const std::string& detail) {
+  if (refusal == EglSurface::Refusal::kSoftware) {
+    SayDebug("presenter: shm (auto: GL renders in software here: %s)", detail.c_str());
+    return;
+  }
+  if (forced) {
+    SayProblem("cannot present with GL: %s; presenting through shared memory", detail.c_str());
+  }
+  SayDebug("presenter: shm (%s: no usable GL: %s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
+           detail.c_str());
+}
+
+}  // namespace
+
+bool GlPresenter::Worth(NativeWindow::Kind kind, void* display) {
+  const PresenterChoice choice = PresenterChoiceFromEnvironment();
+  if (choice == PresenterChoice::kShm) {
+    SayDebug("presenter: shm (HUEWHIRL_PRESENTER=shm)");
+    return false;
+  }
+  const bool forced = choice == PresenterChoice::kGl;
+  std::string detail;
+  const EglSurface::Refusal refusal = EglSurface::Screen(kind, display, forced, &detail);
+  if (refusal == EglSurface::Refusal::kNone) return true;
+  SayRefused(refusal, forced, detail);
+  return false;
+}
+
 std::unique_ptr<GlPresenter> GlPresenter::Choose(const NativeWindow& window) {
   const PresenterChoice choice = PresenterChoiceFromEnvironment();
   if (choice == PresenterChoice::kShm) {
@@ -14,25 +46,15 @@ std::unique_ptr<GlPresenter> GlPresenter::Choose(const NativeWindow& window) {
   EglSurface::Refusal refusal = EglSurface::Refusal::kNone;
   std::string detail;
   auto surface = EglSurface::Create(window, forced, &refusal, &detail);
-  if (refusal == EglSurface::Refusal::kSoftware) {
-    SayDebug("presenter: shm (auto: GL renders in software here: %s)", detail.c_str());
-    return nullptr;
-  }
   if (!surface) {
-    // Asked for, GL that does not work is a fault to hear of; left to choose, a machine without
-    // a usable GL simply presents through shared memory, as it always did.
-    if (forced) {
-      SayProblem("cannot present with GL: %s; presenting through shared memory", detail.c_str());
-    }
-    SayDebug("presenter: shm (%s: no usable GL: %s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
-             detail.c_str());
+    SayRefused(refusal, forced, detail);
     return nullptr;
   }
   std::unique_ptr<GlPresenter> presenter(new GlPresenter(std::move(surface)));
   std::string why;
   if (!presenter->renderer_.Init(&why)) {
-    SayProblem("cannot present with GL (%s): %s; presenting through shared memory",
-               detail.c_str(), why.c_str());
+    SayProblem("cannot present with GL (%s): %s; presenting through shared memory", detail.c_str(),
+               why.c_str());
     SayDebug("presenter: shm (GL failed: %s)", why.c_str());
     return nullptr;
   }
@@ -61,10 +83,9 @@ GlPresenter::Drawn GlPresenter::Draw(PixelSource& client, int width, int height)
   if (!uploaded) return Drawn::kFailed;
   if (renderer_.width() != width || renderer_.height() != height) return Drawn::kSkipped;
   renderer_.SetLookup(client.Lookup());
-  int surfaceWidth = 0, surfaceHeight = 0;
-  surface_->Size(&surfaceWidth, &surfaceHeight);
-  if (surfaceWidth <= 0 || surfaceHeight <= 0) return Drawn::kSkipped;
-  if (!renderer_.Draw(surfaceWidth, surfaceHeight, client.BlankRgb(), &failure_)) {
+  // The window is the client's size; should it be larger for a moment, the clear covers it and
+  // the picture keeps to the bottom-left corner.
+  if (!renderer_.Draw(width, height, client.BlankRgb(), &failure_)) {
     return Drawn::kFailed;
   }
   return Drawn::kDrawn;

@@ -22,6 +22,9 @@ class GlPresenter {
   // under auto) or a failure say shared memory. The choice goes to the debug log; a failure of
   // GL that was asked for, or found to be hardware, to stderr too.
   static std::unique_ptr<GlPresenter> Choose(const NativeWindow& window);
+  // Whether Choose may take GL on the display at all, known before a window is made for it;
+  // when not, the choice is said as Choose says it.
+  static bool Worth(NativeWindow::Kind kind, void* display);
   ~GlPresenter();
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;

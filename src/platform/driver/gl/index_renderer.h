@@ -27,8 +27,8 @@ class IndexRenderer {
   bool SetIndices(const IndexView& indices, std::string* why);
   // The colours the indices show from now on (0x00RRGGBB): 1 KiB to the GPU.
   void SetLookup(const std::array<ULONG, 256>& lookup);
-  // Draws the picture over a surface of width x height pels, its bottom-left corner at the
-  // surface's; pels beyond it show blankRgb. False with *why on a GL error.
+  // Clears the surface to blankRgb and draws the picture over width x height pels from the
+  // surface's bottom-left corner. False with *why on a GL error.
   bool Draw(int width, int height, ULONG blankRgb, std::string* why);
 
   // The size of the picture SetIndices took last (0 x 0 before).

@@ -33,6 +33,7 @@ AreaPresenter::~AreaPresenter() {
   if (reportedHidden_) hiddenChanged_(false);
   gl_.reset();
   x11_.reset();
+  waylandGl_.reset();
   wayland_.reset();
   if (image_ != nullptr) cairo_surface_destroy(image_);
 }
@@ -47,6 +48,11 @@ bool AreaPresenter::DeviceSize(int* width, int* height) const {
 
 void AreaPresenter::Present() {
   StartWayland();
+  if (waylandGl_) {
+    waylandGl_->Present();  // paced, and stopped while hidden, by the compositor's frames
+    if (!waylandGl_->Failed()) return;
+    WaylandWithoutGl();
+  }
   if (wayland_) {
     wayland_->Present();  // paced, and stopped while hidden, by the compositor's frames
     return;
@@ -122,6 +128,7 @@ void AreaPresenter::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<AreaPresenter*>(data);
   self->gl_.reset();
   self->x11_.reset();
+  self->waylandGl_.reset();
   self->wayland_.reset();
   self->waylandTried_ = false;
   self->ReportHidden();
@@ -140,10 +147,15 @@ void AreaPresenter::StartWayland() {
   wl_surface* parent = toplevel != nullptr ? gdk_wayland_window_get_wl_surface(toplevel) : nullptr;
   if (parent == nullptr) return;
   waylandTried_ = true;
-  wayland_ = wayland::WaylandPresenter::Create(gdk_wayland_display_get_wl_display(display),
-                                               gdk_wayland_display_get_wl_compositor(display),
-                                               parent, client_);
-  if (!wayland_) return;
+  waylandGl_ = gl::WaylandGlPresenter::Create(gdk_wayland_display_get_wl_display(display),
+                                              gdk_wayland_display_get_wl_compositor(display),
+                                              parent, client_);
+  if (!waylandGl_) {
+    wayland_ = wayland::WaylandPresenter::Create(gdk_wayland_display_get_wl_display(display),
+                                                 gdk_wayland_display_get_wl_compositor(display),
+                                                 parent, client_);
+  }
+  if (!waylandGl_ && !wayland_) return;
   PlaceWayland();
   // The subsurface appears with the toolkit's next commit of the window.
   gtk_widget_queue_draw(window_);
@@ -152,8 +164,22 @@ void AreaPresenter::StartWayland() {
 #endif
 }
 
+void AreaPresenter::WaylandWithoutGl() {
+#ifdef GDK_WINDOWING_WAYLAND
+  waylandGl_.reset();
+  GdkDisplay* display = gtk_widget_get_display(area_);
+  GdkWindow* toplevel = gtk_widget_get_window(window_);
+  wl_surface* parent = toplevel != nullptr ? gdk_wayland_window_get_wl_surface(toplevel) : nullptr;
+  wayland_ = wayland::WaylandPresenter::Create(gdk_wayland_display_get_wl_display(display),
+                                               gdk_wayland_display_get_wl_compositor(display),
+                                               parent, client_);
+  PlaceWayland();
+  gtk_widget_queue_draw(window_);
+#endif
+}
+
 void AreaPresenter::PlaceWayland() {
-  if (!wayland_) return;
+  if (!wayland_ && !waylandGl_) return;
   // The area's position on the toplevel's surface, which includes the frame's shadows.
   int x = 0, y = 0;
   GdkWindow* toplevel = gtk_widget_get_window(window_);
@@ -165,8 +191,10 @@ void AreaPresenter::PlaceWayland() {
     y += dy;
   }
   const int scale = gtk_widget_get_scale_factor(area_);
-  wayland_->Place(x, y, gtk_widget_get_allocated_width(area_) * scale,
-                  gtk_widget_get_allocated_height(area_) * scale, scale);
+  const int width = gtk_widget_get_allocated_width(area_) * scale;
+  const int height = gtk_widget_get_allocated_height(area_) * scale;
+  if (waylandGl_) waylandGl_->Place(x, y, width, height, scale);
+  if (wayland_) wayland_->Place(x, y, width, height, scale);
 }
 
 void AreaPresenter::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
@@ -175,7 +203,7 @@ void AreaPresenter::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
 
 gboolean AreaPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<AreaPresenter*>(data);
-  if (self->wayland_) return TRUE;  // the subsurface covers the area
+  if (self->wayland_ || self->waylandGl_) return TRUE;  // the subsurface covers the area
   if (self->X11Road()) {
     // The server lost some of the window's contents: the last picture again, when it still
     // fits; after a resize the client's next picture comes by itself. An exposed window can be

@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "driver/gl/gl_presenter.h"
+#include "driver/gl/wayland_gl_presenter.h"
 #include "driver/wayland/wayland_presenter.h"
 #include "driver/x11/x11_presenter.h"
 
@@ -56,6 +57,8 @@ class AreaPresenter {
   // the old pels at the new size would show a figure that is about to change).
   bool DeviceSize(int* width, int* height) const;
   void StartWayland();
+  // Shared memory on the subsurface from now on, GL having failed.
+  void WaylandWithoutGl();
   void PlaceWayland();
   void DrawWithToolkit(cairo_t* cr);
 
@@ -65,6 +68,7 @@ class AreaPresenter {
   std::unique_ptr<gl::GlPresenter> gl_;
   std::unique_ptr<x11::X11Presenter> x11_;
   unsigned long xid_ = 0;  // the area's X window, while one of the two shows on it
+  std::unique_ptr<gl::WaylandGlPresenter> waylandGl_;
   std::unique_ptr<wayland::WaylandPresenter> wayland_;
   cairo_surface_t* image_ = nullptr;  // the toolkit road's picture, device pixels
   bool iconified_ = false;
