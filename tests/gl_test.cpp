@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/gl/index_renderer.h"
-#include "driver/gl/presenter_choice.h"
 #include "graphics/expand.h"
+#include "presenter/gl/index_renderer.h"
+#include "presenter/gl/presenter_choice.h"
 
 namespace {
 
-using platform::driver::gl::PresenterChoice;
+using platform::presenter::gl::PresenterChoice;
 
 TEST(PresenterChoice, NamesAutoGlOrShm) {
   struct Case {
@@ -32,7 +32,7 @@ TEST(PresenterChoice, NamesAutoGlOrShm) {
   };
   for (const Case& c : cases) {
     PresenterChoice choice = PresenterChoice::kShm;
-    EXPECT_EQ(platform::driver::gl::ParsePresenterChoice(c.value, &choice), c.known)
+    EXPECT_EQ(platform::presenter::gl::ParsePresenterChoice(c.value, &choice), c.known)
         << (c.value != nullptr ? c.value : "(unset)");
     EXPECT_EQ(choice, c.choice) << (c.value != nullptr ? c.value : "(unset)");
   }
@@ -56,7 +56,7 @@ TEST(PresenterChoice, SoftwareRenderersAreKnownByName) {
       {"virgl (Intel(R) Iris(R) Xe Graphics)", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::driver::gl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+    EXPECT_EQ(platform::presenter::gl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
   }
 }
 
@@ -157,7 +157,7 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
                  std::to_string(c.width) + "x" + std::to_string(c.height));
     Offscreen offscreen(c.width, c.height);
     if (!offscreen.problem().empty()) GTEST_SKIP() << offscreen.problem();
-    platform::driver::gl::IndexRenderer renderer;
+    platform::presenter::gl::IndexRenderer renderer;
     std::string why;
     ASSERT_TRUE(renderer.Init(&why)) << why;
     std::vector<BYTE> indices(static_cast<std::size_t>(c.pictureWidth) * c.pictureHeight);
@@ -196,7 +196,7 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
 TEST(IndexRenderer, RefusesAPictureLargerThanTheGlTakes) {
   Offscreen offscreen(8, 8);
   if (!offscreen.problem().empty()) GTEST_SKIP() << offscreen.problem();
-  platform::driver::gl::IndexRenderer renderer;
+  platform::presenter::gl::IndexRenderer renderer;
   std::string why;
   ASSERT_TRUE(renderer.Init(&why)) << why;
   std::vector<BYTE> small(4, 1);

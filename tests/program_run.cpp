@@ -40,7 +40,7 @@ ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Scrip
     childNotes = new Notes;
     platform::host::HeadlessRun run;
     run.options = options;
-    run.script = [script](platform::driver::HeadlessDisplay& display) {
+    run.script = [script](platform::driver::HeadlessDriver& display) {
       script(display, *childNotes);
     };
     run.finish = [](int programResult) {

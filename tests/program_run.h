@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "driver/headless/headless_display.h"
+#include "driver/headless/headless_driver.h"
 
 namespace testing_support {
 
@@ -25,7 +25,7 @@ struct ProgramResult {
   }
 };
 
-using Script = std::function<void(platform::driver::HeadlessDisplay&, Notes&)>;
+using Script = std::function<void(platform::driver::HeadlessDriver&, Notes&)>;
 
 ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Script script);
 

@@ -19,12 +19,12 @@
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "program_run.h"
-#include "window/frame_commands.h"
 #include "window/paint.h"
+#include "window/window_constants.h"
 
 namespace {
 
-using platform::driver::HeadlessDisplay;
+using platform::driver::HeadlessDriver;
 using platform::driver::HeadlessOptions;
 using platform::host::AdvanceTime;
 using platform::host::WaitIdle;
@@ -40,7 +40,7 @@ std::string FigureHash(LONG width, LONG height) {
 
 // How many pels of the screen differ from what the frame and its client should show there: the
 // border and title bar around the client, the client's pels as presented, origin bottom-left.
-unsigned long ScreenMismatches(HeadlessDisplay& display, const HeadlessOptions& options) {
+unsigned long ScreenMismatches(HeadlessDriver& display, const HeadlessOptions& options) {
   const auto screen = display.ReadScreen();
   const auto frame = display.CurrentFrame();
   const auto client = display.ReadClient();
@@ -48,7 +48,7 @@ unsigned long ScreenMismatches(HeadlessDisplay& display, const HeadlessOptions& 
                                      static_cast<std::size_t>(options.screenHeight)) {
     return ~0ul;
   }
-  const LONG b = HeadlessDisplay::kBorder;
+  const LONG b = HeadlessDriver::kBorder;
   const RECTL r = frame->rect;
   unsigned long wrong = 0;
   for (LONG y = r.yBottom; y < r.yTop; ++y) {  // y up from the screen's bottom row
@@ -59,7 +59,7 @@ unsigned long ScreenMismatches(HeadlessDisplay& display, const HeadlessOptions& 
         expected = client.lookup[client.indices[static_cast<std::size_t>(client.height - 1 - cy) *
                                                     client.width +
                                                 cx]];
-      } else if (y >= r.yTop - b - HeadlessDisplay::kTitleBar && y < r.yTop - b &&
+      } else if (y >= r.yTop - b - HeadlessDriver::kTitleBar && y < r.yTop - b &&
                  x >= r.xLeft + b && x < r.xRight - b) {
         expected = 0x000080;  // title bar
       }
@@ -74,13 +74,13 @@ ULONG Passes() {
   return platform::host::ThreadsCreated() - 1;
 }  // all but the cycler
 
-std::string ClientHash(HeadlessDisplay& display) {
+std::string ClientHash(HeadlessDriver& display) {
   auto client = display.ReadClient();
   return Fnv1a(client.indices.data(), client.indices.size());
 }
 
 TEST(Program, OpensItsFrameDrawsTheFigureAndEndsWithOneWhenClosed) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     auto frame = display.CurrentFrame();
     notes.Set("title", frame->title);
@@ -109,7 +109,7 @@ TEST(Program, OpensItsFrameDrawsTheFigureAndEndsWithOneWhenClosed) {
 TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
   HeadlessOptions options;
   options.paletteManager = false;
-  auto result = RunProgram(options, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram(options, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     auto boxes = display.MessageBoxes();
     notes.Set("boxes", boxes.size());
@@ -130,7 +130,7 @@ TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
 }
 
 TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     auto menu = display.CurrentFrame()->systemMenu;
     std::string items;
@@ -146,7 +146,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
     if (!boxes.empty()) {
       notes.Set("text", boxes[0].text);
       notes.Set("caption", boxes[0].caption);
-      notes.Set("owner", boxes[0].owner == display.CurrentFrame()->frame ? "frame" : "other");
+      notes.Set("owner", boxes[0].owner == display.CurrentFrame()->handle ? "frame" : "other");
     }
     // While the box is open the colours keep moving and paints are served.
     const ULONG before = display.ReadClient().animations;
@@ -158,7 +158,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
     display.AnswerMessageBox();
     WaitIdle();
     // A frame command given to the client is passed on to the frame.
-    HWND client = WinWindowFromID(display.CurrentFrame()->frame, FID_CLIENT);
+    HWND client = WinWindowFromID(display.CurrentFrame()->handle, FID_CLIENT);
     WinPostMsg(client, WM_SYSCOMMAND, MPFROM2SHORT(SC_MAXIMIZE, 0), nullptr);
     WinPostMsg(client, WM_COMMAND, MPFROM2SHORT(IDM_ABOUT, 0), nullptr);
     WaitIdle();
@@ -182,7 +182,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
 }
 
 TEST(Program, ClosingWhileTheAboutBoxIsOpenEndsTheProgramAndTakesTheBoxAway) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     display.ChooseMenuItem(IDM_ABOUT);
     WaitIdle();
@@ -196,7 +196,7 @@ TEST(Program, ClosingWhileTheAboutBoxIsOpenEndsTheProgramAndTakesTheBoxAway) {
 // Closing waits for the running pass or tick: while another thread holds the drawing lock the
 // window stays, with its palette; once the lock is free the program ends as usual.
 TEST(Program, ClosingWaitsForTheDrawingLockBeforeReleasingWhatPassesAndTheCyclerUse) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     DosRequestMutexSem(drawMutex, SEM_INDEFINITE_WAIT);
     display.Close();
@@ -232,7 +232,7 @@ TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
     HeadlessOptions options;
     options.paletteManager = c.paletteManager;
     const std::string moment = c.moment;
-    auto result = RunProgram(options, [&](HeadlessDisplay& display, Notes& notes) {
+    auto result = RunProgram(options, [&](HeadlessDriver& display, Notes& notes) {
       if (!WaitIdle()) return notes.Set("idle", "timeout");
       bool holding = false;
       if (moment == "about box") {
@@ -271,7 +271,7 @@ TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
 }
 
 TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     const ULONG start = Passes();
     const ULONG realized = platform::window::Counters().realizations;
@@ -314,7 +314,7 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
 }
 
 TEST(Program, TheRingTurnsOneTickPerTwentyMillisecondsOnTheScreen) {
-  auto result = RunProgram({}, [](HeadlessDisplay& display, Notes& notes) {
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     auto first = display.ReadClient();
     AdvanceTime(1, 20);
@@ -339,7 +339,7 @@ TEST(Program, ClosingWhilePassesWaitAndTheCyclerRunsIsCleanEveryTime) {
   HeadlessOptions options;
   options.virtualTime = false;
   for (int run = 0; run < 12; ++run) {
-    auto result = RunProgram(options, [run](HeadlessDisplay& display, Notes&) {
+    auto result = RunProgram(options, [run](HeadlessDriver& display, Notes&) {
       // Real time here: wait for the frame by looking, with a deadline.
       for (int i = 0; i < 5000 && !display.CurrentFrame(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,7 +13,7 @@
 namespace snapshot {
 namespace {
 
-using platform::driver::HeadlessDisplay;
+using platform::driver::HeadlessDriver;
 
 constexpr ULONG kTickMs = 20;      // the cycler's pause between ticks
 constexpr int kGifFrameDelay = 2;  // the same, in a GIF's hundredths of a second
@@ -50,7 +50,7 @@ std::unique_ptr<Job> Job::Create(const Options& options, const Ring& ring,
       new Job(options, ring, std::move(file), std::move(indices), std::move(row)));
 }
 
-void Job::Run(HeadlessDisplay& display) {
+void Job::Run(HeadlessDriver& display) {
   try {
     error_ = Render(display);
   } catch (const std::bad_alloc&) {
@@ -82,13 +82,13 @@ void Job::Expire() {
   _exit(2);
 }
 
-std::string Job::Render(HeadlessDisplay& display) {
+std::string Job::Render(HeadlessDriver& display) {
   if (std::string error = TakeDrawing(display); !error.empty()) return error;
   return options_.format == Format::Png ? RenderPng(display) : RenderGif(display);
 }
 
 // The client area once the first drawing pass for the window's size is done.
-std::string Job::TakeDrawing(HeadlessDisplay& display) {
+std::string Job::TakeDrawing(HeadlessDriver& display) {
   if (!platform::host::WaitIdle(kDeadline)) return TimedOut("finish drawing");
   const auto client = display.ReadClient();
   // The program's surface comes out empty, or the frame smaller, when memory ran short.
@@ -105,7 +105,7 @@ std::string Job::TakeDrawing(HeadlessDisplay& display) {
 }
 
 // Advances virtual time tick by tick until the ring has turned to state (modulo its period).
-std::string Job::TurnTo(HeadlessDisplay& display, ULONG state) {
+std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
   const ULONG ticks = (state + ring_.period() - state_) % ring_.period();
   if (ticks == 0) return {};
   if (!platform::host::AdvanceTime(ticks, kTickMs, kDeadline)) return TimedOut("settle");
@@ -127,7 +127,7 @@ std::string Job::TurnTo(HeadlessDisplay& display, ULONG state) {
   return {};
 }
 
-std::string Job::RenderPng(HeadlessDisplay& display) {
+std::string Job::RenderPng(HeadlessDriver& display) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
   WritePng(*file_, Picture{options_.width, options_.height, indices_.get(), &lookup_}, row_.get(),
@@ -135,7 +135,7 @@ std::string Job::RenderPng(HeadlessDisplay& display) {
   return error;
 }
 
-std::string Job::RenderGif(HeadlessDisplay& display) {
+std::string Job::RenderGif(HeadlessDriver& display) {
   GifWriter gif;
   std::string error;
   if (!gif.Begin(*file_, options_.width, options_.height, error)) return error;

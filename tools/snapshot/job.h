@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/headless/headless_display.h"
+#include "driver/headless/headless_driver.h"
 #include "options.h"
 #include "output_file.h"
 #include "picture.h"
@@ -25,7 +25,7 @@ class Job {
                                      std::unique_ptr<OutputFile> file, std::string& error);
 
   // The script's thread, while the program runs.
-  void Run(platform::driver::HeadlessDisplay& display);
+  void Run(platform::driver::HeadlessDriver& display);
   // Once the program ended: the process's exit status.
   int Finish(int programResult);
 
@@ -39,11 +39,11 @@ class Job {
         row_(std::move(row)) {}
 
   // Each returns an empty string on success, else what went wrong.
-  std::string Render(platform::driver::HeadlessDisplay& display);
-  std::string TakeDrawing(platform::driver::HeadlessDisplay& display);
-  std::string TurnTo(platform::driver::HeadlessDisplay& display, ULONG state);
-  std::string RenderPng(platform::driver::HeadlessDisplay& display);
-  std::string RenderGif(platform::driver::HeadlessDisplay& display);
+  std::string Render(platform::driver::HeadlessDriver& display);
+  std::string TakeDrawing(platform::driver::HeadlessDriver& display);
+  std::string TurnTo(platform::driver::HeadlessDriver& display, ULONG state);
+  std::string RenderPng(platform::driver::HeadlessDriver& display);
+  std::string RenderGif(platform::driver::HeadlessDriver& display);
   // Ends the process on the watchdog's behalf.
   [[noreturn]] void Expire();
 

@@ -38,15 +38,15 @@ int main(int argc, char** argv) {
   std::shared_ptr<snapshot::Job> job = snapshot::Job::Create(options, ring, std::move(file), error);
   if (!job) return Refuse(error);
 
-  using platform::driver::HeadlessDisplay;
+  using platform::driver::HeadlessDriver;
   platform::host::HeadlessRun run;
   run.options.clientWidth = options.width;
   run.options.clientHeight = options.height;
   // Room for the frame's decoration, so that the shell gives the client all it asks for.
-  run.options.screenWidth = options.width + 2 * HeadlessDisplay::kBorder;
+  run.options.screenWidth = options.width + 2 * HeadlessDriver::kBorder;
   run.options.screenHeight =
-      options.height + 2 * HeadlessDisplay::kBorder + HeadlessDisplay::kTitleBar;
-  run.script = [job](HeadlessDisplay& display) { job->Run(display); };
+      options.height + 2 * HeadlessDriver::kBorder + HeadlessDriver::kTitleBar;
+  run.script = [job](HeadlessDriver& display) { job->Run(display); };
   run.finish = [job](int programResult) { return job->Finish(programResult); };
   platform::host::RunHeadless(std::move(run), HuewhirlMain);
 }

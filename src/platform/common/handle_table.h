@@ -14,7 +14,7 @@
 //   4. a device context (device_context.cpp), while it tells its listener
 //   5. a palette (palette.cpp), read by the listener
 //   6. a client view's colours (window/client_view.h)
-//   7. the headless display (driver/headless/headless_display.h), woken
+//   7. the headless driver (driver/headless/headless_driver.h), woken
 //   8. the program clock of tests and tools (host/program_clock.cpp)
 // Leaves, taken under nothing else and taking nothing: the message queue (window/window_table.h),
 // a semaphore's own state (kernel/mutex_sem.cpp), a table's slot search (below). The main thread

@@ -1,8 +1,29 @@
-// The narrow interface between the window services and a display driver (gtk or headless).
+// The narrow interface between the window services and a display driver: one per program
+// (gtk for the shipped program, saver for the display hack, headless for tests and tools).
 //
-// The window services call a driver on the main thread only, except Wake(), which any thread
-// may call. A driver reports what the user did through the EventSink, on the main thread and
-// only from inside WaitForEvents.
+// The rules every driver keeps; a new one learns them here, not from the others:
+// - Threads: the window services call a driver on the main thread only, except Wake() and
+//   WakeToPresent(), which any thread may call. A driver reports what the user did through the
+//   EventSink on the main thread and only from inside WaitForEvents.
+// - Wake() is a binary semaphore: wake-ups merge, and one that comes before WaitForEvents
+//   blocks makes that wait return at once. None is lost, none is counted (driver/wake_fd.h
+//   gives one an fd-based driver can wait on beside its connection).
+// - A frame's client is shown only at PixelSource::Size(): a picture of the old pels at a new
+//   window size would show a figure that is about to change. The client's new size comes with
+//   a new picture (Present). Showing goes through a presenter (presenter/presenter.h), which
+//   keeps this rule; a driver that shows pels itself keeps it too.
+// - A frame window that goes away (destroyed by someone else, closed by its window manager)
+//   reports MenuChosen(frame, SC_CLOSE), once: the program ends the way it always does.
+// - A message box that cannot be shown is closed, unanswered (MBID_OK), from inside the next
+//   WaitForEvents, never from inside OpenMessageBox.
+// - A display that goes away under the running program ends the process at once with
+//   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
+// - The driver's own files live in driver/<name>/; it uses only this header, the shared
+//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h and the Xlib hook) and the
+//   presenters' interfaces (presenter/presenter.h, presenter/<road>/<road>_presenter.h), never
+//   the window, graphics or kernel services, another driver, or a presenter's insides
+//   (scripts/deps-graph checks this). Its program installs it (InstallDriver) in its main(),
+//   under src/programs/.
 #pragma once
 
 #include <array>
@@ -12,16 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/frame_commands.h"
 #include "platform/types.h"
-
-// The frame's own system-menu commands: what a driver reports of its frame's controls and what
-// the window services ask it to carry out (FrameView::FrameCommand).
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
 
 namespace platform::driver {
 
@@ -97,8 +110,10 @@ class EventSink {
 // The driver's side of one frame window.
 class FrameView {
  public:
+  // Closes the window.
   virtual ~FrameView() = default;
-  // Shows the client's current pels (PixelSource::Expand) as soon as the toolkit can.
+  // Shows the client's current pels (PixelSource::Expand) as soon as the toolkit can, at the
+  // client's size; a call while the window's size is not the client's yet shows nothing.
   virtual void Present() = 0;
   // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
   virtual void FrameCommand(USHORT command) = 0;
@@ -125,9 +140,11 @@ class Driver {
                               const std::string& caption) = 0;
   // Takes an open box away without an answer (the program is quitting).
   virtual void DismissMessageBox(ULONG box) = 0;
-  // Blocks until the user did something or Wake() was called, and reports it to the sink.
+  // Blocks until the user did something or Wake() was called, and reports it to the sink. It
+  // may return having reported nothing (a wake-up); it returns at once when something it has
+  // not reported yet is pending (a box that could not be shown, a size, a close).
   virtual void WaitForEvents(EventSink& sink) = 0;
-  // Any thread: makes WaitForEvents return soon.
+  // Any thread: makes the current WaitForEvents, or the next one, return soon.
   virtual void Wake() = 0;
   // Any thread: a client's colours changed and want presenting. A driver that knows none of its
   // frames can be seen may let the main thread sleep on; a frame shown again then presents the

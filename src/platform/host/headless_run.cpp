@@ -30,8 +30,8 @@ int Finish(int programResult) {
 void RunHeadless(HeadlessRun run, int (*program)()) {
   WatchProgram(run.options.virtualTime);  // the program's main thread is this one
   auto display =
-      std::make_unique<driver::HeadlessDisplay>(run.options, driver::WaitHooks{GoIdle, WakeIdle});
-  driver::HeadlessDisplay& screen = *display;
+      std::make_unique<driver::HeadlessDriver>(run.options, driver::WaitHooks{GoIdle, WakeIdle});
+  driver::HeadlessDriver& screen = *display;
   driver::InstallDriver(std::move(display));
   running = new Running{std::move(run), {}};
   kernel::SetExitHook(Finish);

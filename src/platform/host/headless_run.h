@@ -4,14 +4,14 @@
 #include <chrono>
 #include <functional>
 
-#include "driver/headless/headless_display.h"
+#include "driver/headless/headless_driver.h"
 
 namespace platform::host {
 
 struct HeadlessRun {
   driver::HeadlessOptions options;
   // Runs on a thread of its own while the program runs on the calling thread.
-  std::function<void(driver::HeadlessDisplay&)> script;
+  std::function<void(driver::HeadlessDriver&)> script;
   // Runs once the program ended and the script returned; gives the process's exit status.
   std::function<int(int programResult)> finish;
 };

@@ -1,5 +1,6 @@
 // What a window procedure does with the messages it leaves alone.
-#include "window/frame_commands.h"
+#include "driver/frame_commands.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 using namespace platform::window;
@@ -12,7 +13,8 @@ MRESULT WinDefWindowProc(HWND handle, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SYSCOMMAND: {
       // A client passes the frame's own commands on to its frame.
       Window* window = Windows().Find(handle);
-      if (window != nullptr && window->kind == Kind::Client && IsFrameCommand(SHORT1FROMMP(mp1))) {
+      if (window != nullptr && window->kind == Kind::Client &&
+          platform::driver::IsFrameCommand(SHORT1FROMMP(mp1))) {
         return WinSendMsg(window->frame, msg, mp1, mp2);
       }
       return nullptr;

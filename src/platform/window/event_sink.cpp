@@ -1,9 +1,9 @@
 #include "window/event_sink.h"
 
 #include "window/frame.h"
-#include "window/frame_commands.h"
 #include "window/menu.h"
 #include "window/message_box_state.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 namespace platform::window {

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "driver/frame_commands.h"
 #include "graphics/device_context.h"
-#include "window/frame_commands.h"
 #include "window/menu.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 namespace platform::window {
@@ -18,7 +19,7 @@ MRESULT FrameProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if ((msg & 0xFFFF) != WM_SYSCOMMAND) return WinDefWindowProc(window, msg, mp1, mp2);
   const USHORT command = SHORT1FROMMP(mp1);
   // Not the frame's own: the client decides.
-  if (!IsFrameCommand(command)) return WinSendMsg(frame->client, msg, mp1, mp2);
+  if (!driver::IsFrameCommand(command)) return WinSendMsg(frame->client, msg, mp1, mp2);
   if (command == SC_CLOSE) {
     WinPostMsg(frame->client != NULLHANDLE ? frame->client : window, WM_CLOSE, nullptr, nullptr);
   } else if (frame->view) {
@@ -85,7 +86,7 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
   clientWindow.id = FID_CLIENT;
   clientWindow.procedure = windowClass.procedure;
   clientWindow.classStyle = windowClass.style;
-  clientWindow.clientView = std::make_unique<ClientView>(Display());
+  clientWindow.clientView = std::make_unique<ClientView>(CurrentDriver());
   const HWND clientHandle = clientWindow.handle;
   ClientView* view = clientWindow.clientView.get();
 
@@ -102,7 +103,7 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
   LONG width = 0, height = 0;
   platform::driver::FrameSpec spec{frameHandle, title != nullptr ? title : "",
                                    createFlags != nullptr ? *createFlags : 0, view};
-  auto frameView = Display().CreateFrame(spec, &width, &height);
+  auto frameView = CurrentDriver().CreateFrame(spec, &width, &height);
   if (Window* still = Windows().Find(frameHandle)) still->view = std::move(frameView);
   if (width > 0 || height > 0) SizeClient(frameHandle, width, height);
   if (client != nullptr) *client = clientHandle;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window/frame_commands.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 namespace platform::window {

@@ -12,8 +12,8 @@ ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG 
     ownerFrame = window->kind == Kind::Frame ? window->handle : window->frame;
   }
   const ULONG box = OpenMessageBoxId();
-  Display().OpenMessageBox(box, ownerFrame, text != nullptr ? text : "",
-                           caption != nullptr ? caption : "");
+  CurrentDriver().OpenMessageBox(box, ownerFrame, text != nullptr ? text : "",
+                                 caption != nullptr ? caption : "");
   // The application's messages keep flowing. A WM_QUIT ends the box unanswered and goes back on
   // the queue, so that the loop it was meant for ends too: a program told to quit while a box is
   // open must not wait for someone to answer it.
@@ -21,7 +21,7 @@ ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG 
   while (NextMessage(message, box)) {
     if (message.msg == WM_QUIT) {
       CloseMessageBox(box);
-      Display().DismissMessageBox(box);
+      CurrentDriver().DismissMessageBox(box);
       WinPostMsg(message.hwnd, WM_QUIT, message.mp1, message.mp2);
       return MBID_ERROR;
     }

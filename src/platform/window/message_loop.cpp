@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "window/event_sink.h"
-#include "window/frame_commands.h"
 #include "window/message_box_state.h"
 #include "window/signals.h"
+#include "window/window_constants.h"
 #include "window/window_table.h"
 
 namespace platform::window {
@@ -42,7 +42,7 @@ bool NextMessage(QMSG& message, ULONG waitingBox) {
       return true;
     }
     PresentChanged();
-    Display().WaitForEvents(Sink());
+    CurrentDriver().WaitForEvents(Sink());
   }
 }
 

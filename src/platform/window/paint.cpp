@@ -19,9 +19,9 @@ std::set<HPS>& bracketSpaces() {
 }
 
 HDC desktopDevice() {
-  static const HDC device =
-      platform::graphics::CreateDeviceContext(std::make_shared<platform::graphics::Surface>(),
-                                              nullptr, platform::window::Display().Capabilities());
+  static const HDC device = platform::graphics::CreateDeviceContext(
+      std::make_shared<platform::graphics::Surface>(), nullptr,
+      platform::window::CurrentDriver().Capabilities());
   return device;
 }
 
@@ -43,7 +43,7 @@ HDC WinOpenWindowDC(HWND handle) {
   if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
   if (window->device == NULLHANDLE) {
     window->device = platform::graphics::CreateDeviceContext(
-        window->clientView->surface(), window->clientView.get(), Display().Capabilities());
+        window->clientView->surface(), window->clientView.get(), CurrentDriver().Capabilities());
   }
   return window->device;
 }

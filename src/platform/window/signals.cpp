@@ -32,7 +32,7 @@ void WakeOnSignals(int wakeRead) {
   for (;;) {
     const ssize_t got = read(wakeRead, bytes, sizeof bytes);
     if (got > 0) {
-      Display().Wake();
+      CurrentDriver().Wake();
     } else if (got < 0 && errno != EINTR) {
       return;
     }

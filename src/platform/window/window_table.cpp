@@ -59,7 +59,7 @@ MessageQueue& Queue() {
   return queue;
 }
 
-driver::Driver& Display() {
+driver::Driver& CurrentDriver() {
   driver::Driver* driver = driver::InstalledDriver();
   if (driver == nullptr) {
     std::fputs("huewhirl: no display driver is installed\n", stderr);

@@ -85,6 +85,6 @@ class MessageQueue {
 WindowTable& Windows();
 MessageQueue& Queue();
 // The installed driver; the program cannot run without one.
-driver::Driver& Display();
+driver::Driver& CurrentDriver();
 
 }  // namespace platform::window

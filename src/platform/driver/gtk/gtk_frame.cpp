@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "driver/gtk/gtk_display.h"
+#include "driver/gtk/gtk_driver.h"
 #include "driver/gtk/system_menu.h"
 #include "platform/window.h"
 
@@ -17,8 +17,8 @@ constexpr int kDefaultHeight = 480;
 
 }  // namespace
 
-GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
-    : display_(display), frame_(spec.frame), client_(spec.client) {
+GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
+    : driver_(driver), frame_(spec.frame), client_(spec.client) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), kDefaultWidth, kDefaultHeight);
@@ -39,8 +39,9 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
-  presenter_ = std::make_unique<AreaPresenter>(
-      window_, area_, *client_, [this](bool hidden) { display_.FrameHidden(hidden); });
+  // Before the frame's own handlers: the area is fitted before the client hears its new size.
+  clientArea_ = std::make_unique<ClientArea>(window_, area_, *client_,
+                                             [this](bool paused) { driver_.FramePaused(paused); });
 
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
@@ -52,8 +53,8 @@ GtkFrame::GtkFrame(GtkDisplay& display, const FrameSpec& spec)
 }
 
 GtkFrame::~GtkFrame() {
-  display_.Forget(frame_);
-  presenter_.reset();
+  driver_.Forget(frame_);
+  clientArea_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(menuButton_, this);
@@ -63,7 +64,7 @@ GtkFrame::~GtkFrame() {
 }
 
 void GtkFrame::Present() {
-  presenter_->Present();
+  clientArea_->Present();
 }
 
 void GtkFrame::FrameCommand(USHORT command) {
@@ -116,7 +117,7 @@ void GtkFrame::ReportSize() {
   reportedWidth_ = width;
   reportedHeight_ = height;
   sizePending_ = true;
-  if (EventSink* sink = display_.sink()) DeliverPendingSize(*sink);
+  if (EventSink* sink = driver_.sink()) DeliverPendingSize(*sink);
 }
 
 void GtkFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
@@ -130,7 +131,7 @@ void GtkFrame::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
 gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   // The program decides: the close button is the system menu's Close.
-  if (EventSink* sink = self->display_.sink()) sink->MenuChosen(self->frame_, SC_CLOSE);
+  if (EventSink* sink = self->driver_.sink()) sink->MenuChosen(self->frame_, SC_CLOSE);
   return TRUE;
 }
 
@@ -168,12 +169,12 @@ void GtkFrame::OnMenuButton(GtkButton*, gpointer data) {
 }
 
 void GtkFrame::PopUpSystemMenu(const GdkEvent* trigger) {
-  EventSink* sink = display_.sink();
+  EventSink* sink = driver_.sink();
   if (sink == nullptr) return;
   const HWND frame = frame_;
-  GtkDisplay& display = display_;
-  FillSystemMenu(menu_, sink->SystemMenu(frame), [&display, frame](USHORT id) {
-    if (EventSink* current = display.sink()) current->MenuChosen(frame, id);
+  GtkDriver& driver = driver_;
+  FillSystemMenu(menu_, sink->SystemMenu(frame), [&driver, frame](USHORT id) {
+    if (EventSink* current = driver.sink()) current->MenuChosen(frame, id);
   });
   if (fullscreen_) {
     // No header bar, so no button to hang it from: the client's top-left corner.

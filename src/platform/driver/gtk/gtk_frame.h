@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/gtk/area_presenter.h"
+#include "driver/gtk/client_area.h"
 
 namespace platform::driver::gtk {
 
-class GtkDisplay;
+class GtkDriver;
 
 class GtkFrame final : public FrameView {
  public:
-  GtkFrame(GtkDisplay& display, const FrameSpec& spec);
+  GtkFrame(GtkDriver& driver, const FrameSpec& spec);
   ~GtkFrame() override;
 
   void Present() override;
@@ -38,7 +38,7 @@ class GtkFrame final : public FrameView {
   void ReportSize();
   void PopUpSystemMenu(const GdkEvent* trigger);
 
-  GtkDisplay& display_;
+  GtkDriver& driver_;
   const HWND frame_;
   PixelSource* client_;
   GtkWidget* window_ = nullptr;
@@ -49,7 +49,7 @@ class GtkFrame final : public FrameView {
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
   bool fullscreen_ = false;
-  std::unique_ptr<AreaPresenter> presenter_;
+  std::unique_ptr<ClientArea> clientArea_;
 };
 
 }  // namespace platform::driver::gtk

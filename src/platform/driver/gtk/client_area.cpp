@@ -1,0 +1,213 @@
+#include "driver/gtk/client_area.h"
+
+#include "presenter/cairo/cairo_presenter.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+
+#include "presenter/gl/gl_x11_presenter.h"
+#include "presenter/x11/x11_presenter.h"
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+
+#include "presenter/gl/gl_wayland_presenter.h"
+#include "presenter/wayland/wayland_presenter.h"
+#endif
+
+namespace platform::driver::gtk {
+
+ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
+                       std::function<void(bool paused)> pausedChanged)
+    : window_(window), area_(area), client_(client), pausedChanged_(std::move(pausedChanged)) {
+  gtk_widget_add_events(area_, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
+  g_signal_connect(area_, "unrealize", G_CALLBACK(OnUnrealize), this);
+  g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
+  // Before the toolkit presenter's own handler, which paints only when ours lets it.
+  g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(area_, "visibility-notify-event", G_CALLBACK(OnVisibility), this);
+  g_signal_connect(area_, "map-event", G_CALLBACK(OnMapEvent), this);
+  g_signal_connect(area_, "unmap-event", G_CALLBACK(OnUnmap), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(OnMapEvent), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(OnUnmap), this);
+  toolkit_ = presenter::MakeCairoPresenter(area_, client_);
+}
+
+ClientArea::~ClientArea() {
+  g_signal_handlers_disconnect_by_data(area_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (reportedPaused_) pausedChanged_(false);
+  own_.reset();
+  toolkit_.reset();
+}
+
+void ClientArea::Present() {
+  StartWayland();
+  Active().Present();
+  if (FallBackIfFailed()) Active().Present();
+}
+
+void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
+  own_ = std::move(own);
+  Active().Fit(Place());
+  Active().SetHidden(Hidden());
+  ReportPaused();
+}
+
+bool ClientArea::FallBackIfFailed() {
+  if (!own_ || !own_->Failed()) return false;
+  Use(nullptr);  // the window cannot take our pels: the toolkit's road from now on
+  return true;
+}
+
+void ClientArea::ReportPaused() {
+  const bool paused = Active().Paused();
+  if (paused == reportedPaused_) return;
+  reportedPaused_ = paused;
+  pausedChanged_(paused);
+}
+
+presenter::Placement ClientArea::Place() const {
+  // The area's position on the toplevel's surface, which includes the frame's shadows.
+  presenter::Placement placement;
+  GdkWindow* toplevel = gtk_widget_get_window(window_);
+  for (GdkWindow* w = gtk_widget_get_window(area_); w != nullptr && w != toplevel;
+       w = gdk_window_get_parent(w)) {
+    int dx = 0, dy = 0;
+    gdk_window_get_position(w, &dx, &dy);
+    placement.x += dx;
+    placement.y += dy;
+  }
+  placement.scale = gtk_widget_get_scale_factor(area_);
+  placement.width = gtk_widget_get_allocated_width(area_) * placement.scale;
+  placement.height = gtk_widget_get_allocated_height(area_) * placement.scale;
+  return placement;
+}
+
+void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  GdkWindow* window = gtk_widget_get_window(area);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+    const Window xid = gdk_x11_window_get_xid(window);
+    PixelSource& client = self->client_;
+    auto shm = [display, xid, &client] {
+      return presenter::MakeX11Presenter(display, xid, client);
+    };
+    auto x11 = presenter::MakeGlX11Presenter(display, xid, client, shm);
+    if (!x11) x11 = shm();
+    if (x11) {
+      // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
+      // we put there) nor paints it through a buffer of its own.
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gdk_window_set_background_pattern(window, nullptr);
+      gtk_widget_set_double_buffered(area, FALSE);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      gtk_widget_set_app_paintable(area, TRUE);
+      self->Use(std::move(x11));
+    }
+  }
+#endif
+  (void)window;
+  (void)self;
+}
+
+void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->Use(nullptr);
+  self->waylandTried_ = false;
+}
+
+// Once, when the toplevel's surface exists (it is mapped): the first picture asks for it.
+void ClientArea::StartWayland() {
+  if (waylandTried_) return;
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gtk_widget_get_display(area_);
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) {
+    waylandTried_ = true;
+    return;
+  }
+  GdkWindow* toplevel = gtk_widget_get_window(window_);
+  wl_surface* parent = toplevel != nullptr ? gdk_wayland_window_get_wl_surface(toplevel) : nullptr;
+  if (parent == nullptr) return;
+  waylandTried_ = true;
+  wl_display* wlDisplay = gdk_wayland_display_get_wl_display(display);
+  wl_compositor* compositor = gdk_wayland_display_get_wl_compositor(display);
+  GtkWidget* toplevelWidget = window_;
+  PixelSource& client = client_;
+  auto shm = [wlDisplay, compositor, parent, toplevelWidget, &client] {
+    auto made = presenter::MakeWaylandPresenter(wlDisplay, compositor, parent, client);
+    // A subsurface appears with the toolkit's next commit of the window.
+    gtk_widget_queue_draw(toplevelWidget);
+    return made;
+  };
+  auto wayland = presenter::MakeGlWaylandPresenter(wlDisplay, compositor, parent, client, shm);
+  if (!wayland) wayland = shm();
+  if (!wayland) return;
+  Use(std::move(wayland));
+  // The subsurface appears with the toolkit's next commit of the window.
+  gtk_widget_queue_draw(window_);
+#else
+  waylandTried_ = true;
+#endif
+}
+
+void ClientArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->Active().Fit(self->Place());
+}
+
+void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->Active().Fit(self->Place());
+}
+
+gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  const bool covered = self->Active().ContentsLost();
+  // Failed now: the toolkit's presenter paints at once.
+  if (self->FallBackIfFailed()) return FALSE;
+  return covered ? TRUE : FALSE;
+}
+
+void ClientArea::SetHidden(bool* flag, bool value) {
+  const bool was = Hidden();
+  *flag = value;
+  Active().SetHidden(Hidden());
+  // Before presenting, so that a tick from now on wakes the main thread again.
+  ReportPaused();
+  // Shown again: the client's current colours at once, not at the cycler's next turn.
+  if (was && !Hidden()) Present();
+}
+
+gboolean ClientArea::OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->SetHidden(&self->obscured_, event->state == GDK_VISIBILITY_FULLY_OBSCURED);
+  return FALSE;
+}
+
+gboolean ClientArea::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  // Minimized, and (on X11) hidden by the window manager, for instance on another workspace.
+  self->SetHidden(&self->iconified_, (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED |
+                                                                 GDK_WINDOW_STATE_WITHDRAWN)) != 0);
+  return FALSE;
+}
+
+gboolean ClientArea::OnUnmap(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->SetHidden(&self->unmapped_, true);
+  return FALSE;
+}
+
+gboolean ClientArea::OnMapEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->SetHidden(&self->unmapped_, false);
+  return FALSE;
+}
+
+}  // namespace platform::driver::gtk

@@ -1,0 +1,71 @@
+// A frame's drawing area and the presenter that shows the client's pels in it, by the cheapest
+// road the display offers: X11 shared memory straight onto the area's own X window, a Wayland
+// subsurface fed from buffers of our own, or, where neither works, the toolkit's drawing with a
+// cairo image. The area picks the presenter and tells it its place and whether it can be seen;
+// it knows nothing of the presenter's insides.
+//
+// Whether the area can be seen is decided here alone: not while the window is minimized,
+// unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
+// first picture when the area shows again is made at once from the client's current colours.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+
+#include "driver/driver.h"
+#include "presenter/presenter.h"
+
+namespace platform::driver::gtk {
+
+class ClientArea {
+ public:
+  // pausedChanged hears when the presenter stops making pictures because nothing of the area
+  // can be seen (true), and when it starts again (false).
+  ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
+             std::function<void(bool paused)> pausedChanged);
+  ~ClientArea();
+  ClientArea(const ClientArea&) = delete;
+  ClientArea& operator=(const ClientArea&) = delete;
+
+  // The client has a new picture.
+  void Present();
+
+ private:
+  static void OnRealize(GtkWidget* area, gpointer self);
+  static void OnUnrealize(GtkWidget* area, gpointer self);
+  static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
+  static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
+  static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer self);
+  static gboolean OnVisibility(GtkWidget* area, GdkEventVisibility* event, gpointer self);
+  static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
+  static gboolean OnUnmap(GtkWidget* area, GdkEvent* event, gpointer self);
+  static gboolean OnMapEvent(GtkWidget* area, GdkEvent* event, gpointer self);
+
+  bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
+  void SetHidden(bool* flag, bool value);
+  presenter::Presenter& Active() const { return own_ ? *own_ : *toolkit_; }
+  // Takes a presenter of our own road into use, or (null) goes back to the toolkit's.
+  void Use(std::unique_ptr<presenter::Presenter> own);
+  // After a call into the presenter: one that cannot show the area gives way to the toolkit's;
+  // true when it did.
+  bool FallBackIfFailed();
+  void ReportPaused();
+  presenter::Placement Place() const;
+  void StartWayland();
+
+  GtkWidget* window_;
+  GtkWidget* area_;
+  PixelSource& client_;
+  std::unique_ptr<presenter::Presenter> own_;      // X11 or Wayland, while it works
+  std::unique_ptr<presenter::Presenter> toolkit_;  // cairo: whenever there is no own_
+  bool iconified_ = false;
+  bool obscured_ = false;
+  bool unmapped_ = true;
+  bool waylandTried_ = false;  // the subsurface was made, or cannot be
+  std::function<void(bool)> pausedChanged_;
+  bool reportedPaused_ = false;
+};
+
+}  // namespace platform::driver::gtk

@@ -1,0 +1,85 @@
+#include "presenter/cairo/cairo_presenter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace platform::presenter {
+namespace {
+
+class CairoPresenter final : public Presenter {
+ public:
+  CairoPresenter(GtkWidget* area, PixelSource& client) : area_(area), client_(client) {
+    g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
+  }
+  ~CairoPresenter() override {
+    g_signal_handlers_disconnect_by_data(area_, this);
+    if (image_ != nullptr) cairo_surface_destroy(image_);
+  }
+  CairoPresenter(const CairoPresenter&) = delete;
+  CairoPresenter& operator=(const CairoPresenter&) = delete;
+
+  // The toolkit's draw reads the area's size itself.
+  void Fit(const Placement&) override {}
+  void Present() override { gtk_widget_queue_draw(area_); }
+  bool ContentsLost() override { return false; }
+  // The toolkit does not paint what cannot be seen.
+  void SetHidden(bool) override {}
+  bool Paused() const override { return false; }
+  bool Failed() const override { return false; }
+
+ private:
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    static_cast<CairoPresenter*>(self)->Draw(cr);
+    return TRUE;
+  }
+  void Draw(cairo_t* cr);
+
+  GtkWidget* area_;
+  PixelSource& client_;
+  cairo_surface_t* image_ = nullptr;  // device pixels
+};
+
+void CairoPresenter::Draw(cairo_t* cr) {
+  const int scale = gtk_widget_get_scale_factor(area_);
+  const int pixelWidth = gtk_widget_get_allocated_width(area_) * scale;
+  const int pixelHeight = gtk_widget_get_allocated_height(area_) * scale;
+  bool fresh = false;
+  if (image_ == nullptr || cairo_image_surface_get_width(image_) != pixelWidth ||
+      cairo_image_surface_get_height(image_) != pixelHeight) {
+    if (image_ != nullptr) cairo_surface_destroy(image_);
+    // Similar to the window: on X11 a shared-memory image that reaches the server uncopied. Its
+    // size is given in device pixels; the scale only tells cairo how they map to logical ones.
+    image_ = gdk_window_create_similar_image_surface(
+        gtk_widget_get_window(area_), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
+    fresh = true;
+  }
+  cairo_surface_flush(image_);
+  auto* pixels = reinterpret_cast<ULONG*>(cairo_image_surface_get_data(image_));
+  const int stride = cairo_image_surface_get_stride(image_);
+  if (pixels != nullptr && cairo_image_surface_get_width(image_) == pixelWidth &&
+      cairo_image_surface_get_height(image_) == pixelHeight) {
+    if (client_.Expand(pixels, stride, pixelWidth, pixelHeight)) {
+      cairo_surface_mark_dirty(image_);
+    } else if (fresh) {
+      // A pass is writing the surface; its end brings another draw.
+      for (int row = 0; row < pixelHeight; ++row) {
+        auto* line =
+            reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(pixels) + row * stride);
+        std::fill(line, line + pixelWidth, client_.BlankRgb());
+      }
+      cairo_surface_mark_dirty(image_);
+    }
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image_, 0, 0);
+  cairo_paint(cr);
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeCairoPresenter(GtkWidget* area, PixelSource& client) {
+  return std::make_unique<CairoPresenter>(area, client);
+}
+
+}  // namespace platform::presenter

@@ -1,0 +1,59 @@
+// What a frame needs of whatever puts its client's pels on the screen. A driver picks one
+// presenter for a frame's client (presenter/<road>/<road>_presenter.h makes each) and talks to
+// it through this interface only; it never sees how a road keeps its memory or meets its
+// server.
+//
+// What every presenter keeps, and what it may assume of its caller:
+// - One thread calls it, always the same: the driver's main thread, the one that dispatches the
+//   display connection's events (a presenter's listeners run there too). Any other thread asks
+//   for a picture through Driver::WakeToPresent, never here.
+// - It shows the client only at PixelSource::Size(). A picture asked for while the client's
+//   size and the fitted size differ is dropped: the client's new size comes with a new picture.
+//   (The toolkit's road must paint whenever the toolkit asks: it paints the area's size, what
+//   lies beyond the client in the client's blank colour.)
+// - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
+//   and the pass's end asks again.
+// - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
+//   told it cannot be seen makes no pictures until it can, then makes one at once.
+// - Destroying it releases everything it holds on the display (memory, server objects); the
+//   window it shows in stays the driver's.
+#pragma once
+
+#include "driver/driver.h"
+
+namespace platform::presenter {
+
+using driver::PixelSource;
+
+// Where the client lies in its window.
+struct Placement {
+  int x = 0;  // on the parent surface, logical pixels (where the road places a surface of its own)
+  int y = 0;
+  int width = 0;  // device pixels
+  int height = 0;
+  int scale = 1;  // device pixels a logical one
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // The client's place and size from now on.
+  virtual void Fit(const Placement& placement) = 0;
+  // The client has a new picture.
+  virtual void Present() = 0;
+  // The server lost what the window showed: the last picture again, or a new one. True when
+  // the presenter covers the area itself; false when the toolkit's paint cycle must draw it.
+  virtual bool ContentsLost() = 0;
+  // What the frame knows of its window now: nothing of it can be seen (true), or some can.
+  // Called at every word the window manager sends, even one that changes nothing.
+  virtual void SetHidden(bool hidden) = 0;
+  // True while it makes no pictures because it was told the client cannot be seen: the driver
+  // need not wake its thread for new colours then.
+  virtual bool Paused() const = 0;
+  // True once it found that it cannot show this window at all (its visual, its shared memory);
+  // the driver then picks another.
+  virtual bool Failed() const = 0;
+};
+
+}  // namespace platform::presenter

@@ -1,0 +1,176 @@
+#include "presenter/wayland/wayland_presenter.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "presenter/wayland_subsurface.h"
+
+namespace platform::presenter {
+namespace {
+
+class WaylandPresenter final : public Presenter {
+ public:
+  explicit WaylandPresenter(PixelSource& client) : client_(client) {}
+  ~WaylandPresenter() override;
+  WaylandPresenter(const WaylandPresenter&) = delete;
+  WaylandPresenter& operator=(const WaylandPresenter&) = delete;
+
+  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent);
+
+  void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
+  // A new picture is there; it reaches the compositor with its next repaint.
+  void Present() override;
+  // The subsurface covers the area.
+  bool ContentsLost() override { return true; }
+  // The compositor's callbacks pace it: while nothing of the window is shown none comes, and
+  // nothing is expanded.
+  void SetHidden(bool) override {}
+  bool Paused() const override { return false; }
+  bool Failed() const override { return false; }
+
+  static void OnRelease(void* buffer, wl_buffer* wlBuffer);
+
+ private:
+  struct Buffer;
+  void Draw();
+  Buffer* FreeBuffer();
+
+  PixelSource& client_;
+  wl_display* display_ = nullptr;
+  std::unique_ptr<WaylandSubsurface> subsurface_;
+  std::array<std::unique_ptr<Buffer>, 3> buffers_;
+  bool wanted_ = false;  // a picture was asked for and not drawn yet
+};
+
+// Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
+// memory as black.
+constexpr ULONG kOpaque = 0xFF000000;
+
+// One buffer and the memory under it, its own pool, so that each grows alone when it is free.
+struct WaylandPresenter::Buffer {
+  WaylandPresenter* owner = nullptr;
+  int fd = -1;
+  void* pixels = MAP_FAILED;
+  std::size_t capacity = 0;
+  wl_shm_pool* pool = nullptr;
+  wl_buffer* buffer = nullptr;
+  int width = 0, height = 0;
+  bool busy = false;  // the compositor may still read it
+
+  ~Buffer() {
+    DropBuffer();
+    if (pool != nullptr) wl_shm_pool_destroy(pool);
+    if (pixels != MAP_FAILED) munmap(pixels, capacity);
+    if (fd >= 0) close(fd);
+  }
+  void DropBuffer() {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    buffer = nullptr;
+    width = height = 0;
+  }
+  // Ready to hold width x height pels; false when memory ran out.
+  bool Fit(wl_shm* shm, int w, int h) {
+    if (buffer != nullptr && width == w && height == h) return true;
+    DropBuffer();
+    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+    if (bytes > capacity) {
+      if (pool != nullptr) wl_shm_pool_destroy(pool);
+      if (pixels != MAP_FAILED) munmap(pixels, capacity);
+      if (fd >= 0) close(fd);
+      pool = nullptr;
+      pixels = MAP_FAILED;
+      capacity = 0;
+      fd = memfd_create("huewhirl-pels", MFD_CLOEXEC);
+      if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
+      pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (pixels == MAP_FAILED) return false;
+      capacity = bytes;
+      pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(bytes));
+    }
+    buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_ARGB8888);
+    wl_buffer_add_listener(buffer, &kListener, this);
+    width = w;
+    height = h;
+    return true;
+  }
+  static constexpr wl_buffer_listener kListener = {WaylandPresenter::OnRelease};
+};
+
+bool WaylandPresenter::Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+  display_ = display;
+  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, true, [this] { Draw(); });
+  if (!subsurface_) return false;
+  for (auto& buffer : buffers_) {
+    buffer = std::make_unique<Buffer>();
+    buffer->owner = this;
+  }
+  return true;
+}
+
+// The buffers before the surface that shows them.
+WaylandPresenter::~WaylandPresenter() {
+  for (auto& buffer : buffers_) buffer.reset();
+  subsurface_.reset();
+}
+
+void WaylandPresenter::Present() {
+  wanted_ = true;
+  Draw();
+}
+
+WaylandPresenter::Buffer* WaylandPresenter::FreeBuffer() {
+  for (auto& buffer : buffers_) {
+    if (!buffer->busy) {
+      return buffer->Fit(subsurface_->shm(), subsurface_->width(), subsurface_->height())
+                 ? buffer.get()
+                 : nullptr;
+    }
+  }
+  return nullptr;  // all on their way; a release draws
+}
+
+void WaylandPresenter::Draw() {
+  // The client's pels at another size would be a frame of the old figure: its new size comes
+  // with a new picture.
+  if (!wanted_ || subsurface_->RepaintPending() || !subsurface_->SizeTaken(client_)) return;
+  Buffer* buffer = FreeBuffer();
+  if (buffer == nullptr) return;
+  const int width = subsurface_->width(), height = subsurface_->height();
+  if (!client_.Expand(static_cast<ULONG*>(buffer->pixels), static_cast<std::size_t>(width) * 4,
+                      width, height, kOpaque)) {
+    return;  // a pass is drawing; its end presents again
+  }
+  wanted_ = false;
+  wl_surface* surface = subsurface_->surface();
+  subsurface_->DescribeBuffer();
+  wl_surface_attach(surface, buffer->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >=
+      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface, 0, 0, width, height);
+  } else {
+    wl_surface_damage(surface, 0, 0, width / subsurface_->scale(), height / subsurface_->scale());
+  }
+  subsurface_->AskRepaint();
+  wl_surface_commit(surface);
+  buffer->busy = true;
+  wl_display_flush(display_);
+}
+
+void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
+  auto* buffer = static_cast<Buffer*>(data);
+  buffer->busy = false;
+  buffer->owner->Draw();
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
+                                                wl_surface* parent, PixelSource& client) {
+  auto presenter = std::make_unique<WaylandPresenter>(client);
+  if (!presenter->Bind(display, compositor, parent)) return nullptr;
+  return presenter;
+}
+
+}  // namespace platform::presenter

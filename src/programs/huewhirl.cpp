@@ -1,0 +1,8 @@
+// The shipped program: Huewhirl on the GTK display.
+#include "app/startup.h"
+#include "driver/gtk/gtk_driver.h"
+
+int main() {
+  platform::driver::InstallDriver(std::make_unique<platform::driver::gtk::GtkDriver>());
+  return HuewhirlMain();
+}
