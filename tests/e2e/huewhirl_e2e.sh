@@ -267,9 +267,10 @@ pictures_after() { awk -v t="$1" '$1 == "P" && $2 > t { n++ } END { print n + 0 
 # The cycler's ticks the probe saw between times A and B.
 ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ } END { print n + 0 }' "$WORK/probe.log"; }
 
-# Minimized, the program hands the server no pictures while the ring goes on turning; the first
-# picture when it shows again is the figure under a later rotation than before, and the colours
-# keep moving. A preload notes each picture the program puts on the screen.
+# Minimized, the program hands the server no pictures (and the GL no uploads) while the ring goes
+# on turning; the first picture when it shows again is the figure under a later rotation than
+# before, and the colours keep moving. A preload notes each picture the program puts on the
+# screen.
 case_minimize() {
   start_x
   : >"$WORK/probe.log"
@@ -290,10 +291,12 @@ case_minimize() {
   sleep 0.1
   t=$EPOCHREALTIME
   sleep 0.3
-  local hidden
+  local hidden uploads
   hidden=$(pictures_after "$t")
   [ "$hidden" -eq 0 ] || fail "minimized, the program still put $hidden pictures on the screen"
-  say "minimized: no pictures for 0.3 s"
+  uploads=$(awk -v t="$t" '$1 == "B" && $2 > t { n++ } END { print n + 0 }' "$WORK/probe.log")
+  [ "$uploads" -eq 0 ] || fail "minimized, the program still uploaded $uploads times (textures, images)"
+  say "minimized: no pictures and no uploads for 0.3 s"
   t=$EPOCHREALTIME
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
   wait_for 10 "a picture after restoring" eval '[ "$(pictures_after "$t")" -gt 0 ]' ||
