@@ -50,9 +50,9 @@ std::unique_ptr<GlPicture> GlPicture::Choose(const NativeWindow& window) {
     SayRefused(refusal, forced, detail);
     return nullptr;
   }
-  std::unique_ptr<GlPicture> presenter(new GlPicture(std::move(surface)));
+  std::unique_ptr<GlPicture> picture(new GlPicture(std::move(surface)));
   std::string why;
-  if (!presenter->renderer_.Init(&why)) {
+  if (!picture->renderer_.Init(&why)) {
     SayProblem("cannot present with GL (%s): %s; presenting through shared memory", detail.c_str(),
                why.c_str());
     SayDebug("presenter: shm (GL failed: %s)", why.c_str());
@@ -60,7 +60,7 @@ std::unique_ptr<GlPicture> GlPicture::Choose(const NativeWindow& window) {
   }
   SayDebug("presenter: gl (%s: the GL renderer is %s%s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
            detail.c_str(), IsSoftwareRenderer(detail) ? ", a software rasterizer" : "");
-  return presenter;
+  return picture;
 }
 
 GlPicture::GlPicture(std::unique_ptr<EglSurface> surface) : surface_(std::move(surface)) {}
