@@ -276,7 +276,7 @@ round_presenter() {
   P_MAIN[$key]+=" $MAIN_MS" P_RAST[$key]+=" $RAST_MS" P_BYTES[$key]+=" $BYTES"
   P_SOFT[$key]+=" $SOFT_BYTES" P_FPS[$key]+=" $PFPS"
   if [ "$presenter" = gl ]; then
-    RENDERER=$(grep -m 1 -o 'the GL renderer is [^,)]*' "$WORK/program.out" | sed 's/the GL renderer is //')
+    RENDERER=$(sed -n 's/.*presenter: gl (.*: the GL renderer is \(.*\)\(, a software rasterizer\))$/\1/p; t; s/.*presenter: gl (.*: the GL renderer is \(.*\))$/\1/p' "$WORK/program.out" | head -n 1)
   fi
   stop_round
 }
