@@ -173,7 +173,7 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
       std::array<ULONG, 256> lookup;
       for (ULONG& colour : lookup) colour = static_cast<ULONG>(random()) & 0xFFFFFF;
       renderer.SetLookup(lookup);
-      ASSERT_TRUE(renderer.Draw(c.width, c.height, blank, &why)) << why;
+      ASSERT_TRUE(renderer.Draw(c.width, c.height, blank, true, &why)) << why;
       const std::vector<ULONG> drawn = ReadBack(c.width, c.height);
       const std::vector<ULONG> expected =
           Expanded(indices, c.pictureWidth, c.pictureHeight, lookup, c.width, c.height, blank);
@@ -190,6 +190,25 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
     }
     renderer.Release();
   }
+}
+
+// A client without pels shows its blank colour, not the picture the textures still hold.
+TEST(IndexRenderer, WithoutAPictureEveryPelIsBlank) {
+  Offscreen offscreen(5, 4);
+  if (!offscreen.problem().empty()) GTEST_SKIP() << offscreen.problem();
+  platform::presenter::gl::IndexRenderer renderer;
+  std::string why;
+  ASSERT_TRUE(renderer.Init(&why)) << why;
+  std::vector<BYTE> indices(5 * 4, 3);
+  ASSERT_TRUE(renderer.SetIndices({indices.data(), 5, 4}, &why)) << why;
+  std::array<ULONG, 256> lookup{};
+  lookup[3] = 0x123456;
+  renderer.SetLookup(lookup);
+  ASSERT_TRUE(renderer.Draw(5, 4, 0xFEDCBA, true, &why)) << why;
+  EXPECT_EQ(ReadBack(5, 4), std::vector<ULONG>(5 * 4, 0x123456));
+  ASSERT_TRUE(renderer.Draw(5, 4, 0xFEDCBA, false, &why)) << why;
+  EXPECT_EQ(ReadBack(5, 4), std::vector<ULONG>(5 * 4, 0xFEDCBA));
+  renderer.Release();
 }
 
 // A picture larger than the GL takes is refused, and the one before it stands.

@@ -1,9 +1,11 @@
 // The whole program on the headless display, driven as a user would drive it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -129,6 +131,15 @@ TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
   EXPECT_EQ(result.Note("threads"), "0");
 }
 
+// The system menu's greyed items, in order.
+std::string Greyed(const std::vector<platform::driver::MenuEntry>& menu) {
+  std::string names;
+  for (const auto& entry : menu) {
+    if (entry.disabled) names += entry.text + ",";
+  }
+  return names;
+}
+
 TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
   auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
@@ -139,6 +150,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
       items += ",";
     }
     notes.Set("menu", items);
+    notes.Set("greyed", Greyed(menu));
     display.ChooseMenuItem(IDM_ABOUT);
     WaitIdle();
     auto boxes = display.MessageBoxes();
@@ -163,6 +175,7 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
     WinPostMsg(client, WM_COMMAND, MPFROM2SHORT(IDM_ABOUT, 0), nullptr);
     WaitIdle();
     notes.Set("maximized", display.CurrentFrame()->maximized ? "yes" : "no");
+    notes.Set("greyedMaximized", Greyed(display.CurrentFrame()->systemMenu));
     notes.Set("boxesAfterCommand", display.MessageBoxes().size());
     display.AnswerMessageBox();
     display.Close();
@@ -177,7 +190,9 @@ TEST(Program, TheSystemMenuEndsWithAboutWhichShowsTheAboutBox) {
   EXPECT_EQ(result.Note("owner"), "frame");
   EXPECT_EQ(result.Note("moved"), "3");
   EXPECT_EQ(result.Note("hashWhileOpen"), FigureHash(200, 100));
+  EXPECT_EQ(result.Note("greyed"), "Restore,");
   EXPECT_EQ(result.Note("maximized"), "yes");
+  EXPECT_EQ(result.Note("greyedMaximized"), "Move,Size,Maximize,");
   EXPECT_EQ(result.Note("boxesAfterCommand"), "2");
 }
 
@@ -311,6 +326,67 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
   EXPECT_EQ(result.Note("laterRealizations"), "0") << "only the first paint realizes";
   EXPECT_EQ(result.Note("colorPasses"), "0");
   EXPECT_EQ(result.Note("colorRealizations"), "1");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the process maps now, in bytes; 0 when it cannot be read.
+rlim_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * rlim_t{1024};
+  }
+  return 0;
+}
+
+std::string SizesText(const std::vector<SIZEL>& sizes) {
+  std::string text;
+  for (const SIZEL& size : sizes)
+    text += std::to_string(size.cx) + "x" + std::to_string(size.cy) + ",";
+  return text;
+}
+
+// A size whose pels do not fit in memory leaves the client without pels, tells the driver once
+// (not on every tick) and keeps the program going; the next size that fits has the figure again,
+// and the same large size later is told again.
+TEST(Program, AClientSizeWhosePelsCannotBeHadIsToldOnceAndTheNextSizeThatFitsShowsTheFigure) {
+  if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+  auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
+    if (!WaitIdle()) return notes.Set("idle", "timeout");
+    // Room for what the program does at small sizes, not for 6000 x 6000 pels (36 MB).
+    const rlim_t mapped = MappedBytes();
+    const rlimit limit{mapped + (rlim_t{16} << 20), RLIM_INFINITY};
+    if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return notes.Set("limit", "not set");
+    display.ResizeClient(6000, 6000);
+    WaitIdle();
+    AdvanceTime(10, 20);
+    auto client = display.ReadClient();
+    notes.Set("large", std::to_string(client.width) + "x" + std::to_string(client.height));
+    notes.Set("cxcy", std::to_string(clientSize.load().clientCx) + "x" +
+                          std::to_string(clientSize.load().clientCy));
+    notes.Set("told", SizesText(display.CurrentFrame()->pelsFailures));
+    display.ResizeClient(300, 200);
+    WaitIdle();
+    notes.Set("fits", ClientHash(display));
+    display.ResizeClient(6000, 6000);
+    WaitIdle();
+    display.ResizeClient(320, 240);
+    WaitIdle();
+    notes.Set("toldAgain", SizesText(display.CurrentFrame()->pelsFailures));
+    notes.Set("fitsAgain", ClientHash(display));
+    display.Close();
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.Note("large"), "0x0");
+  EXPECT_EQ(result.Note("cxcy"), "0x0") << "WM_SIZE says the client has no pels";
+  EXPECT_EQ(result.Note("told"), "6000x6000,");
+  EXPECT_EQ(result.Note("fits"), FigureHash(300, 200));
+  EXPECT_EQ(result.Note("toldAgain"), "6000x6000,6000x6000,");
+  EXPECT_EQ(result.Note("fitsAgain"), FigureHash(320, 240));
 }
 
 TEST(Program, TheRingTurnsOneTickPerTwentyMillisecondsOnTheScreen) {

@@ -6,8 +6,8 @@
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
-# fullscreen-restore fullscreen-scale2 no-display display-lost depth8 depth16 gl-fails. Files go to
-# ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
+# display-lost depth8 depth16 gl-fails. Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -51,9 +51,11 @@ case_resize() {
 net_state() { xprop -id "$WIN" _NET_WM_STATE; }
 is_maximized() { net_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT && net_state | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 is_normal() { ! net_state | grep -q _NET_WM_STATE_MAXIMIZED; }
+is_minimized() { net_state | grep -q _NET_WM_STATE_HIDDEN; }
 
 # Maximize and Restore from the system menu (F10, then keys): the window fills the screen and
-# back, and the figure follows the client's size both times.
+# back, and the figure follows the client's size both times. Maximized, the menu's Move and Size
+# are greyed.
 case_maximize() {
   start_x
   start_program
@@ -75,6 +77,17 @@ case_maximize() {
   local root_w
   root_w=$(xdotool getdisplaygeometry | cut -d' ' -f1)
   ((WIN_W >= root_w - 10)) || fail "a maximized window ${WIN_W} wide on a screen ${root_w} wide"
+  # Move and Size do not apply to a maximized window: greyed, the keys pass them by, and the item
+  # after Restore is Minimize.
+  open_system_menu F10
+  choose Home Down Return
+  wait_for 10 "the window to be minimized" is_minimized || {
+    shoot_screen not-minimized
+    fail "Home, Down in the maximized window's menu did not choose Minimize: $(net_state)"
+  }
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+  wait_for 10 "the window to show again" eval '! is_minimized' || fail "the window stays minimized"
+  is_maximized || fail "shown again, the window is no longer maximized: $(net_state)"
   # The first item is Restore.
   open_system_menu F10
   choose Home Return
@@ -137,6 +150,103 @@ case_fullscreen() {
     is_normal || fail "after full screen the window is maximized: $(net_state)"
   fi
   say "full screen from $from, left with $leave: back to $before"
+}
+
+# fullscreen_keys COUNT: COUNT presses of F11 as fast as xdotool sends them end, within a second of
+# the last, in the state their count says (full screen when odd, the window as it was when even),
+# and stay there, with the figure drawn for that client. A spy on the window's state shows that the
+# presses did reach the window manager.
+case_fullscreen_keys() {
+  local count=$1
+  start_x
+  start_program
+  wait_main_window
+  expect_figure before
+  local before="${CLIENT_W}x${CLIENT_H}" screen
+  geometry "$WIN"
+  local place="$GEO_X,$GEO_Y,${GEO_W}x$GEO_H"
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+  focus_main
+  timeout $((60 * DEADLINE_SCALE)) xprop -spy -id "$WIN" _NET_WM_STATE >"$WORK/state-spy.log" 2>&1 &
+  STARTED+=($!)
+  sleep 0.2
+  xdotool key --repeat "$count" --delay 0 F11 || fail "xdotool could not send the keys"
+  sleep "$DEADLINE_SCALE"
+  local want=normal
+  ((count % 2 == 1)) && want=fullscreen
+  local state=normal
+  is_fullscreen && state=fullscreen
+  [ "$state" = "$want" ] ||
+    fail "1 s after $count presses of F11 the window is $state, not $want: $(net_state)"
+  sleep 1
+  state=normal
+  is_fullscreen && state=fullscreen
+  [ "$state" = "$want" ] || fail "2 s after $count presses of F11 the window is $state, not $want"
+  grep -q _NET_WM_STATE_FULLSCREEN "$WORK/state-spy.log" ||
+    fail "the window never went full screen: the presses did not arrive"
+  say "$count presses of F11: the window is $state ($(grep -c FULLSCREEN "$WORK/state-spy.log") full-screen states seen on the way)"
+  if [ "$want" = fullscreen ]; then
+    expect_figure after "$screen"
+  else
+    expect_figure after "$before"
+    is_normal || fail "after $count presses of F11 the window is maximized: $(net_state)"
+    geometry "$WIN"
+    [ "$GEO_X,$GEO_Y,${GEO_W}x$GEO_H" = "$place" ] ||
+      fail "after $count presses of F11 the window is $GEO_X,$GEO_Y,${GEO_W}x$GEO_H, not $place as before"
+  fi
+}
+
+# The pels of screenshot NAME in the rectangle X,Y,W,H are all one colour; sets COLOURS to how many.
+one_colour() {
+  local x y w h
+  IFS=, read -r x y w h <<<"$2"
+  COLOURS=$(convert "$WORK/$1.png" -crop "${w}x${h}+${x}+${y}" +repage -format '%k' info: 2>>"$WORK/import.log")
+  [ "$COLOURS" = 1 ]
+}
+
+# Memory runs out for a new size: under an address-space limit a little above what the program
+# maps at its first size, a client of 3850x2216 (its pels and its shared image take 43 MB) cannot
+# be had. The program says so in one line for that size (not one a tick), stays alive and shows no
+# picture of the old size; the next size that fits shows the figure again, exactly.
+case_memory() {
+  need prlimit
+  start_x 4096x2400x24
+  start_program
+  wait_main_window
+  expect_figure before
+  local frame_w frame_h
+  window_size "$WIN"
+  frame_w=$((WIN_W - CLIENT_W)) frame_h=$((WIN_H - CLIENT_H))
+  local header_x=$CLIENT_X header_y=$CLIENT_Y mapped
+  mapped=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$APP_PID/status")
+  [ -n "$mapped" ] || fail "cannot read the program's address space size"
+  local limit=$(((mapped + 24 * 1024) * 1024))
+  prlimit --pid "$APP_PID" --as="$limit" || fail "prlimit could not limit the program's address space"
+  say "the program maps $((mapped / 1024)) MB; its address space is now limited to $((limit >> 20)) MB"
+  local big=3850x2216 line
+  line="huewhirl: cannot allocate the picture for $big: Cannot allocate memory"
+  xdotool windowsize "$WIN" $((3850 + frame_w)) $((2216 + frame_h))
+  said() { alive "$APP_PID" || return 2; grep -qxF "$line" "$WORK/program.err"; }
+  wait_for 10 "the line about $big on stderr" said ||
+    fail "no line '$line' on stderr (program $(program_state)): $(cat "$WORK/program.err")"
+  sleep 1
+  alive "$APP_PID" || fail "the program $(program_state) when memory ran out"
+  window_size "$WIN"
+  [ "${WIN_W}x$WIN_H" = "$((3850 + frame_w))x$((2216 + frame_h))" ] ||
+    fail "the window is ${WIN_W}x$WIN_H, not the size asked for"
+  shoot large || fail "cannot take a screenshot"
+  one_colour large "$header_x,$header_y,3850,2216" ||
+    fail "the client of $big shows $COLOURS colours, not the blank of a client without a picture ($SHOT)"
+  say "$big: blank ($SHOT), and stderr says: $(cat "$WORK/program.err")"
+  local size
+  for size in 800x600 1200x700; do
+    xdotool windowsize "$WIN" $((${size%x*} + frame_w)) $((${size#*x} + frame_h))
+    expect_figure "fits-$size" "$size"
+  done
+  expect_turning fits-later
+  local lines
+  lines=$(wc -l <"$WORK/program.err")
+  [ "$lines" -eq 1 ] || fail "stderr has $lines lines, not the one for $big: $(cat "$WORK/program.err")"
 }
 
 about_visible() {
@@ -441,6 +551,9 @@ case $CASE in
   fullscreen-maximized) case_fullscreen maximized F11 ;;
   fullscreen-restore) case_fullscreen normal Restore ;;
   fullscreen-scale2) case_fullscreen normal Escape GDK_SCALE=2 ;;
+  fullscreen-keys-even) case_fullscreen_keys 200 ;;
+  fullscreen-keys-odd) case_fullscreen_keys 201 ;;
+  memory) case_memory ;;
   no-display) case_no_display ;;
   display-lost) case_display_lost ;;
   depth8) case_depth8 ;;

@@ -41,7 +41,7 @@ declare -A E2E_PACKAGE=(
   [weston]=weston [weston-screenshooter]=weston [desktop-file-validate]=desktop-file-utils
   [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
-  [runuser]=util-linux
+  [runuser]=util-linux [prlimit]=util-linux
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)

@@ -12,6 +12,11 @@
 //   window size would show a figure that is about to change. The client's new size comes with
 //   a new picture (Present). Showing goes through a presenter (presenter/presenter.h), which
 //   keeps this rule; a driver that shows pels itself keeps it too.
+// - A client with no pels (PixelSource::Size() 0 x 0: none yet, or none to be had at its size)
+//   is shown blank, never as an old picture. Memory that runs out for a new size is said once
+//   on stderr for that size (ClientPelsFailed, presenter/picture_memory.h), never an abort.
+// - A frame whose state the user can change reports it (FrameStateChanged) as the user last
+//   asked for it, so that the system menu greys what does not apply.
 // - A frame window that goes away (destroyed by someone else, closed by its window manager)
 //   reports MenuChosen(frame, SC_CLOSE), once: the program ends the way it always does.
 // - A message box that cannot be shown is closed, unanswered (MBID_OK), from inside the next
@@ -19,11 +24,11 @@
 // - A display that goes away under the running program ends the process at once with
 //   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
-//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h and the Xlib hook) and the
-//   presenters' interfaces (presenter/presenter.h, presenter/<road>/<road>_presenter.h), never
-//   the window, graphics or kernel services, another driver, or a presenter's insides
-//   (scripts/deps-graph checks this). Its program installs it (InstallDriver) in its main(),
-//   under src/programs/.
+//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, wanted_state.h and the Xlib
+//   hook) and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h,
+//   presenter/<road>/<road>_presenter.h), never the window, graphics or kernel services, another
+//   driver, or a presenter's insides (scripts/deps-graph checks this). Its program installs it
+//   (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>
@@ -88,6 +93,14 @@ struct MenuEntry {
   USHORT id;
   bool separator;
   std::string text;
+  bool disabled = false;  // shown greyed, and cannot be chosen
+};
+
+// How a frame is shown, as far as its system menu's items apply.
+struct FrameState {
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
 };
 
 class EventSink {
@@ -102,6 +115,8 @@ class EventSink {
   virtual void DisplayColorsChanged() = 0;
   // The system menu's items, for a driver that shows them.
   virtual std::vector<MenuEntry> SystemMenu(HWND frame) = 0;
+  // The frame is now shown so (the window manager said, or the user asked and it is on its way).
+  virtual void FrameStateChanged(HWND frame, FrameState state) = 0;
 
  protected:
   ~EventSink() = default;
@@ -117,6 +132,9 @@ class FrameView {
   virtual void Present() = 0;
   // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
   virtual void FrameCommand(USHORT command) = 0;
+  // Memory for the client's pels at this size could not be had: it has none until the next
+  // size. A driver that has a place for it says so.
+  virtual void ClientPelsFailed(LONG /*width*/, LONG /*height*/) {}
 };
 
 struct FrameSpec {

@@ -1,6 +1,7 @@
 #include "graphics/presentation_space.h"
 
 #include <memory>
+#include <new>
 
 #include "common/handle_table.h"
 #include "graphics/device_context.h"
@@ -49,27 +50,54 @@ void FlushAtSyncPoint(LHANDLE handle) {
   FlushPresentationSpace(handle);
 }
 
-// Runs one drawing call on the space; the caller's record() adds to its buffer.
-template <typename Record>
-bool Draw(HPS handle, Record&& record) {
-  bool first;
-  {
-    std::unique_lock<std::mutex> lock;
-    PresentationSpace* ps = spaces().Lock(handle, lock);
-    if (ps == nullptr) return false;
-    first = ps->pending.empty();
-    record(*ps);
-    if (ps->pending.size() >= kMaxBufferedBoxes) Drain(*ps);
-  }
-  if (first) kernel::DeferUntilSyncPoint(FlushAtSyncPoint, handle);
-  return true;
-}
-
 // Called with the space locked. A space nobody records pays one well-predicted branch.
 void RecordCall(PresentationSpace& ps, GpiOp op, LONG x, LONG y = 0) {
   if (ps.observer != nullptr) [[unlikely]] {
     ps.observer->Called(op, x, y);
   }
+}
+
+// When memory for the buffer runs out, what is buffered is painted first, and the emptied buffer
+// keeps its room; a buffer that has none gets the box painted at once. Either way every pel ends
+// as if the whole pass had been buffered.
+[[gnu::noinline, gnu::cold]] void BufferWithoutMemory(PresentationSpace& ps, const Box& box) {
+  Drain(ps);
+  try {
+    ps.pending.Add(box);
+    return;
+  } catch (const std::bad_alloc&) {
+  }
+  if (ps.surface) {
+    std::lock_guard surface_lock(ps.surface->mutex);
+    Rasterize({&box, 1}, ps.surface->pels.data(), ps.surface->width, ps.surface->height);
+  }
+  NotifyDrawn(ps.device);
+}
+
+// Buffers a box of the space's drawing.
+inline void Buffer(PresentationSpace& ps, const Box& box) {
+  try {
+    ps.pending.Add(box);
+  } catch (const std::bad_alloc&) {
+    BufferWithoutMemory(ps, box);
+  }
+}
+
+// Runs one drawing call on the space: the observer hears it, and the caller's add() buffers it.
+template <typename Add>
+bool Draw(HPS handle, GpiOp op, POINTL point, Add&& add) {
+  bool first;
+  {
+    std::unique_lock<std::mutex> lock;
+    PresentationSpace* ps = spaces().Lock(handle, lock);
+    if (ps == nullptr) return false;
+    RecordCall(*ps, op, point.x, point.y);
+    first = ps->pending.empty();
+    add(*ps);
+    if (ps->pending.size() >= kMaxBufferedBoxes) Drain(*ps);
+  }
+  if (first) kernel::DeferUntilSyncPoint(FlushAtSyncPoint, handle);
+  return true;
 }
 
 BYTE ColorIndex(LONG index) {
@@ -157,10 +185,9 @@ BOOL GpiMove(HPS handle, POINTL* point) {
 
 LONG GpiLine(HPS handle, POINTL* point) {
   if (point == nullptr) return GPI_ERROR;
-  return Draw(handle,
+  return Draw(handle, GpiOp::Line, *point,
               [&](PresentationSpace& ps) {
-                RecordCall(ps, GpiOp::Line, point->x, point->y);
-                ps.pending.AddLine(ps.position, *point, ps.color);
+                LineBoxes(ps.position, *point, ps.color, [&](const Box& box) { Buffer(ps, box); });
                 ps.position = *point;
               })
              ? GPI_OK
@@ -171,11 +198,8 @@ LONG GpiBox(HPS handle, LONG control, POINTL* corner, LONG horizontalRound, LONG
   if (corner == nullptr || control != DRO_FILL || horizontalRound != 0 || verticalRound != 0) {
     return GPI_ERROR;
   }
-  return Draw(handle,
-              [&](PresentationSpace& ps) {
-                RecordCall(ps, GpiOp::Box, corner->x, corner->y);
-                ps.pending.AddBox(ps.position, *corner, ps.color);
-              })
+  return Draw(handle, GpiOp::Box, *corner,
+              [&](PresentationSpace& ps) { Buffer(ps, BoxOf(ps.position, *corner, ps.color)); })
              ? GPI_OK
              : GPI_ERROR;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 // A drawing pass paints the same pels many times over: each box of a wave is mostly covered by
 // the next one but one, and the waves cover most of the square outlines drawn before them.
@@ -362,6 +363,19 @@ class Rasterizer {
   int32_t bands_ = 0;
 };
 
+// Every box in full, in order: what the rasterizer gives, without the memory it needs.
+void PaintInOrder(std::span<const Box> boxes, BYTE* pels, int32_t width, int32_t height) {
+  for (const Box& box : boxes) {
+    const int32_t x0 = std::max<int32_t>(box.x0, 0), x1 = std::min<int32_t>(box.x1, width - 1);
+    const int32_t y0 = std::max<int32_t>(box.y0, 0), y1 = std::min<int32_t>(box.y1, height - 1);
+    if (x0 > x1 || y0 > y1) continue;
+    for (int32_t y = y0; y <= y1; ++y) {
+      std::memset(pels + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + x0,
+                  box.color, static_cast<size_t>(x1 - x0) + 1);
+    }
+  }
+}
+
 }  // namespace
 
 RasterRecording::RasterRecording() : outer_(recording) {
@@ -381,7 +395,14 @@ void Rasterize(std::span<const Box> boxes, BYTE* pels, LONG width, LONG height) 
   Rasterizer rasterizer(scratch, pels, width, height);
   while (!boxes.empty()) {
     const size_t run = std::min(boxes.size(), kMaxBoxesPerRun);
-    rasterizer.Run(boxes.first(run));
+    try {
+      rasterizer.Run(boxes.first(run));
+    } catch (const std::bad_alloc&) {
+      // Whatever the run painted before memory ran out, painting all of it again in order
+      // leaves every pel as the run would have.
+      scratch = Scratch{};
+      PaintInOrder(boxes.first(run), pels, width, height);
+    }
     boxes = boxes.subspan(run);
   }
 }

@@ -1,9 +1,13 @@
+#include <errno.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
@@ -49,6 +53,16 @@ void* RunThread(void* raw) {
 
 std::atomic<TID> lastThreadId{1};
 
+// A thread that cannot start (no memory for its stack) leaves its work undone, which callers
+// that do not check would keep silent: said once, until a thread starts again.
+std::atomic<bool> cannotStartSaid{false};
+
+void SayCannotStart(int error) {
+  if (cannotStartSaid.exchange(true)) return;
+  std::fprintf(stderr, "%s: cannot start a thread: %s\n", program_invocation_short_name,
+               std::strerror(error));
+}
+
 }  // namespace
 
 APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*/,
@@ -62,7 +76,12 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
     pthread_attr_destroy(&attributes);
     return ERROR_INVALID_PARAMETER;
   }
-  auto start = std::make_unique<Start>(Start{body, parameter});
+  std::unique_ptr<Start> start(new (std::nothrow) Start{body, parameter});
+  if (!start) {
+    pthread_attr_destroy(&attributes);
+    SayCannotStart(ENOMEM);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   auto* watch = platform::kernel::WatchingThreads();
   if (watch != nullptr) watch->ThreadStarting();
   pthread_t thread;
@@ -70,8 +89,10 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
   pthread_attr_destroy(&attributes);
   if (result != 0) {
     if (watch != nullptr) watch->ThreadStartFailed();
+    SayCannotStart(result);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
+  cannotStartSaid = false;
   start.release();
   if (tid != nullptr) *tid = ++lastThreadId;
   return NO_ERROR;

@@ -9,6 +9,11 @@
 //   for a picture through Driver::WakeToPresent, never here.
 // - It shows the client only at PixelSource::Size(). A picture asked for while the client's
 //   size and the fitted size differ is dropped: the client's new size comes with a new picture.
+//   A client with no pels at all (none yet, or none could be had at its size) is shown as its
+//   blank colour, or nothing, at the fitted size, never as an old picture.
+// - Memory for a picture of a new size may not be there: the presenter then shows no picture at
+//   that size, says so once on stderr (PictureMemoryNote), and tries again at the next size; it
+//   does not fail for it.
 //   (The toolkit's road must paint whenever the toolkit asks: it paints the area's size, what
 //   lies beyond the client in the client's blank colour.)
 // - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,

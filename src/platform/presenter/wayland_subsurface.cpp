@@ -98,6 +98,7 @@ bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {
 }
 
 void WaylandSubsurface::DescribeBuffer() {
+  showing_ = true;
   if (shownWidth_ == width_ && shownHeight_ == height_ && shownScale_ == scale_) return;
   wl_surface_set_buffer_scale(surface_, scale_);
   wl_region* opaque = wl_compositor_create_region(compositor_);
@@ -107,6 +108,14 @@ void WaylandSubsurface::DescribeBuffer() {
   shownWidth_ = width_;
   shownHeight_ = height_;
   shownScale_ = scale_;
+}
+
+void WaylandSubsurface::Hide() {
+  if (!showing_) return;
+  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_commit(surface_);
+  wl_display_flush(display_);
+  showing_ = false;
 }
 
 void WaylandSubsurface::AskRepaint() {

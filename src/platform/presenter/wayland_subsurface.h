@@ -44,6 +44,9 @@ class WaylandSubsurface {
   // Before a commit of a buffer of the fitted size: its scale and opaque region, where they
   // changed since the last commit.
   void DescribeBuffer();
+  // Takes the picture away, when one is shown: without a buffer the subsurface is not shown, and
+  // what lies below, the blank area, is.
+  void Hide();
   // The compositor's callback for the next commit: no new picture goes until it comes.
   void AskRepaint();
   bool RepaintPending() const { return repaint_ != nullptr; }
@@ -64,6 +67,7 @@ class WaylandSubsurface {
   wl_callback* repaint_ = nullptr;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
   int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
+  bool showing_ = false;                                   // a buffer is attached
 };
 
 }  // namespace platform::presenter

@@ -20,9 +20,11 @@ bool ClientView::Resize(LONG width, LONG height) {
   if (width == s.width && height == s.height) return true;
   graphics::Surface fresh;
   if (!fresh.Reset(width, height)) {
+    // The old pels and the new ones may not fit side by side where the new ones alone do: a
+    // resize draws the client afresh anyway.
     s.Reset(0, 0);
     width_ = height_ = 0;
-    return false;
+    if (!fresh.Reset(width, height)) return false;
   }
   const LONG rows = std::min(height, s.height);
   const LONG columns = std::min(width, s.width);

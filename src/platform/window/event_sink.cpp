@@ -33,6 +33,10 @@ class WindowEvents final : public driver::EventSink {
     Window* window = Windows().Find(frame);
     return window != nullptr ? MenuEntries(window->pullDown) : std::vector<driver::MenuEntry>{};
   }
+
+  void FrameStateChanged(HWND frame, driver::FrameState state) override {
+    if (Window* window = Windows().Find(frame)) GreyFrameItems(window->pullDown, state);
+  }
 };
 
 }  // namespace

@@ -41,7 +41,10 @@ void SizeClient(HWND frame, LONG width, LONG height) {
   if (width == client->width && height == client->height) return;
   const USHORT oldWidth = static_cast<USHORT>(client->width);
   const USHORT oldHeight = static_cast<USHORT>(client->height);
-  if (!client->clientView->Resize(width, height)) width = height = 0;
+  if (!client->clientView->Resize(width, height)) {
+    if (frameWindow->view) frameWindow->view->ClientPelsFailed(width, height);
+    width = height = 0;
+  }
   client->width = width;
   client->height = height;
   const HWND handle = client->handle;

@@ -86,6 +86,7 @@ HWND CreateSystemMenu(HWND frame, HWND* pullDown) {
   }
   *pullDown = items.handle;
   const HWND itemsHandle = items.handle;
+  GreyFrameItems(itemsHandle, driver::FrameState{});  // a new frame is shown normal
   Window& bar = AddMenu(frame, FID_SYSMENU);
   MENUITEM holder = Item(SC_SYSMENU, MIS_SUBMENU, itemsHandle);
   InsertItem(bar, &holder, nullptr);
@@ -96,10 +97,42 @@ std::vector<driver::MenuEntry> MenuEntries(HWND menuHandle) {
   std::vector<driver::MenuEntry> entries;
   if (Window* menu = Windows().Find(menuHandle)) {
     for (const MenuItemRecord& record : menu->items) {
-      entries.push_back({record.item.id, (record.item.afStyle & MIS_SEPARATOR) != 0, record.text});
+      entries.push_back({record.item.id, (record.item.afStyle & MIS_SEPARATOR) != 0, record.text,
+                         (record.item.afAttribute & MIA_DISABLED) != 0});
     }
   }
   return entries;
+}
+
+void GreyFrameItems(HWND pullDown, driver::FrameState state) {
+  Window* menu = Windows().Find(pullDown);
+  if (menu == nullptr) return;
+  // A window filling the screen (maximized or full screen) has no place to move to or size to;
+  // a minimized one shows no frame to move or size. Restore applies to all but a normal window.
+  const bool filling = (state.maximized || state.fullscreen) && !state.minimized;
+  const bool normal = !state.minimized && !state.maximized && !state.fullscreen;
+  for (MenuItemRecord& record : menu->items) {
+    bool grey;
+    switch (record.item.id) {
+      case SC_RESTORE:
+        grey = normal;
+        break;
+      case SC_MAXIMIZE:
+        grey = filling;
+        break;
+      case SC_MOVE:
+      case SC_SIZE:
+        grey = filling || state.minimized;
+        break;
+      case SC_MINIMIZE:
+        grey = state.minimized;
+        break;
+      default:
+        continue;
+    }
+    record.item.afAttribute = static_cast<USHORT>(grey ? record.item.afAttribute | MIA_DISABLED
+                                                       : record.item.afAttribute & ~MIA_DISABLED);
+  }
 }
 
 }  // namespace platform::window

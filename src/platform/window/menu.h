@@ -14,4 +14,8 @@ HWND CreateSystemMenu(HWND frame, HWND* pullDown);
 
 std::vector<driver::MenuEntry> MenuEntries(HWND menu);
 
+// Greys the frame's own items of a system menu's pull-down that do not apply to a frame shown so
+// (MIA_DISABLED), and ungreys the others.
+void GreyFrameItems(HWND pullDown, driver::FrameState state);
+
 }  // namespace platform::window

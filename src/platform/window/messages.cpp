@@ -23,7 +23,7 @@ BOOL WinDestroyMsgQueue(HMQ queue) {
 }
 
 BOOL WinPostMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Queue().Post(QMSG{window, msg, mp1, mp2, 0, {0, 0}});
+  if (!Queue().Post(QMSG{window, msg, mp1, mp2, 0, {0, 0}})) return FALSE;
   CurrentDriver().Wake();
   return TRUE;
 }

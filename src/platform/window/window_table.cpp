@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace platform::window {
 
@@ -30,9 +31,14 @@ HWND WindowTable::FirstInvalid() const {
   return NULLHANDLE;
 }
 
-void MessageQueue::Post(const QMSG& message) {
+bool MessageQueue::Post(const QMSG& message) {
   std::lock_guard lock(mutex_);
-  messages_.push_back(message);
+  try {
+    messages_.push_back(message);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 bool MessageQueue::Take(QMSG& message) {

@@ -73,7 +73,8 @@ class WindowTable {
 
 class MessageQueue {
  public:
-  void Post(const QMSG& message);
+  // False when memory for it ran out.
+  bool Post(const QMSG& message);
   bool Take(QMSG& message);
   void Clear();
 

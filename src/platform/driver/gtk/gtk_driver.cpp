@@ -111,7 +111,7 @@ void GtkDriver::WaitForEvents(EventSink& sink) {
     closedBoxes_.pop_front();
     delivered = true;
   }
-  for (auto& [handle, frame] : frames_) delivered |= frame->DeliverPendingSize(sink);
+  for (auto& [handle, frame] : frames_) delivered |= frame->DeliverPending(sink);
   // What was delivered may have left work that wakes nobody: let the caller look first.
   if (!delivered && open_) g_main_context_iteration(nullptr, TRUE);
   sink_ = nullptr;

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "driver/gtk/gtk_driver.h"
 #include "driver/gtk/system_menu.h"
@@ -14,6 +16,9 @@ namespace {
 // The client size a new frame asks the shell for, in logical pixels.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+// How long the window manager may take to answer a change of state before the request is given
+// up (it refused, or there is none).
+constexpr guint kAnswerMs = 2000;
 
 }  // namespace
 
@@ -53,6 +58,7 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
 }
 
 GtkFrame::~GtkFrame() {
+  if (answerTimeout_ != 0) g_source_remove(answerTimeout_);
   driver_.Forget(frame_);
   clientArea_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
@@ -78,15 +84,15 @@ void GtkFrame::FrameCommand(USHORT command) {
       gtk_window_iconify(window);
       break;
     case SC_MAXIMIZE:
-      gtk_window_maximize(window);
+      Want(maximized_, true);
       break;
     case SC_RESTORE:
       // From full screen, back to what the window was before it (maximized stays maximized).
-      if (fullscreen_) {
-        gtk_window_unfullscreen(window);
+      if (fullscreen_.state.wanted()) {
+        Want(fullscreen_, false);
         break;
       }
-      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+      Want(maximized_, false);
       gtk_window_deiconify(window);
       gtk_window_present(window);
       break;
@@ -102,11 +108,32 @@ void GtkFrame::FrameCommand(USHORT command) {
   }
 }
 
-bool GtkFrame::DeliverPendingSize(EventSink& sink) {
-  if (!sizePending_) return false;
-  sizePending_ = false;
-  sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
-  return true;
+void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
+  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+}
+
+bool GtkFrame::DeliverPending(EventSink& sink) {
+  const bool any = sizePending_ || statePending_;
+  if (statePending_) {
+    statePending_ = false;
+    sink.FrameStateChanged(frame_, reportedState_);
+  }
+  if (sizePending_) {
+    sizePending_ = false;
+    sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
+  }
+  return any;
+}
+
+void GtkFrame::ReportState() {
+  const FrameState state{iconified_, maximized_.state.wanted(), fullscreen_.state.wanted()};
+  if (state.minimized == reportedState_.minimized && state.maximized == reportedState_.maximized &&
+      state.fullscreen == reportedState_.fullscreen) {
+    return;
+  }
+  reportedState_ = state;
+  statePending_ = true;
+  if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
 }
 
 void GtkFrame::ReportSize() {
@@ -117,7 +144,8 @@ void GtkFrame::ReportSize() {
   reportedWidth_ = width;
   reportedHeight_ = height;
   sizePending_ = true;
-  if (EventSink* sink = driver_.sink()) DeliverPendingSize(*sink);
+  pelsMemory_.Fitted();  // a new size: a failure at it is news, whatever came before
+  if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
 }
 
 void GtkFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
@@ -138,15 +166,13 @@ gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool fullscreen = self->fullscreen_.state.wanted();
   if (modifiers == 0 &&
-      (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && self->fullscreen_))) {
+      (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && fullscreen))) {
     // The window manager answers with a new state and the client with a new size: the
-    // ordinary road of a resize.
-    if (self->fullscreen_) {
-      gtk_window_unfullscreen(self->window());
-    } else {
-      gtk_window_fullscreen(self->window());
-    }
+    // ordinary road of a resize. Each key turns what the user wants, not what the window
+    // manager said last, which lags behind keys that come fast.
+    self->Want(self->fullscreen_, !fullscreen);
     return TRUE;
   }
   const bool f10 = event->keyval == GDK_KEY_F10 && modifiers == 0;
@@ -158,8 +184,39 @@ gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 gboolean GtkFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkFrame*>(data);
-  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  for (WantedWindowState* wanted : {&self->fullscreen_, &self->maximized_}) {
+    if ((event->changed_mask & wanted->bit) != 0 &&
+        wanted->state.Reported((event->new_window_state & wanted->bit) != 0)) {
+      self->Request(*wanted);
+    }
+  }
+  self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->ReportState();
   return FALSE;
+}
+
+void GtkFrame::Want(WantedWindowState& wanted, bool on) {
+  if (wanted.state.Want(on)) Request(wanted);
+  ReportState();
+}
+
+void GtkFrame::Request(const WantedWindowState& wanted) {
+  (wanted.state.wanted() ? wanted.on : wanted.off)(window());
+  ArmAnswerTimeout();
+}
+
+void GtkFrame::ArmAnswerTimeout() {
+  if (answerTimeout_ != 0) g_source_remove(answerTimeout_);
+  answerTimeout_ = g_timeout_add(kAnswerMs, OnAnswerTimeout, this);
+}
+
+gboolean GtkFrame::OnAnswerTimeout(gpointer data) {
+  auto* self = static_cast<GtkFrame*>(data);
+  self->answerTimeout_ = 0;
+  self->fullscreen_.state.Expired();
+  self->maximized_.state.Expired();
+  self->ReportState();
+  return G_SOURCE_REMOVE;
 }
 
 void GtkFrame::OnMenuButton(GtkButton*, gpointer data) {
@@ -176,7 +233,7 @@ void GtkFrame::PopUpSystemMenu(const GdkEvent* trigger) {
   FillSystemMenu(menu_, sink->SystemMenu(frame), [&driver, frame](USHORT id) {
     if (EventSink* current = driver.sink()) current->MenuChosen(frame, id);
   });
-  if (fullscreen_) {
+  if (fullscreen_.state.actual()) {
     // No header bar, so no button to hang it from: the client's top-left corner.
     const GdkRectangle corner{0, 0, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu_), gtk_widget_get_window(area_), &corner,

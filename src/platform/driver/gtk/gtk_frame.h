@@ -1,6 +1,7 @@
 // One frame window: a GtkWindow with a header bar (title, system-menu button, minimize,
 // maximize and close) over a drawing area that shows the client's pels 1:1 in device pixels.
-// F11 fills the monitor with the client alone; F11 or Escape brings the window back.
+// F11 fills the monitor with the client alone; F11 or Escape brings the window back. However fast
+// the keys come, the window ends as their count says.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +11,8 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/client_area.h"
+#include "driver/wanted_state.h"
+#include "presenter/picture_memory.h"
 
 namespace platform::driver::gtk {
 
@@ -22,10 +25,11 @@ class GtkFrame final : public FrameView {
 
   void Present() override;
   void FrameCommand(USHORT command) override;
+  void ClientPelsFailed(LONG width, LONG height) override;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
-  // Reports a size the sink could not hear yet; true when there was one.
-  bool DeliverPendingSize(EventSink& sink);
+  // Reports a size or state the sink could not hear yet; true when there was one.
+  bool DeliverPending(EventSink& sink);
 
  private:
   static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
@@ -36,7 +40,23 @@ class GtkFrame final : public FrameView {
   static void OnMenuButton(GtkButton* button, gpointer self);
 
   void ReportSize();
+  // Tells the sink how the frame is shown, as the user last asked for it.
+  void ReportState();
   void PopUpSystemMenu(const GdkEvent* trigger);
+  // A state of the window that the user turns on and off and the window manager carries out.
+  struct WantedWindowState {
+    WantedState state;
+    GdkWindowState bit;
+    void (*on)(GtkWindow*);
+    void (*off)(GtkWindow*);
+  };
+  // The user wants it on or off; the window manager hears it when no earlier request is still
+  // on its way.
+  void Want(WantedWindowState& wanted, bool on);
+  void Request(const WantedWindowState& wanted);
+  // Gives up on requests that had no answer in time.
+  void ArmAnswerTimeout();
+  static gboolean OnAnswerTimeout(gpointer self);
 
   GtkDriver& driver_;
   const HWND frame_;
@@ -48,8 +68,16 @@ class GtkFrame final : public FrameView {
   LONG reportedWidth_ = -1;
   LONG reportedHeight_ = -1;
   bool sizePending_ = false;
-  bool fullscreen_ = false;
+  WantedWindowState fullscreen_{WantedState{}, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_fullscreen,
+                                gtk_window_unfullscreen};
+  WantedWindowState maximized_{WantedState{}, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_maximize,
+                               gtk_window_unmaximize};
+  bool iconified_ = false;
+  FrameState reportedState_;
+  bool statePending_ = false;
+  guint answerTimeout_ = 0;
   std::unique_ptr<ClientArea> clientArea_;
+  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
 };
 
 }  // namespace platform::driver::gtk

@@ -36,6 +36,7 @@ void FillSystemMenu(GtkWidget* menu, const std::vector<MenuEntry>& entries,
       g_signal_connect_data(item, "activate", G_CALLBACK(OnActivate), new Choice{entry.id, shared},
                             FreeChoice, GConnectFlags{});
     }
+    gtk_widget_set_sensitive(item, !entry.disabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     gtk_widget_show(item);
   }

@@ -10,7 +10,8 @@
 
 namespace platform::driver::gtk {
 
-// Replaces the items of menu with entries; choosing one calls chosen(id).
+// Replaces the items of menu with entries, the disabled ones greyed; choosing one calls
+// chosen(id).
 void FillSystemMenu(GtkWidget* menu, const std::vector<MenuEntry>& entries,
                     std::function<void(USHORT)> chosen);
 

@@ -25,6 +25,9 @@ class HeadlessDriver::View final : public FrameView {
   ~View() override { driver_.ForgetFrame(frame_); }
   void Present() override { driver_.Present(frame_); }
   void FrameCommand(USHORT command) override { driver_.FrameCommand(frame_, command); }
+  void ClientPelsFailed(LONG width, LONG height) override {
+    driver_.ClientPelsFailed(frame_, width, height);
+  }
 
  private:
   HeadlessDriver& driver_;
@@ -102,6 +105,10 @@ void HeadlessDriver::WaitForEvents(EventSink& sink) {
       case Event::Colors:
         sink.DisplayColorsChanged();
         break;
+      case Event::State:
+        sink.FrameStateChanged(event.frame,
+                               FrameState{(event.value & 1) != 0, (event.value & 2) != 0, false});
+        break;
     }
   }
 }
@@ -144,6 +151,7 @@ void HeadlessDriver::FrameCommand(HWND frame, USHORT command) {
   switch (command) {
     case SC_MINIMIZE:
       f.minimized = true;
+      PushStateLocked(f);
       return;
     case SC_MAXIMIZE:
       if (!f.maximized) slot->restoreRect = f.rect;
@@ -160,8 +168,21 @@ void HeadlessDriver::FrameCommand(HWND frame, USHORT command) {
       return;
   }
   f.rect = target;
+  PushStateLocked(f);
   PushLocked(Event{Event::Resize, frame, target.xRight - target.xLeft - 2 * kBorder,
                    target.yTop - target.yBottom - 2 * kBorder - kTitleBar, 0});
+}
+
+void HeadlessDriver::PushStateLocked(const FrameRecord& frame) {
+  PushLocked(Event{Event::State, frame.handle, 0, 0,
+                   (frame.minimized ? 1u : 0u) | (frame.maximized ? 2u : 0u)});
+}
+
+void HeadlessDriver::ClientPelsFailed(HWND frame, LONG width, LONG height) {
+  std::lock_guard lock(mutex_);
+  for (Slot& slot : frames_) {
+    if (slot.record.handle == frame) slot.record.pelsFailures.push_back(SIZEL{width, height});
+  }
 }
 
 void HeadlessDriver::ForgetFrame(HWND frame) {
@@ -255,7 +276,10 @@ void HeadlessDriver::DragClientSize(const std::vector<SIZEL>& sizes) {
   for (const SIZEL& size : sizes) {
     RECTL& r = slot->record.rect;
     r = FrameAround(r.xLeft, r.yBottom, size.cx, size.cy);
-    slot->record.maximized = false;
+    if (slot->record.maximized) {
+      slot->record.maximized = false;
+      PushStateLocked(slot->record);
+    }
     PushLocked(Event{Event::Resize, slot->record.handle, size.cx, size.cy, 0});
   }
 }

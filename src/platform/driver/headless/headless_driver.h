@@ -64,6 +64,8 @@ class HeadlessDriver final : public Driver {
     bool minimized = false;
     bool maximized = false;
     std::vector<MenuEntry> systemMenu;
+    // The sizes at which the client's pels could not be had, in order.
+    std::vector<SIZEL> pelsFailures;
   };
   struct MessageBox {
     ULONG box = 0;
@@ -103,7 +105,7 @@ class HeadlessDriver final : public Driver {
     IndexedPels shownIndexed;
   };
   struct Event {
-    enum Kind { Resize, Menu, BoxClosed, Colors } kind;
+    enum Kind { Resize, Menu, BoxClosed, Colors, State } kind;
     HWND frame = NULLHANDLE;
     LONG width = 0;
     LONG height = 0;
@@ -114,6 +116,9 @@ class HeadlessDriver final : public Driver {
   Slot* NewestFrame();  // with mutex_ held
   void Present(HWND frame);
   void FrameCommand(HWND frame, USHORT command);
+  // Tells the program how the frame is shown now; with mutex_ held.
+  void PushStateLocked(const FrameRecord& frame);
+  void ClientPelsFailed(HWND frame, LONG width, LONG height);
   void ForgetFrame(HWND frame);
 
   const HeadlessOptions options_;

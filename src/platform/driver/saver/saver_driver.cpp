@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
@@ -63,6 +65,9 @@ class SaverDriver::View final : public FrameView {
   void Present() override { driver_.Present(client_); }
   // The window is someone else's to move, size or minimize.
   void FrameCommand(USHORT) override {}
+  void ClientPelsFailed(LONG width, LONG height) override {
+    driver_.pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+  }
 
  private:
   SaverDriver& driver_;
@@ -223,6 +228,7 @@ bool SaverDriver::Deliver(EventSink& sink) {
   if (frame_ == NULLHANDLE) return delivered;
   if (sizePending_ && !gone_) {
     sizePending_ = false;
+    pelsMemory_.Fitted();  // a new size: a failure at it is news
     sink.ClientResized(frame_, width_, height_);
     delivered = true;
   }

@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/saver/saver_options.h"
 #include "driver/wake_fd.h"
+#include "presenter/picture_memory.h"
 #include "presenter/presenter.h"
 
 namespace platform::driver::saver {
@@ -61,6 +62,7 @@ class SaverDriver final : public Driver {
   bool endReported_ = false;
   bool sizePending_ = false;
   bool presentFailed_ = false;
+  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
   HWND frame_ = NULLHANDLE;
   PixelSource* client_ = nullptr;
   std::unique_ptr<presenter::Presenter> presenter_;

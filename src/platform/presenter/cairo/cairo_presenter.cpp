@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "presenter/picture_memory.h"
+
 namespace platform::presenter {
 namespace {
 
@@ -21,7 +23,12 @@ class CairoPresenter final : public Presenter {
 
   // The toolkit's draw reads the area's size itself.
   void Fit(const Placement&) override {}
-  void Present() override { gtk_widget_queue_draw(area_); }
+  void Present() override {
+    // Blank already at this size, for want of memory: no need to paint that again every tick.
+    int width, height;
+    AreaSize(&width, &height);
+    if (!memory_.FailedAt(width, height)) gtk_widget_queue_draw(area_);
+  }
   bool ContentsLost() override { return false; }
   // The toolkit does not paint what cannot be seen.
   void SetHidden(bool) override {}
@@ -34,16 +41,37 @@ class CairoPresenter final : public Presenter {
     return TRUE;
   }
   void Draw(cairo_t* cr);
+  // The area's size in device pixels.
+  void AreaSize(int* width, int* height) const {
+    const int scale = gtk_widget_get_scale_factor(area_);
+    *width = gtk_widget_get_allocated_width(area_) * scale;
+    *height = gtk_widget_get_allocated_height(area_) * scale;
+  }
+  // The client's blank colour over all of the area.
+  void PaintBlank(cairo_t* cr) const;
 
   GtkWidget* area_;
   PixelSource& client_;
   cairo_surface_t* image_ = nullptr;  // device pixels
+  PictureMemoryNote memory_;
 };
+
+void CairoPresenter::PaintBlank(cairo_t* cr) const {
+  const ULONG rgb = client_.BlankRgb();
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+  cairo_paint(cr);
+}
 
 void CairoPresenter::Draw(cairo_t* cr) {
   const int scale = gtk_widget_get_scale_factor(area_);
-  const int pixelWidth = gtk_widget_get_allocated_width(area_) * scale;
-  const int pixelHeight = gtk_widget_get_allocated_height(area_) * scale;
+  int pixelWidth, pixelHeight;
+  AreaSize(&pixelWidth, &pixelHeight);
+  if (memory_.FailedAt(pixelWidth, pixelHeight)) {
+    PaintBlank(cr);  // the next size tries again
+    return;
+  }
   bool fresh = false;
   if (image_ == nullptr || cairo_image_surface_get_width(image_) != pixelWidth ||
       cairo_image_surface_get_height(image_) != pixelHeight) {
@@ -52,6 +80,16 @@ void CairoPresenter::Draw(cairo_t* cr) {
     // size is given in device pixels; the scale only tells cairo how they map to logical ones.
     image_ = gdk_window_create_similar_image_surface(
         gtk_widget_get_window(area_), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
+    const cairo_status_t status =
+        image_ != nullptr ? cairo_surface_status(image_) : CAIRO_STATUS_NO_MEMORY;
+    if (status != CAIRO_STATUS_SUCCESS) {
+      if (image_ != nullptr) cairo_surface_destroy(image_);
+      image_ = nullptr;
+      memory_.Failed(pixelWidth, pixelHeight, cairo_status_to_string(status));
+      PaintBlank(cr);
+      return;
+    }
+    memory_.Fitted();
     fresh = true;
   }
   cairo_surface_flush(image_);

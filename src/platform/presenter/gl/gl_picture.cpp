@@ -75,19 +75,23 @@ GlPicture::Drawn GlPicture::Draw(PixelSource& client, int width, int height) {
     failure_ = "the GL context was lost (" + EglError() + ")";
     return Drawn::kFailed;
   }
-  // Indices only after a change; while a pass writes them, the ones from before it stand.
-  bool uploaded = true;
-  client.ReadIndices(&generation_, [&](const IndexView& indices) {
-    uploaded = renderer_.SetIndices(indices, &failure_);
-  });
-  if (!uploaded) return Drawn::kFailed;
-  if (renderer_.width() != width || renderer_.height() != height) return Drawn::kSkipped;
-  renderer_.SetLookup(client.Lookup());
+  // A client with no pels (none yet, or none to be had at its size) shows blank, never an old
+  // picture.
+  const SIZEL size = client.Size();
+  const bool pels = size.cx > 0 && size.cy > 0;
+  if (pels) {
+    // Indices only after a change; while a pass writes them, the ones from before it stand.
+    bool uploaded = true;
+    client.ReadIndices(&generation_, [&](const IndexView& indices) {
+      uploaded = renderer_.SetIndices(indices, &failure_);
+    });
+    if (!uploaded) return Drawn::kFailed;
+    if (renderer_.width() != width || renderer_.height() != height) return Drawn::kSkipped;
+    renderer_.SetLookup(client.Lookup());
+  }
   // The window is the client's size; should it be larger for a moment, the clear covers it and
   // the picture keeps to the bottom-left corner.
-  if (!renderer_.Draw(width, height, client.BlankRgb(), &failure_)) {
-    return Drawn::kFailed;
-  }
+  if (!renderer_.Draw(width, height, client.BlankRgb(), pels, &failure_)) return Drawn::kFailed;
   return Drawn::kDrawn;
 }
 

@@ -34,7 +34,8 @@ class GlPicture {
     kSkipped,  // nothing at width x height yet (a pass at the new size is on its way)
     kFailed,   // GL cannot present any more
   };
-  // Draws the client at width x height device pels with its current colours.
+  // Draws the client at width x height device pels with its current colours; a client without
+  // pels (PixelSource::Size() 0 x 0) in its blank colour.
   Drawn Draw(PixelSource& client, int width, int height);
   // Shows the picture drawn; false when GL cannot present any more.
   bool Swap();

@@ -70,11 +70,12 @@ GlWaylandPresenter::~GlWaylandPresenter() {
 }
 
 void GlWaylandPresenter::Draw() {
-  // The client's pels at another size would be a frame of the old figure.
-  if (failed_ || !wanted_ || subsurface_->RepaintPending() || !subsurface_->SizeTaken(client_)) {
-    return;
-  }
   const int width = subsurface_->width(), height = subsurface_->height();
+  if (failed_ || !wanted_ || subsurface_->RepaintPending() || width <= 0 || height <= 0) return;
+  // The client's pels at another size would be a frame of the old figure; a client without pels
+  // shows blank.
+  const SIZEL size = client_.Size();
+  if (size.cx > 0 && size.cy > 0 && !subsurface_->SizeTaken(client_)) return;
   if (width != windowWidth_ || height != windowHeight_) {
     // Takes effect with the next picture's buffer: the one drawn below.
     wl_egl_window_resize(window_, width, height, 0, 0);

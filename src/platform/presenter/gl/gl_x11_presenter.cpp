@@ -38,9 +38,12 @@ class GlX11Presenter final : public Presenter {
 
  private:
   void Draw() {
-    // The client's old pels at a new size would show a figure that is about to change.
+    // The client's old pels at a new size would show a figure that is about to change; a client
+    // without pels shows blank.
     const SIZEL size = client_.Size();
-    if (failed_ || size.cx != width_ || size.cy != height_ || width_ <= 0 || height_ <= 0) return;
+    const bool pelless = size.cx <= 0 || size.cy <= 0;
+    if (failed_ || width_ <= 0 || height_ <= 0) return;
+    if (!pelless && (size.cx != width_ || size.cy != height_)) return;
     switch (picture_->Draw(client_, width_, height_)) {
       case gl::GlPicture::Drawn::kSkipped:
         return;  // the pass at this size presents again

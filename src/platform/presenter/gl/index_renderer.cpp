@@ -194,11 +194,11 @@ void IndexRenderer::SetLookup(const std::array<ULONG, 256>& lookup) {
   glActiveTexture(GL_TEXTURE0);
 }
 
-bool IndexRenderer::Draw(int width, int height, ULONG blankRgb, std::string* why) {
+bool IndexRenderer::Draw(int width, int height, ULONG blankRgb, bool picture, std::string* why) {
   glViewport(0, 0, width, height);
   glClearColor(Unit(blankRgb, 16), Unit(blankRgb, 8), Unit(blankRgb, 0), 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (width_ > 0 && height_ > 0) {
+  if (picture && width_ > 0 && height_ > 0) {
     glUseProgram(program_);
     glUniform2f(sizeUniform_, static_cast<float>(width_), static_cast<float>(height_));
     glUniform2f(surfaceUniform_, static_cast<float>(width), static_cast<float>(height));

@@ -29,9 +29,9 @@ class IndexRenderer {
   bool SetIndices(const IndexView& indices, std::string* why);
   // The colours the indices show from now on (0x00RRGGBB): 1 KiB to the GPU.
   void SetLookup(const std::array<ULONG, 256>& lookup);
-  // Clears the surface to blankRgb and draws the picture over width x height pels from the
-  // surface's bottom-left corner. False with *why on a GL error.
-  bool Draw(int width, int height, ULONG blankRgb, std::string* why);
+  // Clears the surface to blankRgb and, with picture, draws the picture over width x height
+  // pels from the surface's bottom-left corner. False with *why on a GL error.
+  bool Draw(int width, int height, ULONG blankRgb, bool picture, std::string* why);
 
   // The size of the picture SetIndices took last (0 x 0 before).
   int width() const { return width_; }

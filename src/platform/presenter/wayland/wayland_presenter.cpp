@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
+#include "presenter/picture_memory.h"
 #include "presenter/wayland_subsurface.h"
 
 namespace platform::presenter {
@@ -42,6 +45,7 @@ class WaylandPresenter final : public Presenter {
   std::unique_ptr<WaylandSubsurface> subsurface_;
   std::array<std::unique_ptr<Buffer>, 3> buffers_;
   bool wanted_ = false;  // a picture was asked for and not drawn yet
+  PictureMemoryNote memory_;
 };
 
 // Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
@@ -59,29 +63,30 @@ struct WaylandPresenter::Buffer {
   int width = 0, height = 0;
   bool busy = false;  // the compositor may still read it
 
-  ~Buffer() {
+  ~Buffer() { Release(); }
+  // Gives back the memory too.
+  void Release() {
     DropBuffer();
     if (pool != nullptr) wl_shm_pool_destroy(pool);
     if (pixels != MAP_FAILED) munmap(pixels, capacity);
     if (fd >= 0) close(fd);
+    pool = nullptr;
+    pixels = MAP_FAILED;
+    capacity = 0;
+    fd = -1;
   }
   void DropBuffer() {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
     buffer = nullptr;
     width = height = 0;
   }
-  // Ready to hold width x height pels; false when memory ran out.
+  // Ready to hold width x height pels; false when memory ran out (errno says why).
   bool Fit(wl_shm* shm, int w, int h) {
     if (buffer != nullptr && width == w && height == h) return true;
     DropBuffer();
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
     if (bytes > capacity) {
-      if (pool != nullptr) wl_shm_pool_destroy(pool);
-      if (pixels != MAP_FAILED) munmap(pixels, capacity);
-      if (fd >= 0) close(fd);
-      pool = nullptr;
-      pixels = MAP_FAILED;
-      capacity = 0;
+      Release();
       fd = memfd_create("huewhirl-pels", MFD_CLOEXEC);
       if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) return false;
       pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -121,23 +126,39 @@ void WaylandPresenter::Present() {
 }
 
 WaylandPresenter::Buffer* WaylandPresenter::FreeBuffer() {
+  wl_shm* shm = subsurface_->shm();
+  const int width = subsurface_->width(), height = subsurface_->height();
   for (auto& buffer : buffers_) {
-    if (!buffer->busy) {
-      return buffer->Fit(subsurface_->shm(), subsurface_->width(), subsurface_->height())
-                 ? buffer.get()
-                 : nullptr;
+    if (buffer->busy) continue;
+    if (buffer->Fit(shm, width, height)) return buffer.get();
+    // The other free buffers' memory, still at an older size, may be what this one lacks.
+    for (auto& other : buffers_) {
+      if (!other->busy) other->Release();
     }
+    if (buffer->Fit(shm, width, height)) return buffer.get();
+    memory_.Failed(width, height, std::strerror(errno));
+    buffer->Release();
+    subsurface_->Hide();
+    return nullptr;
   }
   return nullptr;  // all on their way; a release draws
 }
 
 void WaylandPresenter::Draw() {
+  const int width = subsurface_->width(), height = subsurface_->height();
+  if (!wanted_ || subsurface_->RepaintPending() || width <= 0 || height <= 0) return;
+  const SIZEL size = client_.Size();
+  if (size.cx <= 0 || size.cy <= 0) {
+    subsurface_->Hide();  // no pels at all, none yet or none to be had at this size
+    return;
+  }
   // The client's pels at another size would be a frame of the old figure: its new size comes
   // with a new picture.
-  if (!wanted_ || subsurface_->RepaintPending() || !subsurface_->SizeTaken(client_)) return;
+  if (size.cx != width || size.cy != height) return;
+  if (memory_.FailedAt(width, height)) return;  // hidden; the next size tries again
   Buffer* buffer = FreeBuffer();
   if (buffer == nullptr) return;
-  const int width = subsurface_->width(), height = subsurface_->height();
+  memory_.Fitted();
   if (!client_.Expand(static_cast<ULONG*>(buffer->pixels), static_cast<std::size_t>(width) * 4,
                       width, height, kOpaque)) {
     return;  // a pass is drawing; its end presents again

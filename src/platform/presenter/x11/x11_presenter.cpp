@@ -5,6 +5,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "presenter/picture_memory.h"
 #include "presenter/x11/image_reuse.h"
 
 namespace platform::presenter {
@@ -56,12 +61,20 @@ struct Image {
   }
 };
 
+enum class Fitting { kFits, kNoMemory, kCannot };
+
 class X11Presenter final : public Presenter {
  public:
   X11Presenter(Display* display, Window window, PixelSource& client)
       : display_(display), window_(window), client_(client) {}
+  ~X11Presenter() override {
+    if (blankGc_ != nullptr) XFreeGC(display_, blankGc_);
+  }
+  X11Presenter(const X11Presenter&) = delete;
+  X11Presenter& operator=(const X11Presenter&) = delete;
 
   void Fit(const Placement& placement) override {
+    if (placement.width != width_ || placement.height != height_) blank_ = false;
     width_ = placement.width;
     height_ = placement.height;
   }
@@ -81,8 +94,10 @@ class X11Presenter final : public Presenter {
     // The last picture again, when it still fits; after a resize the client's next picture
     // comes by itself. An exposed window can be seen, whatever its state says yet: after
     // pictures were missed it gets a new one, not the one from before it was hidden.
-    if (!SizeTaken()) return true;
-    if (missed_ || !Repeat()) {
+    if (!SizeTaken() && !Pelless()) return true;
+    const bool blank = blank_;
+    blank_ = false;  // lost with the rest
+    if (missed_ || blank || !Repeat()) {
       missed_ = false;
       Draw();
     }
@@ -104,10 +119,17 @@ class X11Presenter final : public Presenter {
     const SIZEL size = client_.Size();
     return size.cx == width_ && size.cy == height_;
   }
+  // Whether the client has no pels at all: none yet, or none could be had at its size.
+  bool Pelless() const {
+    const SIZEL size = client_.Size();
+    return size.cx <= 0 || size.cy <= 0;
+  }
   void Draw();
-  bool FitImage();
+  Fitting FitImage();
   bool Repeat();
   void Put();
+  // Fills the window with the client's blank colour, which needs no image.
+  void Blank();
 
   Display* display_;
   Window window_;
@@ -121,6 +143,9 @@ class X11Presenter final : public Presenter {
   bool hidden_ = false;
   bool missed_ = false;  // a picture was asked for, or the window hidden, since the last one
   bool failed_ = false;
+  GC blankGc_ = nullptr;
+  bool blank_ = false;  // the window shows the blank at width_ x height_
+  PictureMemoryNote memory_;
 };
 
 }  // namespace
@@ -145,11 +170,28 @@ std::unique_ptr<Presenter> MakeX11Presenter(Display* display, Window window, Pix
 namespace {
 
 void X11Presenter::Draw() {
-  if (!SizeTaken() || width_ <= 0 || height_ <= 0) return;
-  if (!FitImage()) {
-    failed_ = true;
+  if (width_ <= 0 || height_ <= 0) return;
+  if (Pelless()) {
+    Blank();  // no pels to show, none yet or none to be had at the client's size
     return;
   }
+  if (!SizeTaken()) return;
+  if (memory_.FailedAt(width_, height_)) {
+    Blank();  // the next size tries again
+    return;
+  }
+  switch (FitImage()) {
+    case Fitting::kFits:
+      break;
+    case Fitting::kNoMemory:
+      memory_.Failed(width_, height_, std::strerror(errno));
+      Blank();
+      return;
+    case Fitting::kCannot:
+      failed_ = true;
+      return;
+  }
+  memory_.Fitted();
   XImage* image = image_->image;
   if (!client_.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width_, height_,
                       static_cast<ULONG>(alpha_))) {
@@ -158,41 +200,47 @@ void X11Presenter::Draw() {
   Put();
 }
 
-bool X11Presenter::FitImage() {
+Fitting X11Presenter::FitImage() {
   const int width = width_, height = height_;
   if (image_ && x11::ImageServes(image_->image->width, image_->image->height, width, height)) {
-    return true;
+    return Fitting::kFits;
   }
   shownWidth_ = shownHeight_ = 0;
   image_.reset();
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
-  if (!X11WindowTakesPels(attributes)) return false;
+  if (!XGetWindowAttributes(display_, window_, &attributes)) return Fitting::kCannot;
+  if (!X11WindowTakesPels(attributes)) return Fitting::kCannot;
   const int depth = attributes.depth;
   // A 32-bit visual (a composited desktop) reads the top byte as opacity, which must be full.
   alpha_ = depth == 32 ? 0xFF000000 : 0;
-  auto image = std::make_unique<Image>();
+  auto image = std::unique_ptr<Image>(new (std::nothrow) Image);
+  if (!image) return Fitting::kNoMemory;
   image->display = display_;
+  errno = ENOMEM;  // all Xlib can lack here
   image->image = XShmCreateImage(display_, attributes.visual, depth, ZPixmap, nullptr,
                                  &image->segment, width, height);
-  if (image->image == nullptr) return false;
+  if (image->image == nullptr) return Fitting::kNoMemory;
   if (image->image->bits_per_pixel != 32 || image->image->byte_order != LSBFirst) {
     XDestroyImage(image->image);
     image->image = nullptr;
-    return false;
+    return Fitting::kCannot;
   }
   const std::size_t bytes = static_cast<std::size_t>(image->image->bytes_per_line) * height;
   image->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (image->segment.shmid < 0) {
+    const int error = errno;
     XDestroyImage(image->image);
     image->image = nullptr;
-    return false;
+    errno = error;
+    return Fitting::kNoMemory;  // beyond the system's limits for one segment, or all taken
   }
   image->segment.shmaddr = image->image->data =
       static_cast<char*>(shmat(image->segment.shmid, nullptr, 0));
+  const int attachError = errno;
   image->segment.readOnly = True;
+  const bool mapped = image->segment.shmaddr != reinterpret_cast<char*>(-1);
   bool attached = false;
-  if (image->segment.shmaddr != reinterpret_cast<char*>(-1)) {
+  if (mapped) {
     ErrorTrap trap(display_);
     XShmAttach(display_, &image->segment);
     attached = !trap.Failed();
@@ -200,15 +248,17 @@ bool X11Presenter::FitImage() {
   // Marked for removal now, so that it goes away with the last detach, however we end.
   shmctl(image->segment.shmid, IPC_RMID, nullptr);
   if (!attached) {
-    if (image->segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(image->segment.shmaddr);
+    if (mapped) shmdt(image->segment.shmaddr);
     image->image->data = nullptr;
     XDestroyImage(image->image);
     image->image = nullptr;
-    return false;
+    // Our address space full is a matter of size; a server that cannot attach it is not.
+    errno = attachError;
+    return mapped ? Fitting::kCannot : Fitting::kNoMemory;
   }
   image->gc = XCreateGC(display_, window_, 0, nullptr);
   image_ = std::move(image);
-  return true;
+  return Fitting::kFits;
 }
 
 bool X11Presenter::Repeat() {
@@ -223,6 +273,25 @@ void X11Presenter::Put() {
   XSync(display_, False);
   shownWidth_ = width_;
   shownHeight_ = height_;
+  blank_ = false;
+}
+
+void X11Presenter::Blank() {
+  if (blank_) return;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window_, &attributes) || !X11WindowTakesPels(attributes)) {
+    return;
+  }
+  if (blankGc_ == nullptr) blankGc_ = XCreateGC(display_, window_, 0, nullptr);
+  if (blankGc_ == nullptr) return;
+  // A 32-bit visual reads the top byte as opacity.
+  XSetForeground(display_, blankGc_,
+                 client_.BlankRgb() | (attributes.depth == 32 ? 0xFF000000ul : 0));
+  XFillRectangle(display_, window_, blankGc_, 0, 0, static_cast<unsigned>(width_),
+                 static_cast<unsigned>(height_));
+  XFlush(display_);
+  blank_ = true;
+  shownWidth_ = shownHeight_ = 0;
 }
 
 }  // namespace
