@@ -242,7 +242,7 @@ round_wayland() {
 # the GL, and the bytes a software GL then puts to the X server itself.
 round_presenter() {
   local r=$1 presenter=$2 size=$3 log="$WORK/$2-$1-$3.probe" t0 t1 m0 m1 l0 l1
-  # (start_program asks for it, wait_main_window checks the debug line.)
+  # shellcheck disable=SC2034  # (start_program asks for it, wait_main_window checks the debug line)
   local E2E_PRESENTER=$presenter
   start_server "$size"
   : >"$log"

@@ -201,10 +201,9 @@ wait_main_window() {
 
 presenter_said() { alive "$APP_PID" || return 2; grep -q 'Huewhirl-DEBUG: .*presenter: ' "$WORK/program.out"; }
 
-# expect_presenter [NAME]: the program's debug line (on stdout) says it presents with NAME: by
-# default gl when E2E_PRESENTER=gl, else shm.
+# The program's debug line (on stdout) says it presents with gl when E2E_PRESENTER=gl, else shm.
 expect_presenter() {
-  local want=${1:-${E2E_PRESENTER:-shm}} line
+  local want=${E2E_PRESENTER:-shm} line
   wait_for 10 "the debug line naming the presenter" presenter_said ||
     fail "the program named no presenter on stdout (G_MESSAGES_DEBUG=Huewhirl)"
   line=$(grep -m 1 -o 'presenter: .*' "$WORK/program.out")
