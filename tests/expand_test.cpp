@@ -150,7 +150,17 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   view.PaletteAnimated(palette);
   EXPECT_EQ(view.Realize(palette), 0);
   EXPECT_EQ(viewed().first, drawings) << "colours moved, pels stayed";
-  view.Drawn();
+  {
+    HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
+    SIZEL page{0, 0};
+    HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+    POINTL origin{0, 0};
+    GpiMove(ps, &origin);
+    ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
+    platform::graphics::FlushPresentationSpace(ps);
+    GpiDestroyPS(ps);
+    platform::graphics::DestroyDeviceContext(device);
+  }
   EXPECT_EQ(viewed().first, drawings + 1) << "a pass drew";
   view.Erase();
   EXPECT_EQ(viewed().first, drawings + 2) << "erased";

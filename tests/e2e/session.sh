@@ -173,15 +173,11 @@ start_x() {
   # core one: openbox then drops and takes again every key it binds, and a key sent meanwhile
   # (Alt+F4, say) slips past it to the program. So one key no one binds goes first, and the cases
   # start once openbox has taken its keys again (its debug output says when it starts to).
-  # Under load the first key can reach the server before openbox listens for the change; a
-  # second one then makes it.
-  local try
-  for try in 1 2 3; do
-    xdotool key shift
-    wait_for 10 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" &&
-      break
-    ((try < 3)) || fail "openbox did not see the test keyboard's keymap (see $WORK/openbox.log)"
-  done
+  # The switch is the server's at once; where the two keymaps agree there is none, and nothing
+  # to wait for.
+  xdotool key shift
+  wait_for 3 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" 2>/dev/null ||
+    say "openbox saw no change of keymap"
   sleep 0.3
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
