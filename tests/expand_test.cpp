@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "graphics/device_context.h"
+#include "graphics/presentation_space.h"
 #include "graphics/surface.h"
 #include "platform/graphics.h"
 #include "window/client_view.h"
@@ -148,7 +150,17 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   view.PaletteAnimated(palette);
   EXPECT_EQ(view.Realize(palette), 0);
   EXPECT_EQ(viewed().first, drawings) << "colours moved, pels stayed";
-  view.Drawn();
+  {
+    HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
+    SIZEL page{0, 0};
+    HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+    POINTL origin{0, 0};
+    GpiMove(ps, &origin);
+    ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
+    platform::graphics::FlushPresentationSpace(ps);
+    GpiDestroyPS(ps);
+    platform::graphics::DestroyDeviceContext(device);
+  }
   EXPECT_EQ(viewed().first, drawings + 1) << "a pass drew";
   view.Erase();
   EXPECT_EQ(viewed().first, drawings + 2) << "erased";
@@ -161,6 +173,65 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
     EXPECT_FALSE(view.ReadIndexed(read));
     EXPECT_FALSE(view.ViewIndexed([](const platform::driver::IndexedView&) {}));
   }
+  GpiDeletePalette(palette);
+}
+
+// A presenter that keeps the indices itself reads them once per change: after a drawing pass,
+// an erase or a resize, never while a pass writes them, and not again while nothing changed.
+TEST(ClientView, ReadIndicesHandsOutEachChangeOnceAndLookupTheCurrentColours) {
+  NoDriver driver;
+  platform::window::ClientView view(driver);
+  ASSERT_TRUE(view.Resize(2, 1));
+  std::vector<BYTE> seen;
+  int reads = 0;
+  auto read = [&](const platform::driver::IndexView& indices) {
+    ++reads;
+    seen.assign(indices.pels, indices.pels + indices.width * indices.height);
+  };
+  ULONG generation = 0;
+  const BYTE w = platform::graphics::kWindowColorIndex;
+  ASSERT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(seen, (std::vector<BYTE>{w, w}));
+  ASSERT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 1) << "nothing changed";
+
+  HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
+  SIZEL page{0, 0};
+  HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  POINTL origin{0, 0};
+  GpiMove(ps, &origin);
+  GpiSetColor(ps, 7);
+  ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
+  EXPECT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 1) << "the box is still buffered: no pass has drawn it";
+  platform::graphics::FlushPresentationSpace(ps);
+  ASSERT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(seen, (std::vector<BYTE>{7, w}));
+  {
+    std::lock_guard lock(view.surface()->mutex);  // as a drawing pass holds it
+    ULONG fresh = 0;
+    EXPECT_FALSE(view.ReadIndices(&fresh, read));
+    EXPECT_EQ(fresh, 0u);
+  }
+  view.Erase();
+  ASSERT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(seen, (std::vector<BYTE>{w, w}));
+  ASSERT_TRUE(view.Resize(1, 1));
+  ASSERT_TRUE(view.ReadIndices(&generation, read));
+  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(seen, (std::vector<BYTE>{w}));
+
+  EXPECT_EQ(view.Lookup()[0], platform::graphics::kWindowColorRgb) << "nothing realized yet";
+  ULONG table[2] = {0x123456, 0x654321};
+  HPAL palette = GpiCreatePalette(0, 0, LCOLF_CONSECRGB, 2, table);
+  view.Realize(palette);
+  EXPECT_EQ(view.Lookup()[1], 0x654321u);
+  EXPECT_EQ(view.Lookup()[2], platform::graphics::kWindowColorRgb) << "beyond the palette";
+  GpiDestroyPS(ps);
+  platform::graphics::DestroyDeviceContext(device);
   GpiDeletePalette(palette);
 }
 

@@ -10,12 +10,16 @@
 #
 # Each round measures, in this order: the program at 1920x1080 (then the latency of resizes to
 # 1920x1080, then the program minimized), the peer at 1920x1080, both at 3840x2160, and the
-# program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080.
+# program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080. Then each
+# presenter at both sizes on X11, chosen with HUEWHIRL_PRESENTER (gl forced on whatever GL the
+# server has, here Mesa's llvmpipe): the main thread's CPU a presented frame, a software
+# rasterizer's threads counted apart, and the bytes handed on a frame.
 #
 #   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N]
 #
 # Ends with six lines of medians over the rounds: CPU at 1920x1080, with the server's, at
-# 3840x2160, on Wayland with frames per second, minimized, and the resize latency.
+# 3840x2160, on Wayland with frames per second, minimized, and the resize latency; then a line
+# for each presenter and size.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,6 +86,19 @@ measure() {
     'BEGIN { if (f > 0) printf " (%.2f ms and %.2f ms a frame)", 10 * c / f, 10 * s / f }')
   say "$name: $CPU % CPU, server $SERVER_CPU %, $FPS frames/s of $SPS steps/s at $size over $seconds s$per_frame"
 }
+
+# Nanoseconds on a CPU so far of PID's threads whose name matches the regular expression.
+thread_ns() {
+  local task total=0 comm run
+  for task in /proc/"$1"/task/*; do
+    comm=$(<"$task/comm") 2>/dev/null || continue
+    [[ $comm =~ $2 ]] || continue
+    read -r run _ <"$task/schedstat" 2>/dev/null || continue
+    total=$((total + run))
+  done
+  echo "$total"
+}
+main_thread_ns() { local run; read -r run _ <"/proc/$1/task/$1/schedstat" && echo "$run"; }
 
 # An X server of its own for each program: the screen leaves room for the frame around the
 # client. Sets SERVER_PID and WM_PID.
@@ -220,7 +237,52 @@ round_wayland() {
   STARTED=()
 }
 
-declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL
+# One presenter (shm or gl) at WxH on X11: per presented frame of that size, the main thread's CPU,
+# a software rasterizer's threads' (llvmpipe-N), the bytes the program hands to the X server or to
+# the GL, and the bytes a software GL then puts to the X server itself.
+round_presenter() {
+  local r=$1 presenter=$2 size=$3 log="$WORK/$2-$1-$3.probe" t0 t1 m0 m1 l0 l1
+  # shellcheck disable=SC2034  # (start_program asks for it, wait_main_window checks the debug line)
+  local E2E_PRESENTER=$presenter
+  start_server "$size"
+  : >"$log"
+  start_program LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log"
+  wait_main_window
+  expect_figure "$presenter-$r-$size-first"
+  size_client "$size"
+  expect_figure "$presenter-$r-$size" "$size"
+  sleep 1
+  t0=$EPOCHREALTIME m0=$(main_thread_ns "$APP_PID") l0=$(thread_ns "$APP_PID" '^llvmpipe')
+  sleep "$seconds"
+  t1=$EPOCHREALTIME m1=$(main_thread_ns "$APP_PID") l1=$(thread_ns "$APP_PID" '^llvmpipe')
+  alive "$APP_PID" || fail "the program ($presenter) ended while it was measured"
+  local line
+  line=$(awk -v t0="$t0" -v t1="$t1" -v w="${size%x*}" -v h="${size#*x}" -v m="$((m1 - m0))" \
+    -v l="$((l1 - l0))" '
+    $2 >= t0 && $2 < t1 {
+      if ($1 == "P" && $3 == w && $4 == h) { f++; put += w * h * 4 }
+      if ($1 == "B" && $4 == "texture") up += $3
+      if ($1 == "B" && $4 == "xcb") soft += $3
+    }
+    END {
+      if (f == 0) { print "no frames"; exit }
+      # An EGL swap is noted as a picture too, but hands the server nothing of ours.
+      printf "%.3f %.3f %.0f %.0f %.1f\n", m / 1e6 / f, l / 1e6 / f, (up > 0 ? up : put) / f, soft / f, f / (t1 - t0)
+    }' "$log")
+  [ "$line" != "no frames" ] || fail "$presenter at $size presented no frames"
+  read -r MAIN_MS RAST_MS BYTES SOFT_BYTES PFPS <<<"$line"
+  say "$presenter $size: main thread $MAIN_MS ms, rasterizer $RAST_MS ms, $BYTES bytes (software GL to the server: $SOFT_BYTES) a frame, $PFPS frames/s"
+  local key="$presenter $size"
+  P_MAIN[$key]+=" $MAIN_MS" P_RAST[$key]+=" $RAST_MS" P_BYTES[$key]+=" $BYTES"
+  P_SOFT[$key]+=" $SOFT_BYTES" P_FPS[$key]+=" $PFPS"
+  if [ "$presenter" = gl ]; then
+    RENDERER=$(sed -n 's/.*presenter: gl (.*: the GL renderer is \(.*\)\(, a software rasterizer\))$/\1/p; t; s/.*presenter: gl (.*: the GL renderer is \(.*\))$/\1/p' "$WORK/program.out" | head -n 1)
+  fi
+  stop_round
+}
+
+declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL P_MAIN P_RAST P_BYTES P_SOFT P_FPS
+RENDERER=
 RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS=
 for ((r = 1; r <= rounds; r++)); do
   for size in 1920x1080 3840x2160; do
@@ -228,6 +290,10 @@ for ((r = 1; r <= rounds; r++)); do
     round_peer "$r" "$size"
   done
   round_wayland "$r"
+  for size in 1920x1080 3840x2160; do
+    round_presenter "$r" shm "$size"
+    round_presenter "$r" gl "$size"
+  done
 done
 trap - EXIT
 stop_all
@@ -246,4 +312,11 @@ cd / && rm -rf "$scratch"
   echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
   echo "minimized: huewhirl $(median $MINIMIZED) %"
   echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
+  for size in 1920x1080 3840x2160; do
+    key="shm $size"
+    echo "shm $size: main thread $(median ${P_MAIN[$key]}) ms a frame, $(median ${P_BYTES[$key]}) bytes a frame to the X server, $(median ${P_FPS[$key]}) frames/s"
+    key="gl $size"
+    echo "gl $size (${RENDERER:-?}): main thread $(median ${P_MAIN[$key]}) ms a frame, rasterizer $(median ${P_RAST[$key]}) ms a frame, $(median ${P_BYTES[$key]}) bytes a frame to the GL, $(median ${P_FPS[$key]}) frames/s" \
+      "(the software rasterizer then puts $(median ${P_SOFT[$key]}) bytes a frame to the X server)"
+  done
 }

@@ -1,13 +1,16 @@
 /* A bench-only preload for cpu_bench.sh: it writes down, with the time, every picture a
  * program hands to the display server (an X11 put of an image, a Wayland commit of a surface
- * with a new buffer) and every sleep of about one cycler tick, and can give a new window a
- * default size. It changes nothing of what the program does.
+ * with a new buffer, an EGL swap) and every sleep of about one cycler tick, and can give a new
+ * window a default size. It changes nothing of what the program does.
  *
  *   LD_PRELOAD=.../libhuewhirl_present_probe.so
  *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure centre" and "S seconds";
  *                             figure is 1 when the picture's sample points are not all the
  *                             window colour (white), 0 when they are, - when the probe cannot
- *                             read the pels; centre is the middle pel's colour (hex) or -
+ *                             read the pels; centre is the middle pel's colour (hex) or -.
+ *                             "B seconds bytes kind": bytes handed over besides the pictures'
+ *                             own puts: kind "texture" for a GL texture upload, "xcb" for an
+ *                             image a library (a software GL) puts through xcb itself
  *   HUEWHIRL_PROBE_SIZE=WxH   the size gtk_window_set_default_size asks for instead
  */
 #define _GNU_SOURCE
@@ -23,6 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
+#include <xcb/xcb.h>
 
 static int log_fd = -2;
 
@@ -91,6 +95,113 @@ int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int
   if (real == NULL) real = dlsym(RTLD_NEXT, "XPutImage");
   note_image(image, src_x, src_y, (int)width, (int)height);
   return real(display, d, gc, image, src_x, src_y, dst_x, dst_y, width, height);
+}
+
+static void note_bytes(size_t bytes, const char* kind) {
+  char line[96];
+  snprintf(line, sizeof line, "B %.6f %zu %s\n", now(), bytes, kind);
+  note(line);
+}
+
+/* GL: a swap hands over the back buffer, whose pels are read (a few of them) before it goes. The
+ * GL and EGL calls are looked up where the program has them, so that the probe needs neither. */
+typedef void* (*egl_current_fn)(void);
+typedef unsigned (*egl_query_fn)(void*, void*, int, int*);
+typedef void (*gl_read_fn)(int, int, int, int, unsigned, unsigned, void*);
+static int in_swap;
+
+static int read_gl_pel(int x, int y, uint32_t* rgb) {
+  static gl_read_fn read_pixels;
+  if (read_pixels == NULL) read_pixels = (gl_read_fn)dlsym(RTLD_DEFAULT, "glReadPixels");
+  if (read_pixels == NULL) return 0;
+  unsigned char pel[4] = {0, 0, 0, 0};
+  read_pixels(x, y, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, pel);
+  *rgb = (uint32_t)pel[0] << 16 | (uint32_t)pel[1] << 8 | pel[2];
+  return 1;
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+  static unsigned (*real)(void*, void*);
+  static egl_query_fn query;
+  if (real == NULL) real = dlsym(RTLD_NEXT, "eglSwapBuffers");
+  if (query == NULL) query = (egl_query_fn)dlsym(RTLD_DEFAULT, "eglQuerySurface");
+  int width = 0, height = 0;
+  if (query != NULL) {
+    query(display, surface, 0x3057 /* EGL_WIDTH */, &width);
+    query(display, surface, 0x3056 /* EGL_HEIGHT */, &height);
+  }
+  char centre[16] = "-";
+  int figure = -1;
+  uint32_t rgb = 0;
+  if (width > 0 && height > 0 && read_gl_pel(width / 2, height / 2, &rgb)) {
+    snprintf(centre, sizeof centre, "%06x", rgb);
+    const int xs[4] = {width / 8, width - 1 - width / 8, width / 8, width - 1 - width / 8};
+    const int ys[4] = {height / 8, height / 8, height - 1 - height / 8, height - 1 - height / 8};
+    figure = rgb != 0xFFFFFF;
+    for (int i = 0; i < 4 && figure; ++i)
+      figure = read_gl_pel(xs[i], ys[i], &rgb) && rgb != 0xFFFFFF;
+  }
+  note_picture(width, height, figure, centre);
+  in_swap = 1;
+  const unsigned done = real(display, surface);
+  in_swap = 0;
+  return done;
+}
+
+static size_t texel_bytes(unsigned format) {
+  switch (format) {
+    case 0x1908:
+      return 4; /* GL_RGBA */
+    case 0x1907:
+      return 3; /* GL_RGB */
+    case 0x190A:
+      return 2; /* GL_LUMINANCE_ALPHA */
+    default:
+      return 1; /* GL_LUMINANCE, GL_ALPHA */
+  }
+}
+
+void glTexImage2D(unsigned target, int level, int internal, int width, int height, int border,
+                  unsigned format, unsigned type, const void* pels) {
+  static void (*real)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "glTexImage2D");
+  if (pels != NULL) note_bytes((size_t)width * (size_t)height * texel_bytes(format), "texture");
+  real(target, level, internal, width, height, border, format, type, pels);
+}
+
+void glTexSubImage2D(unsigned target, int level, int x, int y, int width, int height,
+                     unsigned format, unsigned type, const void* pels) {
+  static void (*real)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "glTexSubImage2D");
+  note_bytes((size_t)width * (size_t)height * texel_bytes(format), "texture");
+  real(target, level, x, y, width, height, format, type, pels);
+}
+
+/* A software GL on X11 puts its finished frame with xcb, past Xlib. */
+xcb_void_cookie_t xcb_put_image(xcb_connection_t* c, uint8_t format, xcb_drawable_t drawable,
+                                xcb_gcontext_t gc, uint16_t width, uint16_t height, int16_t x,
+                                int16_t y, uint8_t left_pad, uint8_t depth, uint32_t length,
+                                const uint8_t* data) {
+  static xcb_void_cookie_t (*real)(xcb_connection_t*, uint8_t, xcb_drawable_t, xcb_gcontext_t,
+                                   uint16_t, uint16_t, int16_t, int16_t, uint8_t, uint8_t, uint32_t,
+                                   const uint8_t*);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "xcb_put_image");
+  note_bytes(length, "xcb");
+  return real(c, format, drawable, gc, width, height, x, y, left_pad, depth, length, data);
+}
+
+xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc,
+                                    uint16_t total_width, uint16_t total_height, uint16_t src_x,
+                                    uint16_t src_y, uint16_t src_width, uint16_t src_height,
+                                    int16_t dst_x, int16_t dst_y, uint8_t depth, uint8_t format,
+                                    uint8_t send_event, uint32_t shmseg, uint32_t offset) {
+  static xcb_void_cookie_t (*real)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, uint16_t,
+                                   uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, int16_t,
+                                   int16_t, uint8_t, uint8_t, uint8_t, uint32_t, uint32_t);
+  if (real == NULL) real = dlsym(RTLD_NEXT, "xcb_shm_put_image");
+  note_bytes((size_t)src_width * src_height * 4, "xcb");
+  return real(c, drawable, gc, total_width, total_height, src_x, src_y, src_width, src_height,
+              dst_x, dst_y, depth, format, send_event, shmseg, offset);
 }
 
 /* A tick's sleep: the cycler's DosSleep(20) and the peer's SDL_Delay(20). */
@@ -208,12 +319,13 @@ struct wl_proxy* wl_proxy_marshal_flags(struct wl_proxy* proxy, uint32_t opcode,
     if (slot != NULL) slot->buffer = args[0].o;
   } else if (strcmp(name, "wl_surface") == 0 && opcode == 6) { /* commit */
     struct attachment* slot = slot_of(proxy, 0);
+    /* A commit inside an EGL swap is that swap's picture, noted already. */
     if (slot != NULL && slot->buffer != NULL) {
       int width = 0, height = 0;
       for (int i = 0; i < kRemembered; ++i) {
         if (buffers[i].proxy == slot->buffer) width = buffers[i].width, height = buffers[i].height;
       }
-      note_picture(width, height, -1, "-");
+      if (!in_swap) note_picture(width, height, -1, "-");
       slot->buffer = NULL;
     }
   }

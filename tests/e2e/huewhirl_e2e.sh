@@ -7,7 +7,7 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost depth8 depth16. Files go to ./CASE/.
+# display-lost depth8 depth16 gl-fails. Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -384,10 +384,11 @@ pictures_after() { awk -v t="$1" '$1 == "P" && $2 > t { n++ } END { print n + 0 
 # The cycler's ticks the probe saw between times A and B.
 ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ } END { print n + 0 }' "$WORK/probe.log"; }
 
-# Minimized, the program hands the server no pictures while the ring goes on turning; the first
-# picture when it shows again is the figure under a later rotation than before, and the colours
-# keep moving. Resized while minimized, it still hands over none, and shows the figure for the
-# new size once it is restored. A preload notes each picture the program puts on the screen.
+# Minimized, the program hands the server no pictures (and the GL no uploads) while the ring goes
+# on turning; the first picture when it shows again is the figure under a later rotation than
+# before, and the colours keep moving. Resized while minimized, it still hands over none, and
+# shows the figure for the new size once it is restored. A preload notes each picture the program
+# puts on the screen.
 case_minimize() {
   start_x
   : >"$WORK/probe.log"
@@ -408,10 +409,12 @@ case_minimize() {
   sleep 0.1
   t=$EPOCHREALTIME
   sleep 0.3
-  local hidden
+  local hidden uploads
   hidden=$(pictures_after "$t")
   [ "$hidden" -eq 0 ] || fail "minimized, the program still put $hidden pictures on the screen"
-  say "minimized: no pictures for 0.3 s"
+  uploads=$(awk -v t="$t" '$1 == "B" && $2 > t { n++ } END { print n + 0 }' "$WORK/probe.log")
+  [ "$uploads" -eq 0 ] || fail "minimized, the program still uploaded $uploads times (textures, images)"
+  say "minimized: no pictures and no uploads for 0.3 s"
   t=$EPOCHREALTIME
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
   wait_for 10 "a picture after restoring" eval '[ "$(pictures_after "$t")" -gt 0 ]' ||
@@ -535,6 +538,23 @@ case_depth16() {
   [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
 }
 
+# GL asked for where no EGL vendor loads (its description names a library that is not there): one
+# line on stderr says so, and the figure shows and turns through shared memory.
+case_gl_fails() {
+  start_x
+  printf '{"file_format_version": "1.0.0", "ICD": {"library_path": "%s"}}\n' \
+    "$WORK/no-such-libEGL.so" >"$WORK/vendor.json"
+  start_program HUEWHIRL_PRESENTER=gl __EGL_VENDOR_LIBRARY_FILENAMES="$WORK/vendor.json"
+  wait_main_window
+  expect_figure first
+  expect_turning later
+  local err
+  err=$(cat "$WORK/program.err")
+  say "stderr: $err"
+  [[ $err == "huewhirl: cannot present with GL: "*"; presenting through shared memory" ]] ||
+    fail "stderr is not the one line saying that GL failed: $err"
+}
+
 # ThreadSanitizer builds: a race of ours in a widget's draw or size-allocate handler is reported
 # under a real X server, past the toolkit's suppressions.
 case_tsan_callbacks() {
@@ -572,6 +592,7 @@ case $CASE in
   display-lost) case_display_lost ;;
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
+  gl-fails) case_gl_fails ;;
   tsan-callbacks) case_tsan_callbacks ;;
   *) fail "no case named $CASE" ;;
 esac

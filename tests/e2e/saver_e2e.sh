@@ -19,9 +19,10 @@ prepare_work "saver-$CASE"
 # Smaller than the program's cases: each figure check renders the whole screen's figure.
 SAVER_SCREEN=1024x768x24
 
-# start_saver [VAR=value...] [--] ARGS...: the hack, its output kept apart.
+# start_saver [VAR=value...] [--] ARGS...: the hack, its output kept apart, its debug line (which
+# presenter) on stdout.
 start_saver() {
-  local vars=()
+  local vars=(G_MESSAGES_DEBUG=Huewhirl ${E2E_PRESENTER:+HUEWHIRL_PRESENTER=$E2E_PRESENTER})
   while (($#)) && [[ $1 == *=* ]]; do vars+=("$1"); shift; done
   env "${vars[@]}" "$HUEWHIRL_SAVER" "$@" >"$WORK/program.out" 2>"$WORK/program.err" &
   APP_PID=$!
@@ -78,8 +79,9 @@ ends_within() {
   say "the hack ended with status $STATUS, $ELAPSED_MS ms after: $*"
   ((ELAPSED_MS <= limit)) || fail "the hack took $ELAPSED_MS ms to end after $*, more than $limit ms"
   [ "$STATUS" -eq 1 ] || fail "the hack ended with status $STATUS after $*, not 1"
-  [ ! -s "$WORK/program.out" ] && [ ! -s "$WORK/program.err" ] ||
-    fail "the hack wrote output: $(cat "$WORK/program.out" "$WORK/program.err")"
+  local said
+  said=$(cat "$WORK/program.out" "$WORK/program.err" | grep -v 'Huewhirl-DEBUG: ')
+  [ -z "$said" ] || fail "the hack wrote output beyond the debug line asked for: $said"
 }
 
 # --window-id into the test's window: the exact figure at the window's size, again after each
@@ -93,6 +95,7 @@ case_window_id() {
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
   expect_figure first 500x360
+  expect_presenter
   expect_turning later
   local size
   for size in 333x517 801x403; do

@@ -4,6 +4,9 @@
 # is ended by its process id when the case ends. Screenshots stay in the working directory.
 #
 # Needs HUEWHIRL (the program) and HUEWHIRL_SNAPSHOT (the figure renderer) in the environment.
+# E2E_PRESENTER=gl runs a case with the GL presenter forced (HUEWHIRL_PRESENTER=gl); unset, the
+# program chooses, and must choose shared memory: no server here has a hardware GL. Either way the
+# program's debug line says which it took.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=
@@ -142,7 +145,7 @@ trap stop_all EXIT
 # prepare_work NAME: a fresh directory NAME under the current one for the case's files, and a
 # private desktop environment: no session bus, no user settings.
 prepare_work() {
-  WORK="$PWD/$1"
+  WORK="$PWD/${E2E_PRESENTER:+$E2E_PRESENTER-}$1"
   rm -rf "$WORK"
   mkdir -p "$WORK/config" "$WORK/cache" "$WORK/runtime"
   chmod 700 "$WORK/runtime"
@@ -170,15 +173,11 @@ start_x() {
   # core one: openbox then drops and takes again every key it binds, and a key sent meanwhile
   # (Alt+F4, say) slips past it to the program. So one key no one binds goes first, and the cases
   # start once openbox has taken its keys again (its debug output says when it starts to).
-  # Under load the first key can reach the server before openbox listens for the change; a
-  # second one then makes it.
-  local try
-  for try in 1 2 3; do
-    xdotool key shift
-    wait_for 10 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" &&
-      break
-    ((try < 3)) || fail "openbox did not see the test keyboard's keymap (see $WORK/openbox.log)"
-  done
+  # The switch is the server's at once; where the two keymaps agree there is none, and nothing
+  # to wait for.
+  xdotool key shift
+  wait_for 3 "openbox to take its keys again" grep -q 'Keyboard map changed' "$WORK/openbox.log" 2>/dev/null ||
+    say "openbox saw no change of keymap"
   sleep 0.3
   say "X server $DISPLAY ($SCREEN) with openbox"
 }
@@ -205,7 +204,8 @@ start_x_alone() {
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal
 # (SIGINT not ignored, as it would be for a background job).
 start_program() {
-  env --default-signal=INT "$@" "$HUEWHIRL" >"$WORK/program.out" 2>"$WORK/program.err" &
+  env --default-signal=INT G_MESSAGES_DEBUG=Huewhirl ${E2E_PRESENTER:+HUEWHIRL_PRESENTER=$E2E_PRESENTER} \
+    "$@" "$HUEWHIRL" >"$WORK/program.out" 2>"$WORK/program.err" &
   APP_PID=$!
   STARTED+=("$APP_PID")
   say "started $HUEWHIRL as pid $APP_PID $*"
@@ -227,6 +227,19 @@ wait_main_window() {
   wait_for 30 "a visible window titled '$TITLE'" find_main_window ||
     fail "no window titled '$TITLE' appeared (program $(program_state))"
   say "window $WIN: '$(xdotool getwindowname "$WIN")'"
+  expect_presenter
+}
+
+presenter_said() { alive "$APP_PID" || return 2; grep -q 'Huewhirl-DEBUG: .*presenter: ' "$WORK/program.out"; }
+
+# The program's debug line (on stdout) says it presents with gl when E2E_PRESENTER=gl, else shm.
+expect_presenter() {
+  local want=${E2E_PRESENTER:-shm} line
+  wait_for 10 "the debug line naming the presenter" presenter_said ||
+    fail "the program named no presenter on stdout (G_MESSAGES_DEBUG=Huewhirl)"
+  line=$(grep -m 1 -o 'presenter: .*' "$WORK/program.out")
+  [[ $line == "presenter: $want "* ]] || fail "the program presents otherwise than with $want: $line"
+  say "$line"
 }
 
 # geometry ID: sets GEO_X GEO_Y (on the screen) GEO_W GEO_H of an X window. (xdotool's own

@@ -50,6 +50,7 @@ start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
 wait_running 30 "the figure on the compositor's output" figure_on_output first ||
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
+expect_presenter
 # The window opens at its default logical size; the client's pels are device pixels.
 [ "${CLIENT_W}x${CLIENT_H}" = "$((640 * scale))x$((480 * scale))" ] ||
   fail "at scale $scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $((640 * scale))x$((480 * scale))"

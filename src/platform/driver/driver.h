@@ -60,8 +60,17 @@ struct IndexedView {
   const BYTE* indices = nullptr;  // top row first
   const std::array<ULONG, 256>* lookup = nullptr;
   ULONG animations = 0;
-  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels.
+  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels (the
+  // generation ReadIndices hands out).
   ULONG drawings = 0;
+};
+
+// The client's indices at one moment, width bytes a row, top row first; valid only inside the
+// call that hands them out.
+struct IndexView {
+  const BYTE* pels;
+  LONG width;
+  LONG height;
 };
 
 // What a driver may ask of the client a frame shows. Main thread only.
@@ -82,6 +91,14 @@ class PixelSource {
   // Calls read with the client's indices and colours in place, no pass drawing meanwhile: for
   // hosts that cannot afford a copy. False, without calling it, while a drawing pass writes.
   virtual bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const = 0;
+  // The colours the indices show now, 0x00RRGGBB: the table Expand looks them up in.
+  virtual std::array<ULONG, 256> Lookup() const = 0;
+  // For a presenter that keeps the indices itself and looks them up elsewhere: hands them to
+  // read() only when they changed since *generation (0 before the first read) and then sets
+  // *generation to what was read. False, calling nothing, while a drawing pass writes them: its
+  // end presents again.
+  virtual bool ReadIndices(ULONG* generation,
+                           const std::function<void(const IndexView&)>& read) const = 0;
 
  protected:
   ~PixelSource() = default;

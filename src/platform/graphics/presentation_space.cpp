@@ -40,6 +40,7 @@ void Drain(PresentationSpace& ps) {
   if (ps.surface) {
     std::lock_guard surface_lock(ps.surface->mutex);
     Rasterize(ps.pending.boxes(), ps.surface->pels.data(), ps.surface->width, ps.surface->height);
+    ++ps.surface->generation;
   }
   ps.pending.clear();
   NotifyDrawn(ps.device);

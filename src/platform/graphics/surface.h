@@ -20,6 +20,8 @@ struct Surface {
   LONG width = 0;
   LONG height = 0;
   std::vector<BYTE> pels;
+  // Counts the changes of pels and size, so that a presenter copies them only after a change.
+  ULONG generation = 1;
 
   // Resizes to width x height, every pel the window colour. False for a negative size, a side
   // beyond kMaxSide or when memory ran out, which leaves an empty surface that clips everything.

@@ -24,7 +24,7 @@ bool ClientView::Resize(LONG width, LONG height) {
     // resize draws the client afresh anyway.
     s.Reset(0, 0);
     width_ = height_ = 0;
-    ++drawings_;
+    ++s.generation;
     if (!fresh.Reset(width, height)) return false;
   }
   const LONG rows = std::min(height, s.height);
@@ -36,7 +36,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   s.pels = std::move(fresh.pels);
   s.width = width_ = width;
   s.height = height_ = height;
-  ++drawings_;
+  ++s.generation;
   changed_ = true;
   return true;
 }
@@ -45,7 +45,7 @@ void ClientView::Erase() {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
-  ++drawings_;
+  ++s.generation;
   changed_ = true;
 }
 
@@ -69,7 +69,6 @@ LONG ClientView::Realize(HPAL palette) {
 }
 
 void ClientView::Drawn() {
-  ++drawings_;
   changed_ = true;
   driver_.Wake();
 }
@@ -136,16 +135,28 @@ bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
 }
 
 bool ClientView::ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const {
-  std::array<ULONG, 256> lookup;
-  {
-    std::lock_guard lock(mutex_);
-    lookup = lookup_;
-  }
+  const std::array<ULONG, 256> lookup = Lookup();
   const ULONG animations = animations_;
-  std::unique_lock surface_lock(surface_->mutex, std::try_to_lock);
+  graphics::Surface& s = *surface_;
+  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
-  read(driver::IndexedView{surface_->width, surface_->height, surface_->pels.data(), &lookup,
-                           animations, drawings_});
+  read(driver::IndexedView{s.width, s.height, s.pels.data(), &lookup, animations, s.generation});
+  return true;
+}
+
+std::array<ULONG, 256> ClientView::Lookup() const {
+  std::lock_guard lock(mutex_);
+  return lookup_;
+}
+
+bool ClientView::ReadIndices(ULONG* generation,
+                             const std::function<void(const driver::IndexView&)>& read) const {
+  graphics::Surface& s = *surface_;
+  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
+  if (!surface_lock.owns_lock()) return false;
+  if (s.generation == *generation) return true;
+  read({s.pels.data(), s.width, s.height});
+  *generation = s.generation;
   return true;
 }
 

@@ -42,6 +42,9 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   ULONG BlankRgb() const override;
   bool ReadIndexed(driver::IndexedPels& out) const override;
   bool ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const override;
+  std::array<ULONG, 256> Lookup() const override;
+  bool ReadIndices(ULONG* generation,
+                   const std::function<void(const driver::IndexView&)>& read) const override;
 
  private:
   driver::Driver& driver_;
@@ -58,7 +61,6 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   ULONG shownVersion_ = 0;
   ULONG shownAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
-  std::atomic<ULONG> drawings_{0};
   std::atomic<bool> changed_{false};
 };
 

@@ -5,11 +5,13 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 
+#include "presenter/gl/gl_x11_presenter.h"
 #include "presenter/x11/x11_presenter.h"
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 
+#include "presenter/gl/gl_wayland_presenter.h"
 #include "presenter/wayland/wayland_presenter.h"
 #endif
 
@@ -90,9 +92,14 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
   GdkWindow* window = gtk_widget_get_window(area);
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
-    auto x11 =
-        presenter::MakeX11Presenter(gdk_x11_display_get_xdisplay(gdk_window_get_display(window)),
-                                    gdk_x11_window_get_xid(window), self->client_);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+    const Window xid = gdk_x11_window_get_xid(window);
+    PixelSource& client = self->client_;
+    auto shm = [display, xid, &client] {
+      return presenter::MakeX11Presenter(display, xid, client);
+    };
+    auto x11 = presenter::MakeGlX11Presenter(display, xid, client, shm);
+    if (!x11) x11 = shm();
     if (x11) {
       // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
       // we put there) nor paints it through a buffer of its own.
@@ -128,9 +135,18 @@ void ClientArea::StartWayland() {
   wl_surface* parent = toplevel != nullptr ? gdk_wayland_window_get_wl_surface(toplevel) : nullptr;
   if (parent == nullptr) return;
   waylandTried_ = true;
-  auto wayland = presenter::MakeWaylandPresenter(gdk_wayland_display_get_wl_display(display),
-                                                 gdk_wayland_display_get_wl_compositor(display),
-                                                 parent, client_);
+  wl_display* wlDisplay = gdk_wayland_display_get_wl_display(display);
+  wl_compositor* compositor = gdk_wayland_display_get_wl_compositor(display);
+  GtkWidget* toplevelWidget = window_;
+  PixelSource& client = client_;
+  auto shm = [wlDisplay, compositor, parent, toplevelWidget, &client] {
+    auto made = presenter::MakeWaylandPresenter(wlDisplay, compositor, parent, client);
+    // A subsurface appears with the toolkit's next commit of the window.
+    gtk_widget_queue_draw(toplevelWidget);
+    return made;
+  };
+  auto wayland = presenter::MakeGlWaylandPresenter(wlDisplay, compositor, parent, client, shm);
+  if (!wayland) wayland = shm();
   if (!wayland) return;
   Use(std::move(wayland));
   // The subsurface appears with the toolkit's next commit of the window.

@@ -7,20 +7,21 @@
 
 #include "presenter/picture_memory.h"
 #include "presenter/wayland/pool_memory.h"
+#include "presenter/wayland_subsurface.h"
 
 namespace platform::presenter {
 namespace {
 
 class WaylandPresenter final : public Presenter {
  public:
-  WaylandPresenter(wl_display* display, wl_surface* parent, PixelSource& client);
+  explicit WaylandPresenter(PixelSource& client) : client_(client) {}
   ~WaylandPresenter() override;
   WaylandPresenter(const WaylandPresenter&) = delete;
   WaylandPresenter& operator=(const WaylandPresenter&) = delete;
 
-  bool Bind(wl_compositor* compositor);
+  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent);
 
-  void Fit(const Placement& placement) override;
+  void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   // A new picture is there; it reaches the compositor with its next repaint.
   void Present() override;
   // The subsurface covers the area.
@@ -31,31 +32,17 @@ class WaylandPresenter final : public Presenter {
   bool Paused() const override { return false; }
   bool Failed() const override { return false; }
 
-  // Listener entry points.
-  static void OnRepaint(void* self, wl_callback* callback, uint32_t time);
   static void OnRelease(void* buffer, wl_buffer* wlBuffer);
 
  private:
   struct Buffer;
   void Draw();
   Buffer* FreeBuffer();
-  // Takes the picture away, when there is one.
-  void Hide();
 
-  wl_display* display_;
-  wl_surface* parent_;
   PixelSource& client_;
-  wl_compositor* compositor_ = nullptr;
-  wl_shm* shm_ = nullptr;
-  wl_subcompositor* subcompositor_ = nullptr;
-  wl_surface* surface_ = nullptr;
-  wl_subsurface* subsurface_ = nullptr;
-  // The compositor's frame callback for the last commit: a picture is on its way, and no new
-  // one goes until it was shown.
-  wl_callback* repaint_ = nullptr;
+  wl_display* display_ = nullptr;
+  std::unique_ptr<WaylandSubsurface> subsurface_;
   std::array<std::unique_ptr<Buffer>, 3> buffers_;
-  int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
-  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
   bool wanted_ = false;  // a picture was asked for and not drawn yet
   PictureMemoryNote memory_;
 };
@@ -109,63 +96,10 @@ struct WaylandPresenter::Buffer {
   static constexpr wl_buffer_listener kListener = {WaylandPresenter::OnRelease};
 };
 
-struct Globals {
-  wl_shm* shm = nullptr;
-  wl_subcompositor* subcompositor = nullptr;
-};
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-  auto* globals = static_cast<Globals*>(data);
-  if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals->shm == nullptr) {
-    globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 &&
-             globals->subcompositor == nullptr) {
-    globals->subcompositor = static_cast<wl_subcompositor*>(
-        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
-  }
-}
-
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
-
-constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-constexpr wl_callback_listener kRepaintListener = {WaylandPresenter::OnRepaint};
-
-WaylandPresenter::WaylandPresenter(wl_display* display, wl_surface* parent, PixelSource& client)
-    : display_(display), parent_(parent), client_(client) {}
-
-// The globals are looked up on a queue of our own, so that the round trip dispatches nothing of
-// the toolkit's; what is bound then moves to the default queue.
-bool WaylandPresenter::Bind(wl_compositor* compositor) {
-  wl_event_queue* queue = wl_display_create_queue(display_);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  Globals globals;
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  const bool answered = wl_display_roundtrip_queue(display_, queue) >= 0;
-  shm_ = globals.shm;
-  subcompositor_ = globals.subcompositor;
-  if (shm_ != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm_), nullptr);
-  if (subcompositor_ != nullptr) {
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(subcompositor_), nullptr);
-  }
-  wl_registry_destroy(registry);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_event_queue_destroy(queue);
-  if (!answered || shm_ == nullptr || subcompositor_ == nullptr) return false;
-
-  surface_ = wl_compositor_create_surface(compositor);
-  subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, parent_);
-  if (surface_ == nullptr || subsurface_ == nullptr) return false;
-  // Our own commits show at once, not with the toolkit's next one; above the toolkit's pels,
-  // said plainly, as not every compositor starts a new subsurface on top.
-  wl_subsurface_set_desync(subsurface_);
-  wl_subsurface_place_above(subsurface_, parent_);
-  // The pointer and the keyboard stay the toolkit's: they pass through to the window below.
-  wl_region* nothing = wl_compositor_create_region(compositor);
-  wl_surface_set_input_region(surface_, nothing);
-  wl_region_destroy(nothing);
-  compositor_ = compositor;
+bool WaylandPresenter::Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+  display_ = display;
+  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, true, [this] { Draw(); });
+  if (!subsurface_) return false;
   for (auto& buffer : buffers_) {
     buffer = std::make_unique<Buffer>();
     buffer->owner = this;
@@ -173,25 +107,10 @@ bool WaylandPresenter::Bind(wl_compositor* compositor) {
   return true;
 }
 
+// The buffers before the surface that shows them.
 WaylandPresenter::~WaylandPresenter() {
-  if (repaint_ != nullptr) wl_callback_destroy(repaint_);
   for (auto& buffer : buffers_) buffer.reset();
-  if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
-  if (surface_ != nullptr) wl_surface_destroy(surface_);
-  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
-  if (shm_ != nullptr) wl_shm_destroy(shm_);
-  wl_display_flush(display_);
-}
-
-void WaylandPresenter::Fit(const Placement& placement) {
-  if (placement.x != x_ || placement.y != y_) {
-    wl_subsurface_set_position(subsurface_, placement.x, placement.y);
-    x_ = placement.x;
-    y_ = placement.y;
-  }
-  width_ = placement.width;
-  height_ = placement.height;
-  scale_ = placement.scale > 0 ? placement.scale : 1;
+  subsurface_.reset();
 }
 
 void WaylandPresenter::Present() {
@@ -200,84 +119,61 @@ void WaylandPresenter::Present() {
 }
 
 WaylandPresenter::Buffer* WaylandPresenter::FreeBuffer() {
+  wl_shm* shm = subsurface_->shm();
+  const int width = subsurface_->width(), height = subsurface_->height();
   for (auto& buffer : buffers_) {
     if (buffer->busy) continue;
-    if (buffer->Fit(shm_, width_, height_)) return buffer.get();
+    if (buffer->Fit(shm, width, height)) return buffer.get();
     // The other free buffers' memory, still at an older size, may be what this one lacks.
     for (auto& other : buffers_) {
       if (!other->busy) other->Release();
     }
-    if (buffer->Fit(shm_, width_, height_)) return buffer.get();
-    memory_.Failed(width_, height_, std::strerror(errno));
+    if (buffer->Fit(shm, width, height)) return buffer.get();
+    memory_.Failed(width, height, std::strerror(errno));
     buffer->Release();
-    Hide();
+    subsurface_->Hide();
     return nullptr;
   }
   return nullptr;  // all on their way; a release draws
 }
 
-void WaylandPresenter::Hide() {
-  if (shownWidth_ == 0) return;
-  // Without a buffer the subsurface is not shown: what lies below, the blank area, is.
-  wl_surface_attach(surface_, nullptr, 0, 0);
-  wl_surface_commit(surface_);
-  wl_display_flush(display_);
-  shownWidth_ = shownHeight_ = shownScale_ = 0;
-}
-
 void WaylandPresenter::Draw() {
-  if (!wanted_ || repaint_ != nullptr || width_ <= 0 || height_ <= 0) return;
+  const int width = subsurface_->width(), height = subsurface_->height();
+  if (!wanted_ || subsurface_->RepaintPending() || width <= 0 || height <= 0) return;
   const SIZEL size = client_.Size();
   if (size.cx <= 0 || size.cy <= 0) {
-    Hide();  // no pels at all, none yet or none to be had at this size
+    subsurface_->Hide();  // no pels at all, none yet or none to be had at this size
     return;
   }
   // The client's pels at another size would be a frame of the old figure: its new size comes
   // with a new picture.
-  if (size.cx != width_ || size.cy != height_) return;
-  if (memory_.FailedAt(width_, height_)) return;  // hidden; the next size tries again
+  if (size.cx != width || size.cy != height) return;
+  if (memory_.FailedAt(width, height)) return;  // hidden; the next size tries again
   Buffer* buffer = FreeBuffer();
   if (buffer == nullptr) return;
   memory_.Fitted();
   if (!client_.Expand(static_cast<ULONG*>(buffer->memory->pels()),
-                      static_cast<std::size_t>(width_) * 4, width_, height_, kOpaque)) {
+                      static_cast<std::size_t>(width) * 4, width, height, kOpaque)) {
     return;  // a pass is drawing; its end presents again
   }
   wanted_ = false;
-  if (shownWidth_ != width_ || shownHeight_ != height_ || shownScale_ != scale_) {
-    wl_surface_set_buffer_scale(surface_, scale_);
-    wl_region* opaque = wl_compositor_create_region(compositor_);
-    wl_region_add(opaque, 0, 0, width_ / scale_, height_ / scale_);
-    wl_surface_set_opaque_region(surface_, opaque);
-    wl_region_destroy(opaque);
-    shownWidth_ = width_;
-    shownHeight_ = height_;
-    shownScale_ = scale_;
-  }
-  wl_surface_attach(surface_, buffer->buffer, 0, 0);
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >=
+  wl_surface* surface = subsurface_->surface();
+  subsurface_->DescribeBuffer();
+  wl_surface_attach(surface, buffer->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >=
       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(surface_, 0, 0, width_, height_);
+    wl_surface_damage_buffer(surface, 0, 0, width, height);
   } else {
-    wl_surface_damage(surface_, 0, 0, width_ / scale_, height_ / scale_);
+    wl_surface_damage(surface, 0, 0, width / subsurface_->scale(), height / subsurface_->scale());
   }
-  repaint_ = wl_surface_frame(surface_);
-  wl_callback_add_listener(repaint_, &kRepaintListener, this);
-  wl_surface_commit(surface_);
+  subsurface_->AskRepaint();
+  wl_surface_commit(surface);
   buffer->busy = true;
   wl_display_flush(display_);
 }
 
-// The compositor answers only what was asked of it: a frame done is for the callback awaited, a
-// release for a buffer it holds. Anything else means the presenter lost track of its buffers.
-void WaylandPresenter::OnRepaint(void* data, wl_callback* callback, uint32_t) {
-  auto* self = static_cast<WaylandPresenter*>(data);
-  assert(callback == self->repaint_ && "a frame done for a callback not awaited");
-  wl_callback_destroy(callback);
-  self->repaint_ = nullptr;
-  self->Draw();
-}
-
+// The compositor releases only a buffer it holds; anything else means the presenter lost track of
+// its buffers.
 void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
   auto* buffer = static_cast<Buffer*>(data);
   assert(buffer->busy && "a release of a buffer not marked busy");
@@ -289,9 +185,8 @@ void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
 
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                 wl_surface* parent, PixelSource& client) {
-  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
-  auto presenter = std::make_unique<WaylandPresenter>(display, parent, client);
-  if (!presenter->Bind(compositor)) return nullptr;
+  auto presenter = std::make_unique<WaylandPresenter>(client);
+  if (!presenter->Bind(display, compositor, parent)) return nullptr;
   return presenter;
 }
 

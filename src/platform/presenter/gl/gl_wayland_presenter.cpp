@@ -1,0 +1,119 @@
+// The GL presenter on Wayland: a subsurface over the client area with an EGL window surface on
+// it (wl_egl_window), paced by the compositor's frame callbacks as the shared-memory subsurface
+// is: a picture only when the compositor will show it, every picture asked for meanwhile folded
+// into the next, none while it sends no callbacks (nothing of the window is shown). Swaps never
+// wait for the compositor (swap interval 0): the frame callbacks are the pace.
+//
+// Plain libwayland-client; its objects live on the display's default queue, which whoever
+// dispatches it (the toolkit) delivers on the presenter's thread.
+#include "presenter/gl/gl_wayland_presenter.h"
+
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include "presenter/gl/giving_way.h"
+#include "presenter/gl/gl_picture.h"
+#include "presenter/wayland_subsurface.h"
+
+namespace platform::presenter {
+namespace {
+
+class GlWaylandPresenter final : public Presenter {
+ public:
+  explicit GlWaylandPresenter(PixelSource& client) : client_(client) {}
+  ~GlWaylandPresenter() override;
+  GlWaylandPresenter(const GlWaylandPresenter&) = delete;
+  GlWaylandPresenter& operator=(const GlWaylandPresenter&) = delete;
+
+  bool Start(wl_display* display, wl_compositor* compositor, wl_surface* parent);
+
+  void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
+  void Present() override {
+    wanted_ = true;
+    Draw();
+  }
+  bool ContentsLost() override { return true; }  // the subsurface covers the area
+  // The compositor's callbacks pace it: while nothing of the window is shown none comes.
+  void SetHidden(bool) override {}
+  bool Paused() const override { return false; }
+  bool Failed() const override { return failed_; }
+
+ private:
+  void Draw();
+  void Fail();
+
+  PixelSource& client_;
+  wl_display* display_ = nullptr;
+  std::unique_ptr<WaylandSubsurface> subsurface_;
+  wl_egl_window* window_ = nullptr;
+  std::unique_ptr<gl::GlPicture> picture_;
+  int windowWidth_ = 1, windowHeight_ = 1;  // the wl_egl_window's size
+  bool wanted_ = false;
+  bool failed_ = false;
+};
+
+bool GlWaylandPresenter::Start(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+  display_ = display;
+  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, false, [this] { Draw(); });
+  if (!subsurface_) return false;
+  window_ = wl_egl_window_create(subsurface_->surface(), 1, 1);
+  if (window_ == nullptr) return false;
+  picture_ = gl::GlPicture::Choose({gl::NativeWindow::Kind::kWayland, display, window_, 0, 0});
+  return picture_ != nullptr;
+}
+
+// The EGL surface before the window under it, the window before its surface.
+GlWaylandPresenter::~GlWaylandPresenter() {
+  picture_.reset();
+  if (window_ != nullptr) wl_egl_window_destroy(window_);
+  subsurface_.reset();
+}
+
+void GlWaylandPresenter::Draw() {
+  const int width = subsurface_->width(), height = subsurface_->height();
+  if (failed_ || !wanted_ || subsurface_->RepaintPending() || width <= 0 || height <= 0) return;
+  // The client's pels at another size would be a frame of the old figure; a client without pels
+  // shows blank.
+  const SIZEL size = client_.Size();
+  if (size.cx > 0 && size.cy > 0 && !subsurface_->SizeTaken(client_)) return;
+  if (width != windowWidth_ || height != windowHeight_) {
+    // Takes effect with the next picture's buffer: the one drawn below.
+    wl_egl_window_resize(window_, width, height, 0, 0);
+    windowWidth_ = width;
+    windowHeight_ = height;
+  }
+  switch (picture_->Draw(client_, width, height)) {
+    case gl::GlPicture::Drawn::kSkipped:
+      return;  // the indices at this size are on their way; their pass presents again
+    case gl::GlPicture::Drawn::kFailed:
+      return Fail();
+    case gl::GlPicture::Drawn::kDrawn:
+      break;
+  }
+  wanted_ = false;
+  // Both go with the swap's commit.
+  subsurface_->DescribeBuffer();
+  subsurface_->AskRepaint();
+  if (!picture_->Swap()) return Fail();
+  wl_display_flush(display_);
+}
+
+void GlWaylandPresenter::Fail() {
+  failed_ = true;
+  picture_->SayFailed();
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
+                                                  wl_surface* parent, PixelSource& client,
+                                                  GiveWay giveWay) {
+  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
+  // Before a surface is made for it, which a compositor might show for a moment.
+  if (!gl::GlPicture::Worth(gl::NativeWindow::Kind::kWayland, display)) return nullptr;
+  auto gl = std::make_unique<GlWaylandPresenter>(client);
+  if (!gl->Start(display, compositor, parent)) return nullptr;
+  return gl::GivingWay(std::move(gl), std::move(giveWay));
+}
+
+}  // namespace platform::presenter

@@ -1,0 +1,84 @@
+// The GL presenter on an X window: an EGL window surface on it, a picture drawn and swapped each
+// time the client asks (the swap waits for no refresh), none while the window cannot be seen.
+#include "presenter/gl/gl_x11_presenter.h"
+
+#include <X11/Xutil.h>
+
+#include "presenter/gl/giving_way.h"
+#include "presenter/gl/gl_picture.h"
+
+namespace platform::presenter {
+namespace {
+
+class GlX11Presenter final : public Presenter {
+ public:
+  GlX11Presenter(Window window, PixelSource& client) : window_(window), client_(client) {}
+  // Made once the window's address can be taken for EGL; false when GL is not the choice.
+  bool Start(Display* display, const XWindowAttributes& attributes) {
+    picture_ = gl::GlPicture::Choose({gl::NativeWindow::Kind::kX11, display, &window_,
+                                      XVisualIDFromVisual(attributes.visual), attributes.depth});
+    return picture_ != nullptr;
+  }
+
+  void Fit(const Placement& placement) override {
+    width_ = placement.width;
+    height_ = placement.height;
+  }
+  void Present() override {
+    if (!hidden_) Draw();
+  }
+  // A picture afresh costs what a repeat would: the textures are there.
+  bool ContentsLost() override {
+    Draw();
+    return true;
+  }
+  void SetHidden(bool hidden) override { hidden_ = hidden; }
+  bool Paused() const override { return hidden_; }
+  bool Failed() const override { return failed_; }
+
+ private:
+  void Draw() {
+    // The client's old pels at a new size would show a figure that is about to change; a client
+    // without pels shows blank.
+    const SIZEL size = client_.Size();
+    const bool pelless = size.cx <= 0 || size.cy <= 0;
+    if (failed_ || width_ <= 0 || height_ <= 0) return;
+    if (!pelless && (size.cx != width_ || size.cy != height_)) return;
+    switch (picture_->Draw(client_, width_, height_)) {
+      case gl::GlPicture::Drawn::kSkipped:
+        return;  // the pass at this size presents again
+      case gl::GlPicture::Drawn::kFailed:
+        return Fail();
+      case gl::GlPicture::Drawn::kDrawn:
+        if (!picture_->Swap()) Fail();
+        return;
+    }
+  }
+  void Fail() {
+    failed_ = true;
+    picture_->SayFailed();
+  }
+
+  Window window_;  // EGL keeps its address
+  PixelSource& client_;
+  std::unique_ptr<gl::GlPicture> picture_;
+  int width_ = 0;
+  int height_ = 0;
+  bool hidden_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeGlX11Presenter(Display* display, Window window, PixelSource& client,
+                                              GiveWay giveWay) {
+  XWindowAttributes attributes;
+  if (display == nullptr || window == 0 || !XGetWindowAttributes(display, window, &attributes)) {
+    return nullptr;
+  }
+  auto gl = std::make_unique<GlX11Presenter>(window, client);
+  if (!gl->Start(display, attributes)) return nullptr;
+  return gl::GivingWay(std::move(gl), std::move(giveWay));
+}
+
+}  // namespace platform::presenter

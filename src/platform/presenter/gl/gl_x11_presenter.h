@@ -1,0 +1,28 @@
+// Presenting through OpenGL ES where it pays: the GPU looks the client's indices up in its 256
+// colours, so that a picture costs the CPU about 1 KiB of upload instead of the whole client's
+// pels. Taken where HUEWHIRL_PRESENTER says so (auto: only on a hardware renderer; gl: on any;
+// shm: never); the choice goes to the debug log (G_MESSAGES_DEBUG=Huewhirl).
+//
+// Should GL fail once it presents (the context lost, a texture's memory), the presenter says so
+// on stderr and gives way: the presenter giveWay makes (shared memory) takes its place, at the
+// place and in the state the GL one had, and presents at once.
+//
+// This maker: GL straight onto an X window (the GTK frame's drawing area, or a window someone
+// else owns).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+#include "presenter/gl/giving_way.h"
+#include "presenter/presenter.h"
+
+namespace platform::presenter {
+
+// Null when shared memory is the choice (said in the debug log, and on stderr when GL was asked
+// for and cannot be had).
+std::unique_ptr<Presenter> MakeGlX11Presenter(Display* display, Window window, PixelSource& client,
+                                              GiveWay giveWay);
+
+}  // namespace platform::presenter

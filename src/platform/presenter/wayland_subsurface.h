@@ -1,0 +1,73 @@
+// A subsurface over a toolkit window's client area, for the presenters that fill it themselves
+// (shared memory, GL): desynchronized, so that its commits show at once rather than with the
+// toolkit's next one; above the parent, said plainly, as not every compositor starts a new
+// subsurface on top; taking no input, which passes through to the window below. The
+// compositor's frame callbacks pace its pictures.
+//
+// Plain libwayland-client. The globals are looked up on a queue of its own, so that the round
+// trip dispatches nothing of the toolkit's; what it binds then lives on the default queue, whose
+// dispatcher (the toolkit) delivers the callbacks on the presenter's thread.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <functional>
+#include <memory>
+
+#include "presenter/presenter.h"
+
+namespace platform::presenter {
+
+class WaylandSubsurface {
+ public:
+  // Null when the compositor has no sub-surfaces or, with shm, no shared memory. repainted
+  // hears each frame callback that AskRepaint asked for.
+  static std::unique_ptr<WaylandSubsurface> Make(wl_display* display, wl_compositor* compositor,
+                                                 wl_surface* parent, bool shm,
+                                                 std::function<void()> repainted);
+  ~WaylandSubsurface();
+  WaylandSubsurface(const WaylandSubsurface&) = delete;
+  WaylandSubsurface& operator=(const WaylandSubsurface&) = delete;
+
+  wl_surface* surface() const { return surface_; }
+  wl_shm* shm() const { return shm_; }
+
+  // The client's place from now on; the position takes effect with the parent's next commit.
+  void Fit(const Placement& placement);
+  int width() const { return width_; }    // device pixels
+  int height() const { return height_; }  // device pixels
+  int scale() const { return scale_; }
+  // Whether the client has taken the fitted size and it is not empty: a picture of its old pels
+  // at the new size would show a figure that is about to change.
+  bool SizeTaken(const PixelSource& client) const;
+
+  // Before a commit of a buffer of the fitted size: its scale and opaque region, where they
+  // changed since the last commit.
+  void DescribeBuffer();
+  // Takes the picture away, when one is shown: without a buffer the subsurface is not shown, and
+  // what lies below, the blank area, is.
+  void Hide();
+  // The compositor's callback for the next commit: no new picture goes until it comes.
+  void AskRepaint();
+  bool RepaintPending() const { return repaint_ != nullptr; }
+
+  static void OnRepaint(void* self, wl_callback* callback, uint32_t time);
+
+ private:
+  WaylandSubsurface(wl_display* display, std::function<void()> repainted);
+  bool Bind(wl_compositor* compositor, wl_surface* parent, bool shm);
+
+  wl_display* display_;
+  std::function<void()> repainted_;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wl_surface* surface_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;
+  wl_callback* repaint_ = nullptr;
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
+  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
+  bool showing_ = false;                                   // a buffer is attached
+};
+
+}  // namespace platform::presenter
