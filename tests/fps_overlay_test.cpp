@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 
 using platform::driver::IndexedPels;
 using platform::driver::IndexedView;
+using platform::driver::IndexView;
 using platform::driver::PixelSource;
 using platform::driver::saver::FpsOverlay;
 using platform::driver::saver::GlyphRow;
@@ -24,22 +26,41 @@ FpsOverlay::Clock::time_point Now() {
   return testNow;
 }
 
-// A client of one colour, which can be made to refuse (a drawing pass is running).
+// A client of one colour by default (index 0 everywhere), which can be made to refuse (a
+// drawing pass is running); its indices and table can be set.
 class SolidClient final : public PixelSource {
  public:
-  SIZEL Size() const override { return {640, 480}; }
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) override {
+  SolidClient() { lookup[0] = kClient; }
+  SIZEL Size() const override { return {width, height}; }
+  bool Expand(ULONG* out, std::size_t strideBytes, LONG w, LONG h, ULONG alpha) override {
     if (!ready) return false;
-    for (LONG y = 0; y < height; ++y) {
+    for (LONG y = 0; y < h; ++y) {
       ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
                                             static_cast<std::size_t>(y) * strideBytes);
-      for (LONG x = 0; x < width; ++x) row[x] = kClient | alpha;
+      for (LONG x = 0; x < w; ++x) row[x] = lookup[IndexAt(x, y)] | alpha;
     }
     return true;
   }
   ULONG BlankRgb() const override { return 0xFFFFFF; }
   bool ReadIndexed(IndexedPels&) const override { return false; }
   bool ViewIndexed(const std::function<void(const IndexedView&)>&) const override { return false; }
+  std::array<ULONG, 256> Lookup() const override { return lookup; }
+  bool ReadIndices(ULONG* seen, const std::function<void(const IndexView&)>& read) const override {
+    if (!ready) return false;
+    if (*seen == generation) return true;
+    ++reads;
+    read({pels.data(), width, height});
+    *seen = generation;
+    return true;
+  }
+  BYTE IndexAt(LONG x, LONG y) const {
+    return x < width && y < height ? pels[static_cast<std::size_t>(y * width + x)] : 0;
+  }
+  LONG width = 640, height = 480;
+  std::vector<BYTE> pels = std::vector<BYTE>(640 * 480);  // top row first
+  std::array<ULONG, 256> lookup{};
+  ULONG generation = 1;
+  mutable int reads = 0;
   bool ready = true;
 };
 
@@ -178,6 +199,112 @@ TEST_F(FpsOverlayTest, APictureSmallerThanTheBoxShowsWhatFitsAndNothingBeyondIts
         }
       }
       EXPECT_TRUE(box);
+    }
+  }
+}
+
+// The road that looks the indices up itself: the same box, in two indices the client does not
+// use, so that its colours are exactly the expanded road's.
+TEST_F(FpsOverlayTest, TheIndexedRoadShowsTheSameBoxAsTheExpandedOne) {
+  client.width = 300;
+  client.height = 200;
+  client.pels.assign(300 * 200, 0);
+  for (LONG y = 0; y < 200; ++y) {
+    for (LONG x = 0; x < 300; ++x)
+      client.pels[static_cast<std::size_t>(y * 300 + x)] = (x + y) % 147;
+  }
+  client.pels[5] = 255;  // the window colour, as an erased client has it
+  for (int i = 0; i < 256; ++i)
+    client.lookup[static_cast<std::size_t>(i)] = 0x010203u * static_cast<ULONG>(i + 1);
+  // Counted from the table asked for once a picture.
+  for (int i = 0; i < 51; ++i) {
+    if (i > 0) testNow += std::chrono::milliseconds(20);
+    overlay.Lookup();
+  }
+  ASSERT_EQ(overlay.Text(), "FPS: 50.0");
+  ULONG generation = 0;
+  std::vector<BYTE> indices;
+  ASSERT_TRUE(overlay.ReadIndices(&generation, [&](const IndexView& view) {
+    ASSERT_EQ(view.width, 300);
+    ASSERT_EQ(view.height, 200);
+    indices.assign(view.pels, view.pels + 300 * 200);
+  }));
+  ASSERT_EQ(indices.size(), 300u * 200);
+  const std::array<ULONG, 256> lookup = overlay.Lookup();
+  Picture expanded(300, 200);
+  ASSERT_TRUE(expanded.ExpandWith(overlay));
+  ASSERT_EQ(overlay.Text(), "FPS: 50.0");  // the two pictures since changed nothing
+  int box = 0;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    ASSERT_EQ(lookup[indices[i]], expanded.pels[i]) << "pel " << i;
+    box += indices[i] != client.pels[i];
+  }
+  EXPECT_GT(box, 100);
+  // Nothing new: nothing handed out, the client not read again.
+  const int reads = client.reads;
+  EXPECT_TRUE(
+      overlay.ReadIndices(&generation, [](const IndexView&) { FAIL() << "handed out again"; }));
+  EXPECT_EQ(client.reads, reads);
+}
+
+TEST_F(FpsOverlayTest, TheIndexedRoadHandsOutANewPictureForANewTextOrNewPels) {
+  client.width = 64;
+  client.height = 48;
+  client.pels.assign(64 * 48, 7);
+  ULONG generation = 0;
+  int handed = 0;
+  auto read = [&](const IndexView&) { ++handed; };
+  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
+  EXPECT_EQ(handed, 1);  // the first, without a box yet
+  overlay.Lookup();
+  testNow += std::chrono::seconds(1);
+  overlay.Lookup();  // a second later: a text
+  ASSERT_EQ(overlay.Text(), "FPS: 1.0");
+  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
+  EXPECT_EQ(handed, 2);
+  ++client.generation;  // a pass drew
+  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
+  EXPECT_EQ(handed, 3);
+  // While a pass draws, nothing.
+  client.ready = false;
+  EXPECT_FALSE(overlay.ReadIndices(&generation, read));
+  EXPECT_EQ(handed, 3);
+}
+
+TEST_F(FpsOverlayTest, TheIndexedRoadTakesTwoIndicesNoPelHasOrShowsNoBox) {
+  client.width = 256;
+  client.height = 40;
+  for (int free : {2, 0}) {
+    // Every index but `free` of them, highest first.
+    client.pels.assign(256 * 40, 0);
+    for (std::size_t i = 0; i < client.pels.size(); ++i)
+      client.pels[i] = static_cast<BYTE>(i % (256 - free));
+    ++client.generation;
+    FpsOverlay fresh(client, Now);
+    testNow = {};
+    fresh.Lookup();
+    testNow += std::chrono::seconds(1);
+    fresh.Lookup();
+    ULONG generation = 0;
+    std::vector<BYTE> indices;
+    ASSERT_TRUE(fresh.ReadIndices(&generation, [&](const IndexView& view) {
+      indices.assign(view.pels, view.pels + view.width * view.height);
+    }));
+    int changed = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      if (indices[i] == client.pels[i]) continue;
+      ++changed;
+      ASSERT_GE(indices[i], 256 - free)
+          << "the box took index " << int{indices[i]} << ", which pels have";
+    }
+    if (free == 0) {
+      EXPECT_EQ(changed, 0);
+    } else {
+      EXPECT_GT(changed, 100);
+      const std::array<ULONG, 256> lookup = fresh.Lookup();
+      // Black and white, one each.
+      EXPECT_EQ(lookup[254] ^ lookup[255], 0xFFFFFFu);
+      EXPECT_TRUE(lookup[254] == 0 || lookup[255] == 0);
     }
   }
 }

@@ -17,8 +17,9 @@
 //   (The toolkit's road must paint whenever the toolkit asks: it paints the area's size, what
 //   lies beyond the client in the client's blank colour.)
 // - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
-//   and the pass's end asks again. A picture it did expand it shows: what wraps the client (the
-//   display hack's frame rate) counts expansions as pictures that reached the window.
+//   and the pass's end asks again. A picture it did expand it shows, and a road that looks the
+//   indices up itself asks for the table (Lookup) once a picture it shows: what wraps the
+//   client (the display hack's frame rate) counts those as pictures that reached the window.
 // - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
 //   told it cannot be seen makes no pictures until it can, then makes one at once.
 // - Destroying it releases everything it holds on the display (memory, server objects); the

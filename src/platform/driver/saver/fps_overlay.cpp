@@ -16,6 +16,38 @@ constexpr int kMargin = 2;
 constexpr LONG kPelsPerScale = 200;
 constexpr int kMaxScale = 4;
 
+// Calls paint(row, x, lit) for each pel of text's box over a width x height picture whose rows
+// run top first: the box sits in the bottom-left corner, what does not fit is left out.
+template <typename Paint>
+void PaintBox(const std::string& text, LONG width, LONG height, Paint paint) {
+  if (text.empty() || width <= 0 || height <= 0) return;
+  const int scale = FpsOverlay::Scale(width, height);
+  const LONG margin = kMargin * scale;
+  const LONG advance = (kGlyphWidth + 1) * scale;
+  const LONG boxWidth = 2 * margin + static_cast<LONG>(text.size()) * advance - scale;
+  const LONG boxHeight = 2 * margin + kGlyphHeight * scale;
+  const LONG top = std::max<LONG>(0, height - boxHeight);
+  const LONG right = std::min(width, boxWidth);
+  for (LONG y = top; y < height; ++y) {
+    const LONG boxY = y - (height - boxHeight);  // 0 at the box's top row
+    const int glyphRow = static_cast<int>((boxY - margin) / scale);
+    const bool textRow = boxY >= margin && glyphRow < kGlyphHeight;
+    for (LONG x = 0; x < right; ++x) {
+      bool lit = false;
+      if (textRow && x >= margin) {
+        const LONG at = (x - margin) / advance;
+        const int column = static_cast<int>((x - margin) % advance / scale);
+        if (at < static_cast<LONG>(text.size()) && column < kGlyphWidth) {
+          lit = (GlyphRow(text[static_cast<std::size_t>(at)], glyphRow) >>
+                 (kGlyphWidth - 1 - column)) &
+                1;
+        }
+      }
+      paint(y, x, lit);
+    }
+  }
+}
+
 }  // namespace
 
 FpsOverlay::FpsOverlay(PixelSource& client, Now now) : client_(client), now_(now) {}
@@ -27,13 +59,67 @@ int FpsOverlay::Scale(LONG width, LONG height) {
 bool FpsOverlay::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
   if (!client_.Expand(out, strideBytes, width, height, alpha)) return false;
   Count();
-  Draw(out, strideBytes, width, height, alpha);
+  PaintBox(text_, width, height, [&](LONG y, LONG x, bool lit) {
+    ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
+                                          static_cast<std::size_t>(y) * strideBytes);
+    row[x] = (lit ? kTextRgb : kBoxRgb) | alpha;
+  });
+  return true;
+}
+
+std::array<ULONG, 256> FpsOverlay::Lookup() const {
+  std::array<ULONG, 256> lookup = client_.Lookup();
+  if (boxIndex_ >= 0) {
+    lookup[static_cast<std::size_t>(boxIndex_)] = kBoxRgb;
+    lookup[static_cast<std::size_t>(textIndex_)] = kTextRgb;
+  }
+  Count();
+  return lookup;
+}
+
+bool FpsOverlay::ReadIndices(ULONG* generation,
+                             const std::function<void(const IndexView&)>& read) const {
+  // A new text needs the client's pels from under the old box: read them afresh.
+  if (drawnVersion_ != textVersion_) clientGeneration_ = 0;
+  bool fresh = false;
+  if (!client_.ReadIndices(&clientGeneration_, [&](const IndexView& view) {
+        width_ = view.width;
+        height_ = view.height;
+        indices_.assign(view.pels, view.pels + static_cast<std::size_t>(width_) * height_);
+        fresh = true;
+      })) {
+    return false;
+  }
+  if (fresh) {
+    // Two values no pel has become the box and its text (the highest free ones: a palette
+    // fills from 0).
+    std::array<bool, 256> used{};
+    for (BYTE index : indices_) used[index] = true;
+    boxIndex_ = textIndex_ = -1;
+    for (int index = 255; index >= 0 && textIndex_ < 0; --index) {
+      if (used[static_cast<std::size_t>(index)]) continue;
+      (boxIndex_ < 0 ? boxIndex_ : textIndex_) = index;
+    }
+    if (textIndex_ < 0) boxIndex_ = -1;
+    if (boxIndex_ >= 0) {
+      PaintBox(text_, width_, height_, [&](LONG y, LONG x, bool lit) {
+        indices_[static_cast<std::size_t>(y) * width_ + x] =
+            static_cast<BYTE>(lit ? textIndex_ : boxIndex_);
+      });
+    }
+    drawnVersion_ = textVersion_;
+    ++served_;
+  }
+  if (*generation != served_) {
+    read({indices_.data(), width_, height_});
+    *generation = served_;
+  }
   return true;
 }
 
 // The rate over the last second or more: the pictures after the window's first one, over the
 // time since it.
-void FpsOverlay::Count() {
+void FpsOverlay::Count() const {
   const Clock::time_point now = now_();
   if (!counting_) {
     counting_ = true;
@@ -47,41 +133,9 @@ void FpsOverlay::Count() {
   char text[32];
   std::snprintf(text, sizeof text, "FPS: %.1f", pictures_ / elapsed.count());
   text_ = text;
+  ++textVersion_;
   since_ = now;
   pictures_ = 0;
-}
-
-void FpsOverlay::Draw(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-                      ULONG alpha) const {
-  if (text_.empty() || width <= 0 || height <= 0) return;
-  const int scale = Scale(width, height);
-  const LONG margin = kMargin * scale;
-  const LONG advance = (kGlyphWidth + 1) * scale;
-  const LONG boxWidth = 2 * margin + static_cast<LONG>(text_.size()) * advance - scale;
-  const LONG boxHeight = 2 * margin + kGlyphHeight * scale;
-  // Bottom-left: the buffer's last rows. A picture smaller than the box shows what fits.
-  const LONG top = std::max<LONG>(0, height - boxHeight);
-  const LONG right = std::min(width, boxWidth);
-  for (LONG y = top; y < height; ++y) {
-    ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
-                                          static_cast<std::size_t>(y) * strideBytes);
-    const LONG boxY = y - (height - boxHeight);  // 0 at the box's top row
-    const int glyphRow = static_cast<int>((boxY - margin) / scale);
-    const bool textRow = boxY >= margin && glyphRow < kGlyphHeight;
-    for (LONG x = 0; x < right; ++x) {
-      bool lit = false;
-      if (textRow && x >= margin) {
-        const LONG at = (x - margin) / advance;
-        const int column = static_cast<int>((x - margin) % advance / scale);
-        if (at < static_cast<LONG>(text_.size()) && column < kGlyphWidth) {
-          lit = (GlyphRow(text_[static_cast<std::size_t>(at)], glyphRow) >>
-                 (kGlyphWidth - 1 - column)) &
-                1;
-        }
-      }
-      row[x] = (lit ? kTextRgb : kBoxRgb) | alpha;
-    }
-  }
 }
 
 }  // namespace platform::driver::saver
