@@ -16,7 +16,7 @@ import sys
 # Requests are logged as "[time]  -> object@id.request(arguments)", events without the arrow.
 NEW_ID = re.compile(r"new id \w+@(\d+)")
 ATTACH = re.compile(r"-> (wl_surface@\d+)\.attach\(wl_buffer@(\d+),")
-RELEASE = re.compile(r"^\[[\d.]+\]\s+wl_buffer@(\d+)\.release\(\)")
+RELEASE = re.compile(r"^\[\s*[\d.]+\]\s+wl_buffer@(\d+)\.release\(\)")
 DESTROY = re.compile(r"-> wl_buffer@(\d+)\.destroy\(\)")
 
 
