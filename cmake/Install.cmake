@@ -8,7 +8,16 @@ set(huewhirl_components)
 
 # The installed texts that give the ring's facts (cmake/RingFacts.cmake) take them from the
 # build: data/FILE with @HUEWHIRL_RING@ and the like filled in, as ${PROJECT_BINARY_DIR}/data/FILE.
+# A name configure_file does not know would become nothing, silently: each must be defined.
 function(huewhirl_ring_text file)
+  file(STRINGS ${huewhirl_data}/${file} lines REGEX "@[A-Za-z_]+@")
+  string(REGEX MATCHALL "@[A-Za-z_]+@" names "${lines}")
+  foreach(name IN LISTS names)
+    string(REPLACE "@" "" name ${name})
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "data/${file} names @${name}@, which the build does not define")
+    endif()
+  endforeach()
   configure_file(${huewhirl_data}/${file} ${PROJECT_BINARY_DIR}/data/${file} @ONLY)
 endfunction()
 
