@@ -229,6 +229,13 @@ TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
         << Joined(args) << "\n"
         << run.out;
     EXPECT_NE(run.out.find("--gif FILE"), std::string::npos) << Joined(args);
+    // The ring's period and the tick as the program's code has them, every mark filled in.
+    const std::string period = std::to_string(testing_support::RingPeriod());
+    EXPECT_NE(run.out.find("it repeats every " + period + ")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the whole " + period + "-tick loop"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::to_string(CYCLE_TICK_MS) + " ms a frame"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find('{'), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "") << Joined(args);
   }
 }
@@ -445,7 +452,7 @@ TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
     const SavedImage& frame = gif.file->SavedImages[k];
     GraphicsControlBlock control{};
     EXPECT_EQ(DGifSavedExtensionToGCB(gif.file, k, &control), GIF_OK) << "frame " << k;
-    EXPECT_EQ(control.DelayTime, 2) << "frame " << k;
+    EXPECT_EQ(control.DelayTime, CYCLE_TICK_MS / 10) << "frame " << k;
     EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "frame " << k;
     const GifImageDesc& desc = frame.ImageDesc;
     EXPECT_EQ(std::to_string(desc.Left) + "," + std::to_string(desc.Top) + " " +
