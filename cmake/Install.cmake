@@ -6,15 +6,31 @@ include(GNUInstallDirs)
 set(huewhirl_data ${PROJECT_SOURCE_DIR}/data)
 set(huewhirl_components)
 
-# huewhirl_man_page(PAGE COMPONENT): data/PAGE gzipped (-9n: no name or time, so reproducible)
-# into its section's directory.
+# The installed texts that give the ring's facts (cmake/RingFacts.cmake) take them from the
+# build: data/FILE with @HUEWHIRL_RING@ and the like filled in, as ${PROJECT_BINARY_DIR}/data/FILE.
+# A name configure_file does not know would become nothing, silently: each must be defined.
+function(huewhirl_ring_text file)
+  file(STRINGS ${huewhirl_data}/${file} lines REGEX "@[A-Za-z_]+@")
+  string(REGEX MATCHALL "@[A-Za-z_]+@" names "${lines}")
+  foreach(name IN LISTS names)
+    string(REPLACE "@" "" name ${name})
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "data/${file} names @${name}@, which the build does not define")
+    endif()
+  endforeach()
+  configure_file(${huewhirl_data}/${file} ${PROJECT_BINARY_DIR}/data/${file} @ONLY)
+endfunction()
+
+# huewhirl_man_page(PAGE COMPONENT): data/PAGE with the ring's facts, gzipped (-9n: no name or
+# time, so reproducible) into its section's directory.
 function(huewhirl_man_page page component)
   string(REGEX MATCH "[0-9]$" section ${page})
+  huewhirl_ring_text(${page})
   set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND gzip -9n -c ${huewhirl_data}/${page} > ${compressed}
-    DEPENDS ${huewhirl_data}/${page}
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/data/${page} > ${compressed}
+    DEPENDS ${PROJECT_BINARY_DIR}/data/${page}
     COMMENT "Compressing the manual page ${page}")
   add_custom_target(man-${page} ALL DEPENDS ${compressed})
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
@@ -28,7 +44,8 @@ if(TARGET huewhirl)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
   install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT Runtime)
-  install(FILES ${huewhirl_data}/${HUEWHIRL_APP_ID}.metainfo.xml
+  huewhirl_ring_text(${HUEWHIRL_APP_ID}.metainfo.xml)
+  install(FILES ${PROJECT_BINARY_DIR}/data/${HUEWHIRL_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT Runtime)
   huewhirl_man_page(huewhirl.1 Runtime)
 endif()
@@ -46,7 +63,8 @@ if(TARGET huewhirl-saver)
   list(APPEND huewhirl_components Saver)
   install(TARGETS huewhirl-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
           COMPONENT Saver)
-  install(FILES ${huewhirl_data}/huewhirl-saver.xml
+  huewhirl_ring_text(huewhirl-saver.xml)
+  install(FILES ${PROJECT_BINARY_DIR}/data/huewhirl-saver.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT Saver)
   # The desktop's screen saver list (as Debian's own hacks have it) names the program by its full
   # path, known only when installing: the prefix may be given then (--prefix, CPack's /usr).

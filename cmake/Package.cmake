@@ -4,11 +4,13 @@ set(CPACK_PACKAGE_NAME huewhirl)
 set(CPACK_PACKAGE_VENDOR "The Huewhirl team")
 set(CPACK_PACKAGE_CONTACT "${HUEWHIRL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "nested squares and waves set flowing by palette animation")
-set(CPACK_PACKAGE_DESCRIPTION [=[
+# The ring's facts are the build's (cmake/RingFacts.cmake).
+string(CONFIGURE [=[
 Huewhirl draws one figure of nested squares and waving ribbons in a ring of
-147 colours into a resizable window, then never draws it again: fifty times a
-second the ring turns by five entries, and the colours flow through the figure
-while its pixels stay as they are. It runs on X11 and Wayland, HiDPI included.]=])
+@HUEWHIRL_RING@ colours into a resizable window, then never draws it again:
+@HUEWHIRL_TICKS_PER_SECOND@ times a second the ring turns by @HUEWHIRL_STEP@ entries, and the colours flow through
+the figure while its pixels stay as they are. It runs on X11 and Wayland,
+HiDPI included.]=] CPACK_PACKAGE_DESCRIPTION @ONLY)
 if(TARGET huewhirl-snapshot)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\nhuewhirl-snapshot writes the figure as a PNG picture "
     "or an animated GIF,\nwithout a display.")

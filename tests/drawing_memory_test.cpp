@@ -8,6 +8,7 @@
 #include "host/memory_device.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "ring.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool Draw(HPS ps) {
   for (LONG i = 0; i < 400; ++i) {
     POINTL from{(i * 37) % kWidth - 20, (i * 53) % kHeight - 10};
     POINTL to{from.x + 5 + i % 60, from.y + 3 + i % 45};
-    ok &= GpiSetColor(ps, i % 147) == TRUE;
+    ok &= GpiSetColor(ps, i % testing_support::RingSize()) == TRUE;
     ok &= GpiMove(ps, &from) == TRUE;
     if (i % 3 == 0) {
       POINTL end{to.x, from.y};

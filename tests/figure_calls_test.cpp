@@ -20,6 +20,7 @@
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "ring.h"
 
 namespace {
 
@@ -41,12 +42,14 @@ RecordedCall Box(LONG x, LONG y) {
   return {GpiOp::Box, x, y};
 }
 
+using testing_support::RingSize;
+
 // Ring colours one place further on: forward sets climb, reversed sets fall, both wrap.
 LONG Up(LONG colour) {
-  return colour == 146 ? 0 : colour + 1;
+  return colour == RingSize() - 1 ? 0 : colour + 1;
 }
 LONG Down(LONG colour) {
-  return colour == 0 ? 146 : colour - 1;
+  return colour == 0 ? RingSize() - 1 : colour - 1;
 }
 
 // Reports the first call that differs, not thousands of them.
@@ -104,6 +107,7 @@ struct SquaresCase {
 };
 
 TEST_F(Recorded, SquareSetsDrawEachOutlineFromItsBottomLeftCornerInTheNextRingColour) {
+  const LONG ring = RingSize();
   const SquaresCase cases[] = {
       {"forward, none", DrawSquaresForward, 5, 5, 0, {}},
       {"reverse, none", DrawSquaresReverse, 5, 5, 0, {}},
@@ -111,9 +115,24 @@ TEST_F(Recorded, SquareSetsDrawEachOutlineFromItsBottomLeftCornerInTheNextRingCo
       {"reverse, negative", DrawSquaresReverse, 5, 5, -3, {}},
       {"forward, one dot", DrawSquaresForward, 7, -2, 1, {{0, 0}}},
       {"reverse, one dot", DrawSquaresReverse, 7, -2, 1, {{0, 0}}},
-      {"forward, past the ring", DrawSquaresForward, 150, 100, 148, {{1, 1}, {146, 146}, {147, 0}}},
-      {"reverse, past the ring", DrawSquaresReverse, 150, 100, 148, {{1, 146}, {146, 1}, {147, 0}}},
-      {"reverse, twice round", DrawSquaresReverse, 150, 100, 300, {{149, 145}, {294, 0}}},
+      {"forward, past the ring",
+       DrawSquaresForward,
+       150,
+       100,
+       ring + 1,
+       {{1, 1}, {ring - 1, ring - 1}, {ring, 0}}},
+      {"reverse, past the ring",
+       DrawSquaresReverse,
+       150,
+       100,
+       ring + 1,
+       {{1, ring - 1}, {ring - 1, 1}, {ring, 0}}},
+      {"reverse, twice round",
+       DrawSquaresReverse,
+       150,
+       100,
+       2 * ring + 6,
+       {{ring + 2, ring - 2}, {2 * ring, 0}}},
       {"forward, centre off the window", DrawSquaresForward, -50, 1000, 3, {{2, 2}}},
   };
   for (const SquaresCase& c : cases) {
@@ -208,7 +227,7 @@ TEST_F(Recorded, WaveLoopsRunOverTheirWholeRangeOneShapedStepPerIndex) {
       for (const RecordedCall& call : steps[k]) {
         if (call.op == GpiOp::SetColor) {
           EXPECT_GE(call.x, 0) << "step " << k;
-          EXPECT_LT(call.x, 147) << "step " << k;
+          EXPECT_LT(call.x, RingSize()) << "step " << k;
         }
       }
       // Along the ribbon the colour climbs one place a step, so that it flows with the cycler.

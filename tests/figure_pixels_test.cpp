@@ -13,6 +13,7 @@
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "ring.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ TEST(FigurePels, WholePassesLeaveThePinnedIndexSurfacesWithNoPelUnpainted) {
     const std::vector<BYTE> pels = PassPels(c.width, c.height);
     ASSERT_EQ(pels.size(), std::size_t{c.width} * c.height);
     // The centre set reaches every corner, so every pel has a ring colour.
-    EXPECT_TRUE(std::all_of(pels.begin(), pels.end(), [](BYTE index) { return index < 147; }));
+    EXPECT_TRUE(
+        std::all_of(pels.begin(), pels.end(),
+                    [ring = testing_support::RingSize()](BYTE index) { return index < ring; }));
     EXPECT_EQ(Fnv1a64(pels), c.hash) << std::hex << "0x" << Fnv1a64(pels);
   }
 }

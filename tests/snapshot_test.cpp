@@ -27,8 +27,10 @@
 #include "graphics/surface.h"
 #include "host/memory_device.h"
 #include "palette/color_ring.h"
+#include "palette/cycler.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "ring.h"
 #include "tool_run.h"
 
 namespace {
@@ -104,11 +106,11 @@ Rgb ReadPng(const fs::path& path, std::string& storage) {
 using testing_support::FigureIndices;
 
 // What index i shows after the ring turned ticks times: each tick index k takes the colour
-// index k + 5 had; indices beyond the ring show the window colour.
+// index k + RING_STEP had; indices beyond the ring show the window colour.
 std::array<ULONG, 256> ExpectedLookup(unsigned long long ticks) {
   ULONG ring[255];
   const LONG count = BuildColorRing(ring);
-  const auto shift = static_cast<LONG>((5 * (ticks % count)) % count);
+  const auto shift = static_cast<LONG>((RING_STEP * (ticks % count)) % count);
   std::array<ULONG, 256> lookup;
   lookup.fill(platform::graphics::kWindowColorRgb);
   for (LONG i = 0; i < count; ++i) lookup[i] = ring[(i + shift) % count] & 0xFFFFFF;
@@ -227,6 +229,13 @@ TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
         << Joined(args) << "\n"
         << run.out;
     EXPECT_NE(run.out.find("--gif FILE"), std::string::npos) << Joined(args);
+    // The ring's period and the tick as the program's code has them, every mark filled in.
+    const std::string period = std::to_string(testing_support::RingPeriod());
+    EXPECT_NE(run.out.find("it repeats every " + period + ")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the whole " + period + "-tick loop"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::to_string(CYCLE_TICK_MS) + " ms a frame"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find('{'), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "") << Joined(args);
   }
 }
@@ -328,10 +337,12 @@ struct PngCase {
 };
 
 TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
+  const LONG period = testing_support::RingPeriod();
+  const std::string loop = std::to_string(period);  // ticks that bring the ring back
   const std::vector<PngCase> cases = {
       {300, 200, "0", "6abb18b5e80aa899"},
       {300, 200, "1", "6e44f02c257ec367"},
-      {300, 200, "147", "6abb18b5e80aa899"},
+      {300, 200, loop, "6abb18b5e80aa899"},
       {64, 48, "5", "5c8f10aca2044c9b"},
       {1, 1, "0", "8257ba1a7f3e7c53"},
       {40, 300, "100000000000000000000000000001", "a98c6befea39dc8d"},
@@ -354,9 +365,9 @@ TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
     EXPECT_EQ(storage, "depth 8 type 2") << what;  // 8-bit RGB
     EXPECT_EQ(SizeOf(picture), size) << what;
     EXPECT_EQ(Hash(picture.pels), c.hash) << what;
-    // The ring's state depends only on the count modulo 147, however long the number.
+    // The ring's state depends only on the count modulo the period, however long the number.
     unsigned long long ticks = 0;
-    for (char digit : c.ticks) ticks = (ticks * 10 + (digit - '0')) % 147;
+    for (char digit : c.ticks) ticks = (ticks * 10 + (digit - '0')) % period;
     EXPECT_TRUE(picture.pels == Expected(c.width, c.height, ticks).pels) << what;
     EXPECT_EQ(Listing(dir.path()),
               std::set<std::string>{"out.png " + std::to_string(fs::file_size(file))})
@@ -366,7 +377,7 @@ TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << what;
     hashes[what] = Hash(picture.pels);
   }
-  EXPECT_EQ(hashes["300x200 ticks 0"], hashes["300x200 ticks 147"]);
+  EXPECT_EQ(hashes["300x200 ticks 0"], hashes["300x200 ticks " + loop]);
   EXPECT_NE(hashes["300x200 ticks 0"], hashes["300x200 ticks 1"]);
 }
 
@@ -412,7 +423,7 @@ TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
   ASSERT_NE(gif.file, nullptr);
   EXPECT_EQ(gif.file->SWidth, 60);
   EXPECT_EQ(gif.file->SHeight, 40);
-  ASSERT_EQ(gif.file->ImageCount, 147);
+  ASSERT_EQ(gif.file->ImageCount, testing_support::RingPeriod());
 
   // The looping extension comes before the first frame: NETSCAPE2.0, sub-block 1, count 0.
   const SavedImage& first = gif.file->SavedImages[0];
@@ -441,7 +452,7 @@ TEST(SnapshotGif, TheLoopIs147ExactFramesOfTwentyMillisecondsRepeatedForever) {
     const SavedImage& frame = gif.file->SavedImages[k];
     GraphicsControlBlock control{};
     EXPECT_EQ(DGifSavedExtensionToGCB(gif.file, k, &control), GIF_OK) << "frame " << k;
-    EXPECT_EQ(control.DelayTime, 2) << "frame " << k;
+    EXPECT_EQ(control.DelayTime, CYCLE_TICK_MS / 10) << "frame " << k;
     EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "frame " << k;
     const GifImageDesc& desc = frame.ImageDesc;
     EXPECT_EQ(std::to_string(desc.Left) + "," + std::to_string(desc.Top) + " " +
@@ -475,7 +486,7 @@ TEST(SnapshotGif, EachFrameOfALargeLoopDecodesToTheFigureAndAPipeGetsTheSameByte
   EXPECT_TRUE(piped.out == ReadText(file)) << piped.out.size() << " bytes through the pipe";
   Gif gif(file);
   ASSERT_NE(gif.file, nullptr);
-  ASSERT_EQ(gif.file->ImageCount, 147);
+  ASSERT_EQ(gif.file->ImageCount, testing_support::RingPeriod());
   const std::vector<BYTE> indices = FigureIndices(900, 700);
   for (int k = 0; k < gif.file->ImageCount; ++k) {
     const SavedImage& frame = gif.file->SavedImages[k];

@@ -39,6 +39,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 export HUEWHIRL="$build/huewhirl" HUEWHIRL_SNAPSHOT="$build/tools/huewhirl-snapshot"
+export HUEWHIRL_RING_ENV="$build/ring.env"
 peer="$build/bench/cpu/huewhirl_sdl2_peer"
 # Built by whichever of the benchmarks and the end-to-end tests comes first in the tree.
 probe=$(find "$build/bench/cpu" "$build/tests/e2e" -maxdepth 1 -name libhuewhirl_present_probe.so 2>/dev/null | head -n 1)

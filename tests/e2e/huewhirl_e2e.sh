@@ -434,11 +434,12 @@ case_minimize() {
   match before || fail "$WORK/before.png: $MISMATCH"
   local before=$K
   match restored || fail "$WORK/restored.png: $MISMATCH"
-  local step=$(((K - before + RING) % RING))
+  ring_facts
+  local step=$(((K - before + RING_PERIOD) % RING_PERIOD))
   # Each look shows the ticks up to its moment, or one fewer while a picture is on its way.
   local fewest=$(($(ticks_between "$shot1" "$shot2") - 1)) most=$(($(ticks_between "$shot0" "$shot3") + 1))
   local ticks=$step
-  while ((ticks < fewest)); do ticks=$((ticks + RING)); done
+  while ((ticks < fewest)); do ticks=$((ticks + RING_PERIOD)); done
   ((fewest > 0 && ticks <= most)) ||
     fail "after restoring the window shows rotation $K, before minimizing $before: not the" \
       "$fewest to $most ticks the cycler took between the looks"

@@ -3,7 +3,8 @@
 # program in it, and looking at what it shows. Every wait has a deadline; everything started here
 # is ended by its process id when the case ends. Screenshots stay in the working directory.
 #
-# Needs HUEWHIRL (the program) and HUEWHIRL_SNAPSHOT (the figure renderer) in the environment.
+# Needs HUEWHIRL (the program) and HUEWHIRL_SNAPSHOT (the figure renderer) in the environment,
+# and for the ring's turning HUEWHIRL_RING_ENV (the build's ring.env, which CTest passes).
 # E2E_PRESENTER=gl runs a case with the GL presenter forced (HUEWHIRL_PRESENTER=gl); unset, the
 # program chooses, and must choose shared memory: no server here has a hardware GL. Either way the
 # program's debug line says which it took.
@@ -11,7 +12,7 @@
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=
 TITLE='Huewhirl - by the Huewhirl team'
-RING=147
+RING_PERIOD=
 # Pictures compare in FIGURE_BITS bits a primary when set (a display of fewer than 8).
 FIGURE_BITS=
 # Deadlines stretch on slow machines: E2E_DEADLINE_SCALE=3 triples them.
@@ -410,6 +411,7 @@ rate_within() {
 # tried, as a stalled machine can make one pair look still or wrapped around.
 expect_turning() {
   local name=$1 exclude=${2:-} try first steps=
+  ring_facts
   for try in 1 2 3 4 5; do
     if ! shoot "$name-$try-a" || ! sleep 0.1 || ! shoot "$name-$try-b"; then
       alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
@@ -418,14 +420,28 @@ expect_turning() {
     match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
     first=$K
     match "$name-$try-b" "$exclude" || fail "$WORK/$name-$try-b.png: $MISMATCH"
-    STEP=$(((K - first + RING) % RING))
+    STEP=$(((K - first + RING_PERIOD) % RING_PERIOD))
     steps+=" $first->$K"
-    if ((STEP > 0 && STEP <= RING / 2)); then
+    if ((STEP > 0 && STEP <= RING_PERIOD / 2)); then
       say "$name: rotation $first, then $K: the ring turned forward by $STEP ticks ($SHOT)"
       return 0
     fi
   done
   fail "the ring did not turn forward between two looks a moment apart:$steps (last: $SHOT)"
+}
+
+# ring_facts: sets RING_PERIOD, the ticks after which the ring is as built again (the modulus of
+# a rotation), from the facts the build took from the program's code. Builtins only: a case may
+# run with a PATH of a few commands.
+ring_facts() {
+  [ -n "$RING_PERIOD" ] && return 0
+  local file=${HUEWHIRL_RING_ENV:-} key value
+  [ -r "$file" ] || fail "HUEWHIRL_RING_ENV names no readable file of the ring's facts: '$file'" \
+    "(ring.env in the build directory)"
+  while IFS='=' read -r key value; do
+    [ "$key" = PERIOD ] && RING_PERIOD=$value
+  done <"$file"
+  [[ $RING_PERIOD =~ ^[1-9][0-9]*$ ]] || fail "$file gives no period of the ring"
 }
 
 # focus_main [ID]: the main window, or window ID, gets the keyboard.

@@ -57,6 +57,7 @@ expect_presenter
 # Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
 # a few pairs, as a stalled machine can make one pair look still or wrapped around.
 turned=
+ring_facts
 for try in 1 2 3 4 5; do
   shoot_output "a$try" || fail "no screenshot"
   sleep 0.1
@@ -64,11 +65,11 @@ for try in 1 2 3 4 5; do
   match "a$try" || fail "$WORK/a$try.png: $MISMATCH"
   first=$K
   match "b$try" || fail "$WORK/b$try.png: $MISMATCH"
-  step=$(((K - first + RING) % RING))
+  step=$(((K - first + RING_PERIOD) % RING_PERIOD))
   turned+=" $first->$K"
-  ((step > 0 && step <= RING / 2)) && break
+  ((step > 0 && step <= RING_PERIOD / 2)) && break
 done
-((step > 0 && step <= RING / 2)) || fail "the ring did not turn forward between two looks:$turned"
+((step > 0 && step <= RING_PERIOD / 2)) || fail "the ring did not turn forward between two looks:$turned"
 say "then rotation $first and $K: $step ticks on ($SHOT)"
 kill -TERM "$APP_PID"
 wait_exit 15

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ring.h"
+
 namespace testing_support {
 namespace {
 
-constexpr LONG kRing = 147;    // colours in the ring, the modulus of every index
-constexpr BYTE kErased = 255;  // what an erased pel holds
+const LONG kRing = RingSize();  // colours in the ring, the modulus of every index
+constexpr BYTE kErased = 255;   // what an erased pel holds
 constexpr double kFactor = 0.0349;
 constexpr double kRibbonSpan = 180.0;
 constexpr double kBandSpan = 360.0;

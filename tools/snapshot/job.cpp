@@ -8,6 +8,7 @@
 #include "gif_writer.h"
 #include "host/headless_run.h"
 #include "memory_room.h"
+#include "palette/cycler.h"
 #include "png_writer.h"
 
 namespace snapshot {
@@ -15,8 +16,9 @@ namespace {
 
 using platform::driver::HeadlessDriver;
 
-constexpr ULONG kTickMs = 20;      // the cycler's pause between ticks
-constexpr int kGifFrameDelay = 2;  // the same, in a GIF's hundredths of a second
+// The cycler's pause between ticks, in a GIF's hundredths of a second.
+static_assert(CYCLE_TICK_MS % 10 == 0);
+constexpr int kGifFrameDelay = CYCLE_TICK_MS / 10;
 
 std::string TimedOut(const char* what) {
   return std::string("the program did not ") + what + " within " +
@@ -133,7 +135,7 @@ std::string Job::TakeDrawing(HeadlessDriver& display) {
 std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
   const ULONG ticks = (state + ring_.period() - state_) % ring_.period();
   if (ticks == 0) return {};
-  if (!platform::host::AdvanceTime(ticks, kTickMs, kDeadline)) return TimedOut("settle");
+  if (!platform::host::AdvanceTime(ticks, CYCLE_TICK_MS, kDeadline)) return TimedOut("settle");
   const auto client = display.ReadClient();
   // Each tick shown once, and as the ring turns.
   if (client.animations != animations_ + ticks) {

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const snapshot::Ring ring;
   const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
   if (parsed.help) {
-    std::fputs(snapshot::kUsage, stdout);
+    std::fputs(snapshot::Usage(ring.period()).c_str(), stdout);
     return 0;
   }
   if (!parsed.error.empty()) return Refuse(parsed.error);

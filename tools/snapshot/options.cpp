@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "palette/cycler.h"
 #include "quote.h"
 
 namespace snapshot {
@@ -61,8 +62,7 @@ std::optional<Format> FormatOf(std::string_view option) {
   return std::nullopt;
 }
 
-}  // namespace
-
+// The --help text; {period} and {tick} stand for the ring's period and the cycler's tick.
 const char kUsage[] =
     "Usage: huewhirl-snapshot --size WIDTHxHEIGHT [--ticks N] --png FILE\n"
     "       huewhirl-snapshot --size WIDTHxHEIGHT --gif FILE\n"
@@ -72,10 +72,10 @@ const char kUsage[] =
     "\n"
     "  --size WIDTHxHEIGHT  the client area's size in pels\n"
     "  --ticks N            with --png: how many times the colour ring has turned\n"
-    "                       since it was built (default 0; it repeats every 147)\n"
+    "                       since it was built (default 0; it repeats every {period})\n"
     "  --png FILE           write the drawn client area as an 8-bit RGB PNG\n"
-    "  --gif FILE           write the whole 147-tick loop as an animated GIF,\n"
-    "                       20 ms a frame, looping forever\n"
+    "  --gif FILE           write the whole {period}-tick loop as an animated GIF,\n"
+    "                       {tick} ms a frame, looping forever\n"
     "  --help               show this text and exit\n"
     "\n"
     "A regular FILE is replaced only once the picture is complete, keeping its\n"
@@ -93,6 +93,23 @@ const char kUsage[] =
     "Exit status: 0 on success, 2 on a bad argument or when the picture cannot\n"
     "be made or written, 128 + the signal when interrupted (the unfinished\n"
     "file is removed).\n";
+
+// Replaces every mark in text with value.
+void Fill(std::string& text, std::string_view mark, const std::string& value) {
+  for (auto at = text.find(mark); at != std::string::npos;
+       at = text.find(mark, at + value.size())) {
+    text.replace(at, mark.size(), value);
+  }
+}
+
+}  // namespace
+
+std::string Usage(ULONG ringPeriod) {
+  std::string text = kUsage;
+  Fill(text, "{period}", std::to_string(ringPeriod));
+  Fill(text, "{tick}", std::to_string(CYCLE_TICK_MS));
+  return text;
+}
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;

@@ -37,6 +37,7 @@ struct ParsedArguments {
 // ringPeriod: the ticks after which the colour ring is as built again.
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod);
 
-extern const char kUsage[];
+// The --help text; ringPeriod as for ParseArguments.
+std::string Usage(ULONG ringPeriod);
 
 }  // namespace snapshot
