@@ -379,6 +379,7 @@ expect_rate_box() {
 # With overlay, the looks may show the frame rate in the corner.
 step_rate() {
   local name=$1 how=${2:-match} t0 t1 k0 before
+  ring_facts
   before=${EPOCHREALTIME/./}
   shoot "$name-a" || fail "cannot take a screenshot"
   t0=$(((before + ${EPOCHREALTIME/./}) / 2))
@@ -389,8 +390,10 @@ step_rate() {
   "$how" "$name-a" || fail "$WORK/$name-a.png: $MISMATCH"
   k0=$K
   "$how" "$name-b" || fail "$WORK/$name-b.png: $MISMATCH"
-  # Less than a whole turn apart (147 steps take 2.9 s at the program's pace): forward is plain.
-  RATE=$(awk -v steps=$(((K - k0 + RING) % RING)) -v us=$((t1 - t0)) 'BEGIN { printf "%.1f", steps * 1e6 / us }')
+  # Less than a whole turn apart (about 3 s at the program's pace): forward is plain.
+  RATE=$(awk -v steps=$(((K - k0 + RING_PERIOD) % RING_PERIOD)) -v us=$((t1 - t0)) \
+    'BEGIN { printf "%.1f", steps * 1e6 / us }')
+  [ -n "$RATE" ] || fail "$name: no rate from rotations $k0 and $K"
   say "$name: rotation $k0, then $K $(((t1 - t0) / 1000)) ms later: $RATE steps a second"
 }
 
