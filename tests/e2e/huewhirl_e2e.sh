@@ -568,6 +568,10 @@ case_tsan_callbacks() {
   ! grep -q skipped <<<"$out" || fail "cases were skipped although a display is there"
 }
 
+# An error in an expansion ends a case's function early, with status 0: only a case that ran to
+# its end passes.
+finished=
+{
 case $CASE in
   window) case_window ;;
   resize) case_resize ;;
@@ -597,4 +601,7 @@ case $CASE in
   tsan-callbacks) case_tsan_callbacks ;;
   *) fail "no case named $CASE" ;;
 esac
+finished=1
+}
+[ -n "$finished" ] || fail "the case ended early (see the error above)"
 say "passed: $CASE"

@@ -380,6 +380,10 @@ case_daemon() {
   daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}"
 }
 
+# An error in an expansion ends a case's function early, with status 0: only a case that ran to
+# its end passes.
+finished=
+{
 case $CASE in
   daemon) case_daemon ;;
   window-id) case_window_id ;;
@@ -397,4 +401,7 @@ case $CASE in
   bad-arguments) case_bad_arguments ;;
   *) fail "no case named $CASE" ;;
 esac
+finished=1
+}
+[ -n "$finished" ] || fail "the case ended early (see the error above)"
 say "passed: saver $CASE"

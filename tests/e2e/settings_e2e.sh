@@ -180,10 +180,17 @@ PY
   expect_rate_box dialog-fps
 }
 
+# An error in an expansion ends a case's function early, with status 0: only a case that ran to
+# its end passes.
+finished=
+{
 case $CASE in
   preview) case_preview ;;
   options) case_options ;;
   dialog) case_dialog ;;
   *) fail "no case named $CASE" ;;
-esac || fail "the case ended early, with status $?"
+esac
+finished=1
+}
+[ -n "$finished" ] || fail "the case ended early (see the error above)"
 say "passed: settings $CASE"
