@@ -36,6 +36,8 @@ start_settings() {
   mkdir -p "$config"
   cp "$CONFIG_DIR"/. "$config/" -R || fail "cannot copy $CONFIG_DIR"
   cp "$HUEWHIRL_SAVER_XML" "$config/huewhirl-saver.xml" || fail "cannot copy $HUEWHIRL_SAVER_XML"
+  ! grep -q '@HUEWHIRL_' "$config/huewhirl-saver.xml" ||
+    fail "$HUEWHIRL_SAVER_XML is not the installed description: it has the build's placeholders"
   chmod -R a+rX "$config"
   # shellcheck disable=SC2016  # for the inner shell
   unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
