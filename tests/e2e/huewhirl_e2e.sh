@@ -88,6 +88,10 @@ case_maximize() {
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
   wait_for 10 "the window to show again" eval '! is_minimized' || fail "the window stays minimized"
   is_maximized || fail "shown again, the window is no longer maximized: $(net_state)"
+  # As a person would, look before opening the menu: the program's menu greys by the state it
+  # has heard of, and a slow program may not have heard yet that the window shows again (its
+  # Restore would then only show it).
+  expect_figure shown-again
   # The first item is Restore.
   open_system_menu F10
   choose Home Return
