@@ -71,6 +71,9 @@ TEST(SaverOptions, SelectsTheWindowAndSettings) {
        ":1",
        true,
        20000},
+      {{"--overlay"}, Target::Overlay},
+      {{"-overlay", "-delay", "1000"}, Target::Overlay, 0, false, "", false, 1000},
+      {{"--background", "--delay", "40000"}, Target::Background, 0, false, "", false, 40000},
   };
   for (const Accepted& c : cases) {
     SaverOptions options;
@@ -134,6 +137,17 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
       {{"--delay", "20ms"}, "not a delay"},
       {{"--delay", "99999999999999999999999"}, "not a delay"},
       {{"--delay="}, "not a delay: ''"},
+      {{"--overlay", "--background"}, "two layers"},
+      {{"--overlay", "--root"}, "takes no X11 window"},
+      {{"--background", "--window-id", "7"}, "takes no X11 window"},
+      {{"--window", "--overlay"}, "takes no X11 window"},
+      {{"--output", "HDMI-A-1"}, "give --overlay or --background too"},
+      {{"--root", "--report-fd", "3"}, "give --overlay or --background too"},
+      {{"--overlay", "--output"}, "needs an output's name"},
+      {{"--overlay", "--output="}, "needs an output's name"},
+      {{"--overlay", "--report-fd", "x"}, "needs a file descriptor"},
+      {{"--overlay=1"}, "unknown option"},
+      {{"--overlay", "--fps"}, "X11 windows only"},
   };
   for (const Refused& c : cases) {
     SaverOptions options;
@@ -143,6 +157,20 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
         << testing::PrintToString(c.args) << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+TEST(SaverOptions, LayersTakeAnOutputAndTheParentsReport) {
+  SaverOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseSaverOptions({"--background", "--output", "HEADLESS-2", "--report-fd=3"},
+                                &options, &error))
+      << error;
+  EXPECT_EQ(options.target, Target::Background);
+  EXPECT_EQ(options.output, "HEADLESS-2");
+  EXPECT_EQ(options.reportFd, 3);
+  ASSERT_TRUE(ParseSaverOptions({"--overlay"}, &options, &error)) << error;
+  EXPECT_EQ(options.output, "");  // reset
+  EXPECT_EQ(options.reportFd, -1);
 }
 
 TEST(SaverOptions, WindowIdsInDecimalAndHex) {

@@ -32,7 +32,7 @@ std::string DisplayProblem() {
 
 }  // namespace
 
-GtkDriver::GtkDriver() {
+GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
@@ -40,9 +40,12 @@ GtkDriver::GtkDriver() {
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
+  // Layer surfaces are Wayland's alone: never Xwayland's window instead.
+  if (layer_) gdk_set_allowed_backends("wayland");
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
-    std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
+    std::fprintf(stderr, "%s: %s\n", layer_ ? "huewhirl-saver" : "huewhirl",
+                 DisplayProblem().c_str());
     return;
   }
   EndOnGdkDisplayLoss(gdk_display_get_default());
@@ -70,7 +73,12 @@ std::unique_ptr<FrameView> GtkDriver::CreateFrame(const FrameSpec& spec, LONG* c
                                                   LONG* clientHeight) {
   *clientWidth = *clientHeight = 0;  // the size comes with the first allocation
   if (!open_) return nullptr;
-  auto frame = std::make_unique<GtkFrame>(*this, spec);
+  std::unique_ptr<ToolkitFrame> frame;
+  if (layer_) {
+    frame = std::make_unique<LayerFrame>(*this, spec, *layer_);
+  } else {
+    frame = std::make_unique<GtkFrame>(*this, spec);
+  }
   frames_[spec.frame] = frame.get();
   ++frameCount_;
   return frame;

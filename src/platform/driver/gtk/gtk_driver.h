@@ -7,20 +7,22 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/gtk/layer_frame.h"
+#include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wake_source.h"
 
 namespace platform::driver::gtk {
 
-class GtkFrame;
-
 class GtkDriver final : public Driver {
  public:
   // Opens the display named by the environment; when that fails, says why on stderr and
-  // reports no palette manager, so that the program refuses to run.
-  GtkDriver();
+  // reports no palette manager, so that the program refuses to run. With a layer, the frame is a
+  // layer surface on that output (the display hack's Wayland road), not a titled window.
+  explicit GtkDriver(std::optional<LayerSpec> layer = std::nullopt);
   ~GtkDriver() override;
 
   LONG Capabilities() override;
@@ -45,10 +47,11 @@ class GtkDriver final : public Driver {
  private:
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
 
+  std::optional<LayerSpec> layer_;
   bool open_ = false;
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;
-  std::map<HWND, GtkFrame*> frames_;
+  std::map<HWND, ToolkitFrame*> frames_;
   // Read by any thread (WakeToPresent): the frames, and how many of them make no pictures.
   std::atomic<int> frameCount_{0};
   std::atomic<int> pausedFrames_{0};

@@ -137,9 +137,7 @@ void GtkFrame::ReportState() {
 }
 
 void GtkFrame::ReportSize() {
-  const int scale = gtk_widget_get_scale_factor(area_);
-  const LONG width = gtk_widget_get_allocated_width(area_) * scale;
-  const LONG height = gtk_widget_get_allocated_height(area_) * scale;
+  const auto [width, height] = AreaDeviceSize(area_);
   if (width == reportedWidth_ && height == reportedHeight_) return;
   reportedWidth_ = width;
   reportedHeight_ = height;

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/client_area.h"
+#include "driver/gtk/toolkit_frame.h"
 #include "driver/wanted_state.h"
 #include "presenter/picture_memory.h"
 
@@ -18,7 +19,7 @@ namespace platform::driver::gtk {
 
 class GtkDriver;
 
-class GtkFrame final : public FrameView {
+class GtkFrame final : public ToolkitFrame {
  public:
   GtkFrame(GtkDriver& driver, const FrameSpec& spec);
   ~GtkFrame() override;
@@ -27,9 +28,8 @@ class GtkFrame final : public FrameView {
   void FrameCommand(USHORT command) override;
   void ClientPelsFailed(LONG width, LONG height) override;
 
-  GtkWindow* window() const { return GTK_WINDOW(window_); }
-  // Reports a size or state the sink could not hear yet; true when there was one.
-  bool DeliverPending(EventSink& sink);
+  GtkWindow* window() const override { return GTK_WINDOW(window_); }
+  bool DeliverPending(EventSink& sink) override;
 
  private:
   static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);

@@ -8,19 +8,26 @@ namespace platform::driver::saver {
 const char* const kSaverUsage =
     "Usage: huewhirl-saver [--window | --root | --window-id ID] [--display NAME] [--fps]\n"
     "                      [--delay USEC]\n"
-    "Shows Huewhirl's palette animation as an X11 display hack.\n"
+    "       huewhirl-saver --overlay | --background [--output NAME] [--delay USEC]\n"
+    "Shows Huewhirl's palette animation as an X11 display hack, or on Wayland as a screen\n"
+    "saver or a live wallpaper.\n"
     "  --window         a window of its own, to try it out (the default)\n"
     "  --root           the window in XSCREENSAVER_WINDOW when set (how screen saver daemons\n"
     "                   run their hacks), else the root window\n"
     "  --window-id ID   the window with this id, decimal or 0x hex; wins over --root and\n"
     "                   --window\n"
     "  --display NAME   the X display to use instead of DISPLAY\n"
+    "  --overlay        Wayland: over every output, until the first key, button, touch or\n"
+    "                   pointer move (swayidle -w timeout 300 'huewhirl-saver --overlay')\n"
+    "  --background     Wayland: under the windows of every output, a live wallpaper\n"
+    "  --output NAME    with --overlay or --background: that output alone (HDMI-A-1)\n"
     "  --fps            the pictures shown a second, in the bottom-left corner\n"
     "  --delay USEC     microseconds between two turns of the colours, 1000 to 1000000\n"
     "                   (20000: about fifty a second)\n"
     "  --help           this text\n"
     "Every option may also be written with one dash. It ends on SIGTERM, SIGINT or SIGHUP, or\n"
-    "when its window is destroyed.\n";
+    "when its window is destroyed. The Wayland layers need a compositor with the layer shell\n"
+    "(sway, KDE Plasma).\n";
 
 namespace {
 
@@ -84,6 +91,8 @@ bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* optio
   bool root = false;
   bool own = false;
   bool idGiven = false;
+  bool overlay = false;
+  bool background = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string name = OptionName(arg);
@@ -106,17 +115,28 @@ bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* optio
       own = true;
       continue;
     }
+    if (!hasValue && name == "overlay") {
+      overlay = true;
+      continue;
+    }
+    if (!hasValue && name == "background") {
+      background = true;
+      continue;
+    }
     if (!hasValue && name == "fps") {
       options->fps = true;
       continue;
     }
-    if (name != "window-id" && name != "display" && name != "delay") {
+    if (name != "window-id" && name != "display" && name != "delay" && name != "output" &&
+        name != "report-fd") {
       *error = "unknown option '" + arg + "' (see --help)";
       return false;
     }
-    const char* wanted = name == "window-id" ? "a window id (decimal or 0x hex)"
-                         : name == "display" ? "an X display name"
-                                             : "a delay in microseconds";
+    const char* wanted = name == "window-id"   ? "a window id (decimal or 0x hex)"
+                         : name == "display"   ? "an X display name"
+                         : name == "output"    ? "an output's name"
+                         : name == "report-fd" ? "a file descriptor"
+                                               : "a delay in microseconds";
     if (!hasValue) {
       if (i + 1 == args.size()) {
         *error = arg + " needs " + wanted;
@@ -124,12 +144,19 @@ bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* optio
       }
       value = args[++i];
     }
-    if (name == "display") {
+    if (name == "display" || name == "output") {
       if (value.empty()) {
         *error = arg + " needs " + wanted;
         return false;
       }
-      options->display = value;
+      (name == "display" ? options->display : options->output) = value;
+    } else if (name == "report-fd") {
+      std::uint64_t fd = 0;
+      if (!ParseDecimal(value, 1 << 20, &fd)) {
+        *error = arg + " needs " + wanted;
+        return false;
+      }
+      options->reportFd = static_cast<int>(fd);
     } else if (name == "delay") {
       if (!ParseDelay(value, &options->delayUs)) {
         *error = "not a delay: '" + value + "' (microseconds, " + std::to_string(kMinDelayUs) +
@@ -149,6 +176,28 @@ bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* optio
       idGiven = true;
       options->windowId = id;
     }
+  }
+  if (overlay && background) {
+    *error = "--overlay and --background are two layers: give one";
+    return false;
+  }
+  if (overlay || background) {
+    if (idGiven || root || own) {
+      *error = std::string("--") + (overlay ? "overlay" : "background") +
+               " is a Wayland layer on every output: it takes no X11 window (--window, --root, "
+               "--window-id)";
+      return false;
+    }
+    if (options->fps) {
+      *error = "--fps shows in X11 windows only, not on a Wayland layer";
+      return false;
+    }
+    options->target = overlay ? Target::Overlay : Target::Background;
+    return true;
+  }
+  if (!options->output.empty() || options->reportFd >= 0) {
+    *error = "--output names the output of a layer: give --overlay or --background too";
+    return false;
   }
   if (idGiven) {
     options->target = Target::WindowId;
@@ -173,6 +222,9 @@ bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowC
       return true;
     case Target::Root:
       break;
+    case Target::Overlay:
+    case Target::Background:
+      return true;  // no X11 window
   }
   if (daemonWindow == nullptr || *daemonWindow == '\0') {
     choice->source = WindowSource::Root;

@@ -11,7 +11,15 @@ enum class Target {
   OwnWindow,  // a plain window of its own, for trying it out (--window, or no option)
   Root,       // the daemon's window (XSCREENSAVER_WINDOW), else the root window (--root)
   WindowId,   // a window given by id (--window-id ID)
+  // Wayland: a layer surface on every output (or the one --output names).
+  Overlay,     // over everything, ended by the first input: a screen saver (--overlay)
+  Background,  // under every window, until signalled: a live wallpaper (--background)
 };
+
+// Whether the target is a Wayland layer rather than an X11 window.
+inline bool IsLayer(Target target) {
+  return target == Target::Overlay || target == Target::Background;
+}
 
 // The pause between two turns of the ring that --delay sets, in microseconds.
 inline constexpr long kDefaultDelayUs = 20000;
@@ -25,12 +33,16 @@ struct SaverOptions {
   bool fps = false;            // --fps: show the frame rate
   long delayUs = kDefaultDelayUs;
   bool help = false;
+  std::string output;  // --output NAME: that output alone (a layer's)
+  int reportFd = -1;   // --report-fd FD: where an output's process tells its parent why it ends
 };
 
 // Parses the arguments after the program's name; every option takes one dash or two, and a value
 // after a space or '='. An explicit --window-id wins over --root and --window (a daemon's preview
 // adds it to the configured line). False, with a one-line reason in *error, for an unknown option,
-// a missing or malformed value, two different ids, or both --root and --window without an id.
+// a missing or malformed value, two different ids, both --root and --window without an id, a
+// layer (--overlay, --background) with an X11 window or with the other layer, or --output without
+// a layer.
 bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* options,
                        std::string* error);
 

@@ -1,0 +1,192 @@
+#include "driver/gtk/layer_frame.h"
+
+#include <gdk/gdkwayland.h>
+#include <gtk-layer-shell.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "driver/gtk/gtk_driver.h"
+#include "driver/wayland_output_names.h"
+#include "platform/window.h"
+
+namespace platform::driver::gtk {
+namespace {
+
+// The monitor the compositor names so, or null.
+GdkMonitor* FindMonitor(GdkDisplay* display, const std::string& name) {
+  std::vector<GdkMonitor*> monitors;
+  std::vector<wl_output*> outputs;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    wl_output* output = gdk_wayland_monitor_get_wl_output(monitor);
+    if (output == nullptr) continue;
+    monitors.push_back(monitor);
+    outputs.push_back(output);
+  }
+  std::vector<std::string> names;
+  if (!NameWaylandOutputs(gdk_wayland_display_get_wl_display(display), outputs, &names)) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return monitors[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool LayerShellAvailable(GdkDisplay* display, std::string* missing) {
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) {
+    *missing = "needs a Wayland session";
+    return false;
+  }
+  if (!gtk_layer_is_supported()) {
+    *missing = "the compositor has no layer shell (zwlr_layer_shell_v1)";
+    return false;
+  }
+  return true;
+}
+
+LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec& layer)
+    : driver_(driver), frame_(spec.frame), layer_(layer) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_layer_init_for_window(window);
+  gtk_layer_set_namespace(window, "huewhirl-saver");
+  gtk_layer_set_layer(
+      window, layer_.overlay ? GTK_LAYER_SHELL_LAYER_OVERLAY : GTK_LAYER_SHELL_LAYER_BACKGROUND);
+  for (GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
+                                 GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+    gtk_layer_set_anchor(window, edge, TRUE);
+  }
+  gtk_layer_set_exclusive_zone(window, -1);
+  gtk_layer_set_keyboard_mode(window, layer_.overlay ? GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE
+                                                     : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  monitor_ = FindMonitor(display, layer_.output);
+  if (monitor_ == nullptr) {
+    // Unplugged between the parent's look and ours: nothing to show, nowhere.
+    End(LayerEnd::OutputGone);
+    return;
+  }
+  gtk_layer_set_monitor(window, monitor_);
+
+  area_ = gtk_drawing_area_new();
+  gtk_container_add(GTK_CONTAINER(window_), area_);
+  clientArea_ = std::make_unique<ClientArea>(window_, area_, *spec.client,
+                                             [this](bool paused) { driver_.FramePaused(paused); });
+  g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(display, "monitor-removed", G_CALLBACK(OnMonitorRemoved), this);
+  if (layer_.overlay) {
+    gtk_widget_add_events(window_, GDK_KEY_PRESS_MASK | GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK |
+                                       GDK_TOUCH_MASK | GDK_POINTER_MOTION_MASK |
+                                       GDK_ENTER_NOTIFY_MASK);
+    for (const char* signal : {"key-press-event", "button-press-event", "scroll-event",
+                               "touch-event", "motion-notify-event", "enter-notify-event"}) {
+      g_signal_connect(window_, signal, G_CALLBACK(OnInput), this);
+    }
+  }
+  gtk_widget_show_all(window_);
+}
+
+LayerFrame::~LayerFrame() {
+  driver_.Forget(frame_);
+  clientArea_.reset();
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_display(window_), this);
+  if (area_ != nullptr) g_signal_handlers_disconnect_by_data(area_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(window_);
+}
+
+void LayerFrame::Present() {
+  if (clientArea_) clientArea_->Present();
+}
+
+void LayerFrame::ClientPelsFailed(LONG width, LONG height) {
+  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+}
+
+bool LayerFrame::DeliverPending(EventSink& sink) {
+  bool any = false;
+  if (sizePending_) {
+    sizePending_ = false;
+    sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
+    any = true;
+  }
+  if (ending_ && !endReported_) {
+    endReported_ = true;
+    sink.MenuChosen(frame_, SC_CLOSE);
+    any = true;
+  }
+  return any;
+}
+
+void LayerFrame::ReportSize() {
+  const auto [width, height] = AreaDeviceSize(area_);
+  if (width == reportedWidth_ && height == reportedHeight_) return;
+  reportedWidth_ = width;
+  reportedHeight_ = height;
+  sizePending_ = true;
+  pelsMemory_.Fitted();
+  if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
+}
+
+void LayerFrame::End(LayerEnd why) {
+  if (ending_) return;
+  ending_ = true;
+  if (layer_.ending) layer_.ending(why);
+  if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
+}
+
+void LayerFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  static_cast<LayerFrame*>(data)->ReportSize();
+}
+
+void LayerFrame::OnRealize(GtkWidget* window, gpointer data) {
+  if (!static_cast<LayerFrame*>(data)->layer_.overlay) return;
+  // A screen saver shows no pointer over the figure.
+  GdkCursor* blank = gdk_cursor_new_for_display(gtk_widget_get_display(window), GDK_BLANK_CURSOR);
+  gdk_window_set_cursor(gtk_widget_get_window(window), blank);
+  g_object_unref(blank);
+}
+
+gboolean LayerFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  // The compositor closed the surface: its output went.
+  static_cast<LayerFrame*>(data)->End(LayerEnd::OutputGone);
+  return TRUE;
+}
+
+void LayerFrame::OnMonitorRemoved(GdkDisplay*, GdkMonitor* monitor, gpointer data) {
+  auto* self = static_cast<LayerFrame*>(data);
+  if (monitor == self->monitor_) self->End(LayerEnd::OutputGone);
+}
+
+gboolean LayerFrame::OnInput(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<LayerFrame*>(data);
+  bool ends = false;
+  switch (event->type) {
+    case GDK_ENTER_NOTIFY:
+      self->input_.Entered(event->crossing.x, event->crossing.y);
+      break;
+    case GDK_MOTION_NOTIFY:
+      ends = self->input_.MovedTo(event->motion.x, event->motion.y);
+      break;
+    case GDK_TOUCH_BEGIN:
+    case GDK_KEY_PRESS:
+    case GDK_BUTTON_PRESS:
+    case GDK_SCROLL:
+      ends = self->input_.Pressed();
+      break;
+    default:
+      break;
+  }
+  if (ends) self->End(LayerEnd::Input);
+  return TRUE;
+}
+
+}  // namespace platform::driver::gtk

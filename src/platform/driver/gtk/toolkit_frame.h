@@ -1,0 +1,25 @@
+// What the GTK driver needs of each of its frames, whatever kind of window it is (a titled
+// toplevel, a layer surface).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "driver/driver.h"
+
+namespace platform::driver::gtk {
+
+class ToolkitFrame : public FrameView {
+ public:
+  virtual GtkWindow* window() const = 0;
+  // Reports a size or state the sink could not hear yet; true when there was one.
+  virtual bool DeliverPending(EventSink& sink) = 0;
+};
+
+// The client's size in device pixels: what the area was given, times its scale.
+inline SIZEL AreaDeviceSize(GtkWidget* area) {
+  const int scale = gtk_widget_get_scale_factor(area);
+  return {gtk_widget_get_allocated_width(area) * scale,
+          gtk_widget_get_allocated_height(area) * scale};
+}
+
+}  // namespace platform::driver::gtk

@@ -1,0 +1,25 @@
+// The parent of the Wayland layers (the display hack's --overlay and --background): one process
+// of the program's for each output, since the program has one window and state of its own for
+// the whole process. It follows the outputs (a process for each one plugged in, none left for
+// one unplugged), ends them all at the first input any of them reports or at SIGTERM, SIGINT or
+// SIGHUP, and leaves none behind (output_process.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::outputs {
+
+struct EveryOutputRun {
+  std::vector<std::string> args;  // the program's own command line, its name first
+  std::string only;               // one output's name, or empty for every output
+  bool endsOnInput = true;        // --overlay
+};
+
+// Runs until the end and returns the process's status: 0 at an output's input, 2 when the
+// session cannot have layers (one line on stderr), 3 when the compositor went; a signal ends the
+// process by that signal once every output's process has gone. An output's process that fails
+// ends the others too, with one line and status 2.
+int RunOnEveryOutput(const EveryOutputRun& run);
+
+}  // namespace platform::outputs

@@ -1,0 +1,98 @@
+#include "outputs/output_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::outputs {
+namespace {
+
+// The report pipe's number in the child: the first after stdin, stdout and stderr.
+constexpr int kChildReportFd = 3;
+
+}  // namespace
+
+void ReportToParent(int reportFd, char why) {
+  if (reportFd < 0) return;
+  ssize_t written;
+  do {
+    written = write(reportFd, &why, 1);
+  } while (written < 0 && errno == EINTR);
+}
+
+OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::string& output)
+    : output_(output) {
+  int pipe[2];
+  if (pipe2(pipe, O_CLOEXEC) != 0) return;
+  // Everything the child runs with is made before fork: after it, only calls that are safe in a
+  // child of a process that may have threads.
+  std::vector<std::string> argv = args;
+  argv.push_back("--report-fd");
+  argv.push_back(std::to_string(kChildReportFd));
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    // dup2 onto itself would keep close-on-exec.
+    if (pipe[1] == kChildReportFd) {
+      fcntl(kChildReportFd, F_SETFD, 0);
+    } else if (dup2(pipe[1], kChildReportFd) < 0) {
+      _exit(127);
+    }
+    // The parent takes its signals through a descriptor; the program wants them delivered.
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv("/proc/self/exe", pointers.data());
+    _exit(127);
+  }
+  const int saved = errno;
+  close(pipe[1]);
+  if (child < 0) {
+    close(pipe[0]);
+    errno = saved;
+    return;
+  }
+  pid_ = child;
+  report_ = pipe[0];
+  fcntl(report_, F_SETFL, O_NONBLOCK);
+}
+
+OutputProcess::~OutputProcess() {
+  if (report_ >= 0) close(report_);
+}
+
+bool OutputProcess::ReadReport() {
+  if (report_ < 0) return false;
+  char bytes[16];
+  for (;;) {
+    const ssize_t got = read(report_, bytes, sizeof bytes);
+    if (got > 0) {
+      said_ = bytes[got - 1];
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    close(report_);
+    report_ = -1;
+    return false;
+  }
+}
+
+void OutputProcess::Signal(int signal) const {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+void OutputProcess::Ended(int status) {
+  ReadReport();  // what it said just before it ended
+  status_ = status;
+  pid_ = -1;
+}
+
+}  // namespace platform::outputs

@@ -1,0 +1,56 @@
+// One output's process: the program itself again, run for that output alone, under a parent
+// that follows the outputs. It can never outlive the parent: it is killed the moment the parent
+// dies (PR_SET_PDEATHSIG, set before the program runs and checked against a parent that died
+// before it was set), whatever ended the parent, SIGKILL included.
+//
+// It tells the parent why it ends through a pipe (reportFd in the child), one byte before it
+// closes: kReportInput, kReportGone. A process that ends without a word failed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::outputs {
+
+inline constexpr char kReportInput = 'i';  // the user did something: every output's saver ends
+inline constexpr char kReportGone = 'g';   // its output went: the others go on
+
+// The child's side: one byte to the parent. Safe to call from anywhere; errors are ignored (a
+// parent that is gone takes the child with it).
+void ReportToParent(int reportFd, char why);
+
+class OutputProcess {
+ public:
+  // Starts the program (/proc/self/exe) with these arguments and, after them, the parent's end
+  // of the report pipe as "--report-fd N". Null pid (running() false) with errno set when it
+  // could not be started.
+  OutputProcess(const std::vector<std::string>& args, const std::string& output);
+  ~OutputProcess();
+  OutputProcess(const OutputProcess&) = delete;
+  OutputProcess& operator=(const OutputProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+  const std::string& output() const { return output_; }
+  int reportFd() const { return report_; }
+  // Reads what the child said; false at the end of the pipe.
+  bool ReadReport();
+  // What it said last, 0 for nothing.
+  char said() const { return said_; }
+  // Asks it to end (SIGTERM), or makes it (SIGKILL).
+  void Signal(int signal) const;
+  // It ended with this wait status: it is no longer running.
+  void Ended(int status);
+  int status() const { return status_; }
+
+ private:
+  std::string output_;
+  pid_t pid_ = -1;
+  int report_ = -1;
+  char said_ = 0;
+  int status_ = 0;
+};
+
+}  // namespace platform::outputs
