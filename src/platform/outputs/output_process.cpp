@@ -35,6 +35,11 @@ OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::st
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
+  // The program's own file by its name, so that the child is known by it (ps, pgrep).
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = '\0';
   sigset_t none;
   sigemptyset(&none);
   const pid_t parent = getpid();
@@ -49,7 +54,7 @@ OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::st
     }
     // The parent takes its signals through a descriptor; the program wants them delivered.
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv("/proc/self/exe", pointers.data());
+    execv(self, pointers.data());
     _exit(127);
   }
   const int saved = errno;

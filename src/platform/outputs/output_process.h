@@ -23,9 +23,9 @@ void ReportToParent(int reportFd, char why);
 
 class OutputProcess {
  public:
-  // Starts the program (/proc/self/exe) with these arguments and, after them, the parent's end
-  // of the report pipe as "--report-fd N". Null pid (running() false) with errno set when it
-  // could not be started.
+  // Starts the program (the file /proc/self/exe names) with these arguments and, after them, the
+  // parent's end of the report pipe as "--report-fd N". Null pid (running() false) with errno set
+  // when it could not be started.
   OutputProcess(const std::vector<std::string>& args, const std::string& output);
   ~OutputProcess();
   OutputProcess(const OutputProcess&) = delete;

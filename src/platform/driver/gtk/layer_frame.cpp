@@ -37,6 +37,23 @@ GdkMonitor* FindMonitor(GdkDisplay* display, const std::string& name) {
 
 }  // namespace
 
+bool InputEndsOverlay(InputEnding& ending, const GdkEvent* event) {
+  switch (event->type) {
+    case GDK_ENTER_NOTIFY:
+      ending.Entered(event->crossing.x, event->crossing.y);
+      return ending.ended();
+    case GDK_MOTION_NOTIFY:
+      return ending.MovedTo(event->motion.x, event->motion.y);
+    case GDK_TOUCH_BEGIN:
+    case GDK_KEY_PRESS:
+    case GDK_BUTTON_PRESS:
+    case GDK_SCROLL:
+      return ending.Pressed();
+    default:
+      return ending.ended();
+  }
+}
+
 bool LayerShellAvailable(GdkDisplay* display, std::string* missing) {
   if (!GDK_IS_WAYLAND_DISPLAY(display)) {
     *missing = "needs a Wayland session";
@@ -168,24 +185,7 @@ void LayerFrame::OnMonitorRemoved(GdkDisplay*, GdkMonitor* monitor, gpointer dat
 
 gboolean LayerFrame::OnInput(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<LayerFrame*>(data);
-  bool ends = false;
-  switch (event->type) {
-    case GDK_ENTER_NOTIFY:
-      self->input_.Entered(event->crossing.x, event->crossing.y);
-      break;
-    case GDK_MOTION_NOTIFY:
-      ends = self->input_.MovedTo(event->motion.x, event->motion.y);
-      break;
-    case GDK_TOUCH_BEGIN:
-    case GDK_KEY_PRESS:
-    case GDK_BUTTON_PRESS:
-    case GDK_SCROLL:
-      ends = self->input_.Pressed();
-      break;
-    default:
-      break;
-  }
-  if (ends) self->End(LayerEnd::Input);
+  if (InputEndsOverlay(self->input_, event)) self->End(LayerEnd::Input);
   return TRUE;
 }
 

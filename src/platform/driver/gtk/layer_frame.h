@@ -33,6 +33,9 @@ struct LayerSpec {
   std::function<void(LayerEnd)> ending;
 };
 
+// The driver's input seam: whether the event, after those before it, ends an overlay.
+bool InputEndsOverlay(InputEnding& ending, const GdkEvent* event);
+
 // Whether this display can show layer surfaces; false with a one-line reason in *missing.
 bool LayerShellAvailable(GdkDisplay* display, std::string* missing);
 

@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# The display hack on Wayland's layers: under sway (headless, pixman, run as an unprivileged user
+# as sway requires), two outputs of different sizes, each shot with grim at its device size.
+#
+#   overlay     the exact figure on each output, turning; an output created meanwhile gets it
+#               too; a virtual keyboard's key ends it all within 0.5 s, status 0, no process left
+#   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
+#               leaves no output's process after 1 s
+#   swayidle    a real swayidle timeout starts it; a key ends it
+#   background  exact on both outputs; an output covered by a full-screen window gets no request
+#               from its process for 2 s, while the other's keeps presenting
+#   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
+#
+# (Headless sway has no pointer: pointer moves and buttons are the driver's unit test.)
+#
+#   HUEWHIRL_SAVER=... HUEWHIRL=... HUEWHIRL_SNAPSHOT=... layer_e2e.sh CASE
+set -uo pipefail
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
+
+: "${HUEWHIRL_SAVER:?the display hack to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
+CASE=${1:?a case}
+prepare_work "layer-$CASE"
+unset DISPLAY
+
+# Sizes in device pels; scale 1.
+OUT1=800x600
+OUT2=640x480
+
+# A short private directory for the compositor's sockets (a deep build path is too long for a
+# socket's name), owned by the user the compositor runs as.
+SWAY_DIR=
+SWAY_PID=
+SWAY_USER=
+stop_layer() {
+  [ -n "$SWAY_PID" ] && alive "$SWAY_PID" && kill -TERM "$SWAY_PID"
+  [ -n "$SWAY_DIR" ] && rm -rf "$SWAY_DIR"
+  stop_all
+}
+trap stop_layer EXIT
+
+# start_sway: sway on two headless outputs; exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK.
+start_sway() {
+  need sway swaymsg grim wtype convert identify python3
+  SWAY_DIR=$(mktemp -d /tmp/hw-sway.XXXXXX) || fail "cannot make a directory for sway"
+  mkdir -p "$SWAY_DIR/run" "$SWAY_DIR/home"
+  cat >"$SWAY_DIR/config" <<EOF
+xwayland disable
+default_border none
+output HEADLESS-1 mode $OUT1 position 0 0
+output HEADLESS-2 mode $OUT2 position ${OUT1%x*} 0
+output HEADLESS-3 mode 320x240 position 2000 0
+EOF
+  chmod 755 "$SWAY_DIR" && chmod 644 "$SWAY_DIR/config"
+  local run=(env)
+  if [ "$(id -u)" -eq 0 ]; then
+    need runuser
+    SWAY_USER=nobody
+    chown "$SWAY_USER" "$SWAY_DIR/run" "$SWAY_DIR/home"
+    run=(runuser -u "$SWAY_USER" -- env)
+  fi
+  chmod 700 "$SWAY_DIR/run"
+  # runuser passes no signal on: sway's own pid, to end it by.
+  "${run[@]}" -i PATH=/usr/bin:/bin HOME="$SWAY_DIR/home" XDG_RUNTIME_DIR="$SWAY_DIR/run" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 \
+    sh -c 'echo $$ >"$1/home/pid"; exec sway -c "$1/config"' sh "$SWAY_DIR" >"$WORK/sway.log" 2>&1 &
+  STARTED+=($!)
+  export XDG_RUNTIME_DIR="$SWAY_DIR/run" WAYLAND_DISPLAY=wayland-1
+  sway_up() { [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1; }
+  wait_for 20 "sway's sockets" sway_up || skip "headless sway did not start (see $WORK/sway.log)"
+  SWAY_PID=$(cat "$SWAY_DIR/home/pid")
+  SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*)
+  export SWAYSOCK
+  say "sway (headless, pixman) as ${SWAY_USER:-$(id -un)}, pid $SWAY_PID, outputs $OUT1 and $OUT2"
+}
+
+start_saver() {
+  env --default-signal=INT "$HUEWHIRL_SAVER" "$@" >"$WORK/program.out" 2>"$WORK/program.err" &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started huewhirl-saver $* as pid $APP_PID"
+}
+
+# The output processes of the parent, one pid a line.
+children() { pgrep -P "$APP_PID" 2>/dev/null || true; }
+child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true; }
+
+# shoot_output NAME OUTPUT: OUTPUT's pels at device size into NAME.png and .rgb.
+shoot_output() {
+  SHOT="$WORK/$1.png"
+  timeout $((20 * DEADLINE_SCALE)) grim -o "$2" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
+  read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
+}
+
+# The whole output is the client, at the output's size.
+output_figure() {
+  alive "$APP_PID" || return 2
+  shoot_output "$1" "$2" || return 1
+  CLIENT_X=0 CLIENT_Y=0 CLIENT_W=${3%x*} CLIENT_H=${3#*x}
+  [ "${SHOT_W}x${SHOT_H}" = "$3" ] || {
+    MISMATCH="the output is ${SHOT_W}x${SHOT_H}, not $3"
+    return 1
+  }
+  match "$1"
+}
+
+# expect_output NAME OUTPUT WxH: waits for the exact figure on OUTPUT, at WxH.
+expect_output() {
+  MISMATCH=
+  wait_running 30 "the figure on $2" output_figure "$1" "$2" "$3" ||
+    fail "$2 does not show the figure at $3: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
+  say "$2: the figure at $3, rotation $K ($SHOT)"
+}
+
+# expect_turning_on OUTPUT WxH: two looks a moment apart show the ring turned forward.
+expect_turning_on() {
+  local try first step turned=
+  ring_facts
+  for try in 1 2 3 4 5; do
+    output_figure "$1-t$try-a" "$1" "$2" || fail "$1: $MISMATCH"
+    first=$K
+    sleep 0.1
+    output_figure "$1-t$try-b" "$1" "$2" || fail "$1: $MISMATCH"
+    step=$(((K - first + RING_PERIOD) % RING_PERIOD))
+    turned+=" $first->$K"
+    ((step > 0 && step <= RING_PERIOD / 2)) && break
+  done
+  ((step > 0 && step <= RING_PERIOD / 2)) || fail "$1: the ring did not turn forward:$turned"
+  say "$1 turns:$turned"
+}
+
+# none_left PIDS...: every one has ended (a zombie that no one reaped yet has: it runs nothing).
+none_left() {
+  local pid state
+  for pid in "$@"; do
+    state=$(ps -o stat= -p "$pid" 2>/dev/null) || continue
+    [[ $state == Z* ]] || return 1
+  done
+  return 0
+}
+
+WANT_CHILDREN=
+have_children() { alive "$APP_PID" || return 2; (($(children | wc -l) == WANT_CHILDREN)); }
+expect_children() {
+  WANT_CHILDREN=$1
+  wait_running 20 "$1 output processes" have_children ||
+    fail "not $1 output processes: $(children | tr '\n' ' ')"
+}
+
+case $CASE in
+  overlay)
+    start_sway
+    start_saver --overlay
+    expect_children 2
+    expect_output one HEADLESS-1 "$OUT1"
+    expect_output two HEADLESS-2 "$OUT2"
+    expect_turning_on HEADLESS-1 "$OUT1"
+    expect_turning_on HEADLESS-2 "$OUT2"
+    # A third output, plugged in while it runs.
+    swaymsg -q create_output || fail "swaymsg create_output failed"
+    expect_children 3
+    expect_output three HEADLESS-3 320x240
+    pids=$(children)
+    # The key comes a second after wtype's keyboard appeared, time for the client to bind it.
+    wtype -s 1000 -k space || fail "wtype failed"
+    sent=$(now_ms)
+    ended() { ! alive "$APP_PID"; }
+    wait_for 5 "the saver to end" ended || fail "a key did not end the saver"
+    took=$(($(now_ms) - sent))
+    STATUS=0
+    wait "$APP_PID" || STATUS=$?
+    # shellcheck disable=SC2086
+    none_left $pids || fail "output processes left after the key: $pids"
+    say "a key ended it in $took ms with status $STATUS"
+    ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
+    ((took <= 500 * DEADLINE_SCALE)) || fail "a key ended the saver only after $took ms"
+    [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    ;;
+  signals)
+    start_sway
+    start_saver --overlay
+    expect_children 2
+    expect_output one HEADLESS-1 "$OUT1"
+    pids=$(children)
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    # shellcheck disable=SC2086
+    wait_for 2 "the output processes to end" none_left $pids ||
+      fail "output processes left after SIGTERM: $pids"
+    ((STATUS == 128 + 15)) || fail "SIGTERM ended it with status $STATUS, not by the signal (143)"
+    say "SIGTERM: ended by the signal, no output process left"
+    start_saver --background
+    expect_children 2
+    pids=$(children)
+    kill -KILL "$APP_PID"
+    sleep 1
+    # shellcheck disable=SC2086
+    none_left $pids || fail "output processes left 1 s after the parent's SIGKILL: $pids"
+    say "SIGKILL of the parent: no output process left after 1 s"
+    ;;
+  swayidle)
+    start_sway
+    need swayidle
+    swayidle -w timeout 3 "exec '$HUEWHIRL_SAVER' --overlay" >"$WORK/swayidle.log" 2>&1 &
+    STARTED+=($!)
+    idle_pid=$!
+    started=$(now_ms)
+    find_saver() { APP_PID=$(pgrep -P "$idle_pid" -x huewhirl-saver | head -n 1); [ -n "$APP_PID" ]; }
+    wait_for 20 "swayidle to start the saver" find_saver || fail "swayidle started no saver (see $WORK/swayidle.log)"
+    after=$(($(now_ms) - started))
+    ((after >= 2500)) || fail "the saver came $after ms after swayidle started, before its 3 s timeout"
+    say "swayidle started the saver (pid $APP_PID) after $after ms"
+    expect_output idle HEADLESS-2 "$OUT2"
+    pids=$(children)
+    wtype -s 1000 -k space || fail "wtype failed"
+    # shellcheck disable=SC2086
+    wait_for 5 "the saver to end" none_left "$APP_PID" $pids || fail "a key did not end the saver"
+    say "a key ended it"
+    ;;
+  background)
+    start_sway
+    need strace
+    start_saver --background
+    expect_children 2
+    expect_output one HEADLESS-1 "$OUT1"
+    expect_output two HEADLESS-2 "$OUT2"
+    # A full-screen window over the first output.
+    : "${HUEWHIRL:?the program, for a window over the wallpaper}"
+    GDK_BACKEND=wayland "$HUEWHIRL" >"$WORK/window.out" 2>&1 &
+    STARTED+=($!)
+    window_pid=$!
+    fullscreen() { swaymsg -q '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' 2>/dev/null || return 1; }
+    wait_for 20 "the window to go full screen" fullscreen || fail "no window to make full screen"
+    sleep 0.5
+    covered=$(child_for HEADLESS-1)
+    shown=$(child_for HEADLESS-2)
+    # Its requests for 2 s, each picture being at least one: the compositor hears nothing.
+    timeout 2 strace -qq -e trace=sendmsg -p "$covered" -o "$WORK/covered.strace" 2>/dev/null
+    timeout 2 strace -qq -e trace=sendmsg -p "$shown" -o "$WORK/shown.strace" 2>/dev/null
+    covered_sent=$(grep -c sendmsg "$WORK/covered.strace")
+    shown_sent=$(grep -c sendmsg "$WORK/shown.strace")
+    say "in 2 s: the covered output's process sent $covered_sent messages, the other's $shown_sent"
+    ((shown_sent >= 20)) || fail "the uncovered output's process presented only $shown_sent times in 2 s"
+    ((covered_sent == 0)) || fail "the covered output's process sent $covered_sent messages in 2 s"
+    kill -TERM "$window_pid"
+    # Uncovered again: the current colours at once.
+    expect_turning_on HEADLESS-1 "$OUT1"
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    ;;
+  no-layers)
+    need weston
+    start_saver --overlay
+    wait_exit 10
+    expected="huewhirl-saver: needs a Wayland session: WAYLAND_DISPLAY is not set"
+    [ "$STATUS" -eq 2 ] && [ "$(cat "$WORK/program.err")" = "$expected" ] ||
+      fail "without Wayland: status $STATUS, '$(cat "$WORK/program.err")'"
+    socket="hw-$$"
+    start_weston "$socket" 640x480
+    for layer in --overlay --background; do
+      start_saver "$layer"
+      wait_exit 10
+      line=$(cat "$WORK/program.err")
+      say "weston, $layer: status $STATUS: $line"
+      [ "$STATUS" -eq 2 ] || fail "under weston $layer ended with status $STATUS, not 2"
+      (($(wc -l <"$WORK/program.err") == 1)) || fail "not one line: $line"
+      [[ $line == *"no layer shell"*"F11"* ]] || fail "the line does not say what is missing and what to use"
+    done
+    ;;
+  *)
+    fail "no case $CASE"
+    ;;
+esac
+say "passed: layer $CASE"
