@@ -43,6 +43,7 @@ declare -A E2E_PACKAGE=(
   [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
   [runuser]=util-linux [prlimit]=util-linux [unshare]=util-linux [xscreensaver-settings]=xscreensaver
+  [sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [swayidle]=swayidle [strace]=strace
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
