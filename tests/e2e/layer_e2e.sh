@@ -244,7 +244,9 @@ case $CASE in
     ((shown_sent >= 20)) || fail "the uncovered output's process presented only $shown_sent times in 2 s"
     ((covered_sent == 0)) || fail "the covered output's process sent $covered_sent messages in 2 s"
     kill -TERM "$window_pid"
-    # Uncovered again: the current colours at once.
+    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
+    # Uncovered again: the figure, turning.
+    expect_output uncovered HEADLESS-1 "$OUT1"
     expect_turning_on HEADLESS-1 "$OUT1"
     kill -TERM "$APP_PID"
     wait_exit 10
