@@ -146,6 +146,38 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
   }
 }
 
+// A resize of one side only, growing and shrinking, each way: the texture takes the new size and
+// every pel is the new picture's (not a part of the old texture, nor a refusal).
+TEST(IndexRenderer, AResizeOfOneSideShowsTheNewPicture) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{40, 30}, {40, 50}, {70, 50}, {70, 20}, {30, 20}, {30, 45}};
+  Offscreen offscreen(70, 50);
+  if (!offscreen.problem().empty()) GTEST_SKIP() << offscreen.problem();
+  platform::presenter::gl::IndexRenderer renderer;
+  std::string why;
+  ASSERT_TRUE(renderer.Init(&why)) << why;
+  std::mt19937 random(23);
+  std::array<ULONG, 256> lookup;
+  for (ULONG& colour : lookup) colour = static_cast<ULONG>(random()) & 0xFFFFFF;
+  renderer.SetLookup(lookup);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::vector<BYTE> indices(static_cast<std::size_t>(size.width) * size.height);
+    for (BYTE& index : indices) index = static_cast<BYTE>(random());
+    ASSERT_TRUE(renderer.SetIndices({indices.data(), size.width, size.height}, &why)) << why;
+    ASSERT_TRUE(renderer.Draw(size.width, size.height, 0xFFFFFF, true, &why)) << why;
+    const std::vector<ULONG> expected =
+        Expanded(indices, size.width, size.height, lookup, size.width, size.height, 0xFFFFFF);
+    const std::vector<ULONG> drawn = ReadBack(size.width, size.height);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) wrong += drawn[i] != expected[i];
+    EXPECT_EQ(wrong, 0u) << "pels not the new picture's";
+  }
+  renderer.Release();
+}
+
 // A client without pels shows its blank colour, not the picture the textures still hold.
 TEST(IndexRenderer, WithoutAPictureEveryPelIsBlank) {
   Offscreen offscreen(5, 4);
