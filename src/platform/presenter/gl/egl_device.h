@@ -20,9 +20,9 @@ enum class DeviceVerdict {
   kUnknown,   // no device enumeration, or a device that says neither: only a driver can tell
 };
 
-// The verdict from EGL's client extensions (null: no EGL) and each device's extension list
-// (an entry a device, in eglQueryDevicesEXT's order; a device with a render node has
-// EGL_EXT_device_drm_render_node, which its list is taken to mean it can be opened).
+// The verdict from EGL's client extensions (null: no EGL) and each device's extension list, in
+// eglQueryDevicesEXT's order. A GPU is a device with a DRM render node
+// (EGL_EXT_device_drm_render_node); the CPU says EGL_MESA_device_software.
 DeviceVerdict JudgeDevices(const char* clientExtensions,
                            const std::vector<std::string>& deviceExtensions);
 
