@@ -40,6 +40,11 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
+  // GDK on X11 picks its visuals for GL at the start, through GLX, which loads the GL driver (on
+  // a software GL the rasterizer with its compiler: some 50 MiB) for GL contexts this program
+  // never asks it for: the GL presenter picks its own config for the window's visual. Unless the
+  // user set it otherwise.
+  g_setenv("GDK_GL", "disable", FALSE);
   // Layer surfaces are Wayland's alone: never Xwayland's window instead.
   if (layer_) gdk_set_allowed_backends("wayland");
   open_ = gtk_init_check(nullptr, nullptr);
