@@ -489,15 +489,17 @@ case_no_display() {
   [ "$lines" -eq 1 ] || fail "without a display the program printed $lines lines on stderr, not 1"
 }
 
-# The X server ends under the running program: one line naming the display, and status 3, which
-# is neither a refusal (0) nor a close (1).
-case_display_lost() {
+# The X server ends under the running program: within a second, one line naming the display, and
+# status 3, which is neither a refusal (0) nor a close (1). Ten times, as a hang need not come
+# every time (a GL driver's swap caught on the dead connection).
+display_lost_try() {
   start_x
   start_program
   wait_main_window
-  expect_figure before
+  expect_figure "before-$1"
   lose_display huewhirl
 }
+case_display_lost() { tries 10 display_lost_try; }
 
 # A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and
 # status 0 once it is closed. GTK draws no pels on such a display (its windows stay black), so the

@@ -169,15 +169,17 @@ case_no_shm() {
   refused "$HUEWHIRL_SAVER" -window
 }
 
-# The X server goes away under it: one line on stderr and the lost display's status, 3.
-case_lost_display() {
+# The X server goes away under it: within a second, one line on stderr and the lost display's
+# status, 3; ten times over.
+lost_display_try() {
   start_x_alone "$SAVER_SCREEN"
-  open_foreign 320x240
+  open_foreign 640x480
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
-  expect_figure before-loss 320x240
+  expect_figure "before-loss-$1" 640x480
   lose_display huewhirl-saver
 }
+case_lost_display() { tries 10 lost_display_try; }
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
 case_signals() {
