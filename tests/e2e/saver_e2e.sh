@@ -176,6 +176,7 @@ lost_display_try() {
   open_foreign 640x480
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
+  expect_presenter
   expect_figure "before-loss-$1" 640x480
   lose_display huewhirl-saver
 }

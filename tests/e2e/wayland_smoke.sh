@@ -35,6 +35,7 @@ wayland_try() {
   wait_for 30 "the window's title in the protocol log" titled ||
     fail "no xdg_toplevel titled '$TITLE' (program $(program_state); log: $log)"
   say "xdg_toplevel titled '$TITLE'"
+  expect_presenter
 
   # The client's pels go to a subsurface of the window's surface, in buffers of the program's own.
   find_subsurface() {

@@ -45,7 +45,7 @@ GtkDriver::GtkDriver() {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
     return;
   }
-  EndOnGdkDisplayLoss(gdk_display_get_default());
+  watch_ = EndOnGdkDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
 }

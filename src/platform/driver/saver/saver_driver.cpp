@@ -94,7 +94,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
-  EndOnXlibConnectionLoss(display);
+  std::unique_ptr<ConnectionWatch> watch = EndOnXlibConnectionLoss(display);
 
   Window window = choice.id;
   Atom deleteWindow = 0;
@@ -106,6 +106,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
     *error = "no window " + Hex(window) + named + " on the display " + x11;
+    watch.reset();
     XCloseDisplay(display);
     return nullptr;
   }
@@ -118,10 +119,12 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
                              : nullptr;
   if (unusable != nullptr) {
     *error = "cannot show the figure in window " + Hex(window) + named + ": it " + unusable;
+    watch.reset();
     XCloseDisplay(display);
     return nullptr;
   }
   std::unique_ptr<SaverDriver> self(new SaverDriver(display, window, deleteWindow != 0));
+  self->watch_ = std::move(watch);
   self->deleteWindow_ = deleteWindow;
   self->width_ = attributes.width;
   self->height_ = attributes.height;
