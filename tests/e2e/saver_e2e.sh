@@ -30,16 +30,6 @@ start_saver() {
   say "started huewhirl-saver ${vars[*]} $* as pid $APP_PID"
 }
 
-# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
-# its id.
-open_foreign() {
-  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
-  STARTED+=("$FOREIGN_IO_PID")
-  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
-    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
-  say "the test's window $FOREIGN, $*"
-}
-
 # foreign_do COMMAND: has the test's window carry out COMMAND and waits for its answer.
 foreign_do() {
   local answer expected

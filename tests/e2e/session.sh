@@ -202,6 +202,16 @@ start_x_alone() {
   export DISPLAY GDK_BACKEND=x11
 }
 
+# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
+# its id.
+open_foreign() {
+  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
+  STARTED+=("$FOREIGN_IO_PID")
+  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
+    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
+  say "the test's window $FOREIGN, $*"
+}
+
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal
 # (SIGINT not ignored, as it would be for a background job).
 start_program() {

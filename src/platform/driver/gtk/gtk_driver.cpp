@@ -36,6 +36,11 @@ GtkDriver::GtkDriver() {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
+  // GDK on X11 asks GLX at every start which visuals suit GL contexts of its own, and so loads
+  // the GL driver (Mesa's with LLVM: about 50 MiB and 30 ms here). The program makes no GDK GL
+  // context: its GL presenter asks EGL itself, and only where it is worth it. Set before any
+  // thread runs, and left for the user to override.
+  setenv("GDK_GL", "disable", 0);
   // The font configuration is loaded here, on the main thread, before the toolkit's text layout
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
