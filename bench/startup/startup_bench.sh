@@ -109,7 +109,8 @@ run_huewhirl() {
 # The peer at WxH; with "glx", as GTK starts by default, asking GLX for its visuals (which loads
 # the GL driver), else with that look turned off (GDK_GL=disable), as the program starts GTK.
 run_peer() {
-  local r=$1 size=$2 glx=${3:-} log="$WORK/peer-$1-$2-$3.probe" t0 gl=disable
+  local r=$1 size=$2 glx=${3:-} t0 gl=disable
+  local log="$WORK/peer-$r-$size-$glx.probe"
   [ -n "$glx" ] && gl=
   start_x "$SCREEN_FOR"
   : >"$log"
