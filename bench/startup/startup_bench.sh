@@ -52,6 +52,8 @@ unset HUEWHIRL_PRESENTER
 
 # shellcheck source=../../tests/e2e/session.sh
 source "$root/tests/e2e/session.sh"
+# shellcheck source=../medians.sh
+source "$root/bench/medians.sh"
 scratch=$(mktemp -d /tmp/huewhirl-startup-bench.XXXXXX)
 cd "$scratch" || exit 1
 prepare_work startup
@@ -143,10 +145,6 @@ run_saver() {
   end_start
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%s-%s", a, b }'; }
-spread() { echo "$(median "$@") ($(range "$@"))"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "inf" }'; }
 
 declare -A START RESIDENT PROPORTIONAL
 note() { START[$1]+=" $MS" RESIDENT[$1]+=" $RSS" PROPORTIONAL[$1]+=" $PSS"; }
@@ -155,19 +153,15 @@ presenters=("$chosen")
 # What the rounds say on the way goes to a log beside the pictures; a failure leaves them there.
 exec 4>&1 >"$scratch/rounds.log"
 for ((r = 1; r <= rounds; r++)); do
-  SCREEN_FOR=1920x1080x24
-  for p in "${presenters[@]}"; do
-    run_huewhirl "$r" "$p" 640x480 && note "huewhirl $p 640x480"
+  for size in 640x480 1920x1080; do
+    # Room for the window's frame around the client.
+    SCREEN_FOR=$([ "$size" = 640x480 ] && echo 1920x1080x24 || echo 2560x1600x24)
+    for p in "${presenters[@]}"; do
+      run_huewhirl "$r" "$p" "$size" && note "huewhirl $p $size"
+    done
+    run_peer "$r" "$size" && note "peer $size"
+    run_peer "$r" "$size" glx && note "peer glx $size"
   done
-  run_peer "$r" 640x480 && note "peer 640x480"
-  run_peer "$r" 640x480 glx && note "peer glx 640x480"
-  # Room for the window's frame around the client.
-  SCREEN_FOR=2560x1600x24
-  for p in "${presenters[@]}"; do
-    run_huewhirl "$r" "$p" 1920x1080 && note "huewhirl $p 1920x1080"
-  done
-  run_peer "$r" 1920x1080 && note "peer 1920x1080"
-  run_peer "$r" 1920x1080 glx && note "peer glx 1920x1080"
   for p in "${presenters[@]}"; do
     run_saver "$r" "$p" && START[saver $p]+=" $MS"
   done
@@ -188,10 +182,7 @@ own=$(awk 'BEGIN { printf "%.1f", 1920 * 1080 * 5 / 1048576 }')
     label=$([ "$p" = "$chosen" ] && echo "" || echo " ($p)")
     a=$(median ${START[huewhirl $p 640x480]}) b=$(median ${START[peer 640x480]})
     echo "startup 640x480$label: huewhirl $(spread ${START[huewhirl $p 640x480]}) ms, minimal GTK window $(spread ${START[peer 640x480]}) ms, ratio $(ratio "$a" "$b")"
-  done
-  for p in "${presenters[@]}"; do
-    label=$([ "$p" = "$chosen" ] && echo "" || echo " ($p)")
-    a=$(median ${RESIDENT[huewhirl $p 1920x1080]}) b=$(median ${RESIDENT[peer 1920x1080]})
+    b=$(median ${RESIDENT[peer 1920x1080]})
     goal=$(awk -v b="$b" -v o="$own" 'BEGIN { printf "%.1f", b + o + 16 }')
     echo "rss 1920x1080$label: huewhirl $(spread ${RESIDENT[huewhirl $p 1920x1080]}) MiB, minimal GTK window $(spread ${RESIDENT[peer 1920x1080]}) MiB, own pels $own MiB" \
       "(goal: at most $goal MiB; pss $(median ${PROPORTIONAL[huewhirl $p 1920x1080]}) and $(median ${PROPORTIONAL[peer 1920x1080]}) MiB)"
