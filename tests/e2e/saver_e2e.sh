@@ -166,8 +166,8 @@ lost_display_try() {
   open_foreign 640x480
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
-  expect_presenter
   expect_figure "before-loss-$1" 640x480
+  expect_presenter
   lose_display huewhirl-saver
 }
 case_lost_display() { tries 10 lost_display_try; }
