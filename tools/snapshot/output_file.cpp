@@ -12,11 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "common/message_line.h"
 #include "interrupt.h"
-#include "quote.h"
 
 namespace snapshot {
 namespace {
+
+using platform::Quote;
 
 std::string CannotWrite(const std::string& path, int error) {
   return "cannot write " + Quote(path) + ": " + std::strerror(error);

@@ -156,7 +156,7 @@ std::unique_ptr<FrameView> SaverDriver::CreateFrame(const FrameSpec& spec, LONG*
 }
 
 void SaverDriver::OpenMessageBox(ULONG box, HWND, const std::string&, const std::string&) {
-  closedBoxes_.push_back(box);
+  unshownBoxes_.Add(box);
 }
 
 void SaverDriver::DismissMessageBox(ULONG) {}
@@ -209,12 +209,7 @@ void SaverDriver::Handle(const XEvent& event) {
 }
 
 bool SaverDriver::Deliver(EventSink& sink) {
-  bool delivered = false;
-  while (!closedBoxes_.empty()) {
-    sink.MessageBoxClosed(closedBoxes_.front(), MBID_OK);
-    closedBoxes_.pop_front();
-    delivered = true;
-  }
+  bool delivered = unshownBoxes_.Deliver(sink);
   if (frame_ == NULLHANDLE) return delivered;
   if (sizePending_ && !gone_) {
     sizePending_ = false;
