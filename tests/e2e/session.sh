@@ -609,6 +609,20 @@ daemon_runs() {
   WIN=root
   expect_figure daemon "$size"
   expect_turning daemon-later
+  # The daemon stops a hack with SIGTERM and logs how it ended once it has reaped it: it does so
+  # when it starts another (here Huewhirl, its first, again) while it stays active.
+  local first=$HACK_PID
+  as_nobody xscreensaver-command -select 1 || fail "xscreensaver-command -select 1 failed"
+  next_hack() { find_hack && [ "$HACK_PID" != "$first" ]; }
+  wait_for 20 "the daemon to run huewhirl-saver again" next_hack ||
+    fail "the daemon runs no new huewhirl-saver after -select 1 (see $WORK/daemon.log)"
+  wait_for 5 "the daemon to log the first huewhirl-saver's end" eval \
+    'grep -q -E "pid $first \(.*huewhirl-saver\) (exited|terminated)" "$WORK/daemon.log"' ||
+    fail "the daemon logged no end of huewhirl-saver pid $first (see $WORK/daemon.log)"
+  say "the daemon's log of the first hack: $(grep -F "pid $first " "$WORK/daemon.log" | tr '\n' '|')"
+  ! grep -q -E "pid $first \(.*huewhirl-saver\) exited abnormally" "$WORK/daemon.log" ||
+    fail "the daemon logged the end of huewhirl-saver by its SIGTERM as abnormal"
+  expect_figure daemon-next "$size"
   local t0 elapsed
   t0=$(now_ms)
   as_nobody xscreensaver-command -deactivate || fail "xscreensaver-command -deactivate failed"
@@ -636,7 +650,7 @@ hack_ended() {
 lose_display() {
   kill -KILL "$XVFB_PID"
   wait_exit 15
-  local err expected="$1: lost the connection to the display $DISPLAY"
+  local err expected="$1: lost the connection to the display \"$DISPLAY\""
   err=$(cat "$WORK/program.err")
   say "stderr: $err"
   [ "$STATUS" -eq 3 ] || fail "losing the display ended $1 with status $STATUS, not 3"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/message_line.h"
 #include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -85,12 +86,13 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
     *error = wayland.empty() ? "no display: DISPLAY is not set"
                              : "runs on X11 only, and this session has Wayland alone "
                                "(WAYLAND_DISPLAY=" +
-                                   wayland + ", no DISPLAY)";
+                                   Quote(wayland) + ", no DISPLAY)";
     return nullptr;
   }
   Display* display = XOpenDisplay(x11.c_str());
   if (display == nullptr) {
-    *error = "cannot open the display " + (options.display.empty() ? "DISPLAY=" + x11 : x11);
+    *error = std::string("cannot open the display ") + (options.display.empty() ? "DISPLAY=" : "") +
+             Quote(x11);
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
@@ -105,7 +107,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
-    *error = "no window " + Hex(window) + named + " on the display " + x11;
+    *error = "no window " + Hex(window) + named + " on the display " + Quote(x11);
     XCloseDisplay(display);
     return nullptr;
   }
@@ -261,9 +263,7 @@ void SaverDriver::CheckPresenter() {
   }
   // Checked when the hack started: only the shared memory itself can fail now.
   presentFailed_ = true;
-  std::fprintf(stderr,
-               "huewhirl-saver: cannot show the figure in window %s: shared memory failed\n",
-               Hex(window_).c_str());
+  WriteMessageLine("cannot show the figure in window " + Hex(window_) + ": shared memory failed");
 }
 
 }  // namespace platform::driver::saver
