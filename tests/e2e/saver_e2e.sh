@@ -399,12 +399,28 @@ case_daemon() {
   daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}"
 }
 
+# The README's way of adding it to a list of hacks: its list, with the hack where the README names
+# huewhirl-saver, and Huewhirl, the list's second, selected.
+case_daemon_list() {
+  need_daemon "$HUEWHIRL_SAVER"
+  local list
+  list=$(awk '/^<!-- the daemon.s list, Huewhirl added -->$/ { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$E2E_HERE/../../README.md")
+  grep -q 'huewhirl-saver --root' <<<"$list" || fail "no list with Huewhirl added in the README: '$list'"
+  start_x_alone "$SAVER_SCREEN"
+  DAEMON_SELECTED=1 daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}" "mode: one
+selected: 1
+${list//huewhirl-saver --root/$HACK --root}"
+}
+
 # An error in an expansion ends a case's function early, with status 0: only a case that ran to
 # its end passes.
 finished=
 {
 case $CASE in
   daemon) case_daemon ;;
+  daemon-list) case_daemon_list ;;
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
