@@ -1,16 +1,17 @@
 // The display hack: Huewhirl, unchanged, in a window that a screen saver daemon (or the user)
 // gives it; or, on Wayland, on a layer of every output, one process of the program's for each.
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "common/message_line.h"
 #include "driver/saver/saver_driver.h"
 #include "driver/saver/saver_options.h"
 #include "kernel/exit_hook.h"
 #include "kernel/sleep_scale.h"
 #include "palette/cycler.h"
+#include "window/signals.h"
 
 #ifdef HUEWHIRL_LAYERS
 #include "driver/gtk/gtk_driver.h"
@@ -22,11 +23,6 @@ namespace {
 
 #ifdef HUEWHIRL_LAYERS
 bool endedByInput = false;
-
-// The user's input is the saver's ordinary end: status 0, as at the parent.
-int InputEndsWell(int resultCode) {
-  return endedByInput ? 0 : resultCode;
-}
 #endif
 
 // The program on one output's layer (the parent's child), or the parent of every output's.
@@ -47,16 +43,18 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
     platform::outputs::ReportToParent(
         reportFd, endedByInput ? platform::outputs::kReportInput : platform::outputs::kReportGone);
   };
-  platform::kernel::SetExitHook(InputEndsWell);
+  // The user's input is the saver's ordinary end: status 0, as at the parent.
+  platform::kernel::SetExitHook([](int code) {
+    platform::window::EndByClosingSignal();
+    return endedByInput ? 0 : code;
+  });
   platform::driver::InstallDriver(std::make_unique<platform::driver::gtk::GtkDriver>(layer));
   return HuewhirlMain();
 #else
   (void)options;
   (void)args;
-  std::fputs(
-      "huewhirl-saver: built without Wayland (GTK 3 and gtk-layer-shell): --overlay and "
-      "--background cannot run\n",
-      stderr);
+  platform::WriteMessageLine(
+      "built without Wayland (GTK 3 and gtk-layer-shell): --overlay and --background cannot run");
   return 2;
 #endif
 }
@@ -67,27 +65,35 @@ int main(int argc, char** argv) {
   using namespace platform::driver::saver;
   SaverOptions options;
   std::string error;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!ParseSaverOptions(args, &options, &error)) {
-    std::fprintf(stderr, "huewhirl-saver: %s\n", error.c_str());
+  if (!ParseSaverOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    platform::WriteMessageLine(error);
     return 2;
   }
   if (options.help) {
     std::fputs(kSaverUsage, stdout);
     return 0;
   }
-  // The cycler sleeps its tick and nothing else: that sleep becomes as long as --delay says.
-  platform::kernel::ScaleSleeps(static_cast<std::uint32_t>(options.delayUs), CYCLE_TICK_MS * 1000);
-  if (IsLayer(options.target)) {
-    std::vector<std::string> command(argv, argv + argc);
-    return RunLayer(options, command);
+  if (options.version) {
+    std::fputs(kSaverVersion, stdout);
+    return 0;
   }
+  // The cycler sleeps its tick and nothing else: that sleep becomes as long as --delay says.
+  const SleepRatio ratio = TickRatio(options.delayUs, CYCLE_TICK_MS);
+  platform::kernel::ScaleSleeps(ratio.numerator, ratio.denominator);
+  if (IsLayer(options.target))
+    return RunLayer(options, std::vector<std::string>(argv, argv + argc));
   auto display = SaverDriver::Open(options, &error);
   if (!display) {
-    std::fprintf(stderr, "huewhirl-saver: %s\n", error.c_str());
+    platform::WriteMessageLine(error);
     return 2;
   }
   if (options.fps) display->ShowFrameRate();
+  // A daemon stops its hacks with a signal and logs any other end as abnormal: once the program
+  // has closed, the process ends by that signal itself.
+  platform::kernel::SetExitHook([](int code) {
+    platform::window::EndByClosingSignal();
+    return code;
+  });
   platform::driver::InstallDriver(std::move(display));
   return HuewhirlMain();
 }

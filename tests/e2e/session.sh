@@ -203,6 +203,16 @@ start_x_alone() {
   export DISPLAY GDK_BACKEND=x11
 }
 
+# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
+# its id.
+open_foreign() {
+  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
+  STARTED+=("$FOREIGN_IO_PID")
+  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
+    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
+  say "the test's window $FOREIGN, $*"
+}
+
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal
 # (SIGINT not ignored, as it would be for a background job).
 start_program() {
@@ -591,7 +601,7 @@ start_daemon() {
     fail "the daemon does not answer (it is $(APP_PID=$DAEMON_PID program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
 }
 
-# daemon_runs COMMAND SIZE [SETTINGS]: the daemon, configured to run only COMMAND (a display hack
+# daemon_runs COMMAND SIZE [SETTINGS]: (DAEMON_SELECTED: the settings' selected:, when not 0) the daemon, configured to run only COMMAND (a display hack
 # named huewhirl-saver), runs as nobody with a home of its own holding the settings (or SETTINGS,
 # the whole of ~/.xscreensaver, when given). Activated, the whole screen (SIZE) shows the figure
 # and a later look shows it turned; deactivated, the hack is gone within 2 s, having written
@@ -610,6 +620,21 @@ daemon_runs() {
   WIN=root
   expect_figure daemon "$size"
   expect_turning daemon-later
+  # The daemon stops a hack with SIGTERM and logs how it ended once it has reaped it: it does so
+  # when it starts another (here Huewhirl again, by its place in the list, counted from 1) while it
+  # stays active.
+  local first=$HACK_PID select=$((${DAEMON_SELECTED:-0} + 1))
+  as_nobody xscreensaver-command -select "$select" || fail "xscreensaver-command -select $select failed"
+  next_hack() { find_hack && [ "$HACK_PID" != "$first" ]; }
+  wait_for 20 "the daemon to run huewhirl-saver again" next_hack ||
+    fail "the daemon runs no new huewhirl-saver after -select $select (see $WORK/daemon.log)"
+  wait_for 5 "the daemon to log the first huewhirl-saver's end" eval \
+    'grep -q -E "pid $first \(.*huewhirl-saver\) (exited|terminated)" "$WORK/daemon.log"' ||
+    fail "the daemon logged no end of huewhirl-saver pid $first (see $WORK/daemon.log)"
+  say "the daemon's log of the first hack: $(grep -F "pid $first " "$WORK/daemon.log" | tr '\n' '|')"
+  ! grep -q -E "pid $first \(.*huewhirl-saver\) exited abnormally" "$WORK/daemon.log" ||
+    fail "the daemon logged the end of huewhirl-saver by its SIGTERM as abnormal"
+  expect_figure daemon-next "$size"
   local t0 elapsed
   t0=$(now_ms)
   as_nobody xscreensaver-command -deactivate || fail "xscreensaver-command -deactivate failed"
@@ -632,14 +657,46 @@ hack_ended() {
   [[ $state == Z* ]]
 }
 
-# lose_display NAME: the X server ends under the running program NAME, which must end with status 3
-# and the one line on stderr that names the display.
+# end_server NAME PID: the display server PID ends under the running program NAME, which must end
+# within a second; sets STATUS. A program still there after three seconds hangs: it is ended by
+# force and the case fails.
+LOST_WITHIN_MS=1000
+end_server() {
+  local t0 elapsed
+  t0=$(now_ms)
+  kill -KILL "$2"
+  if ! wait_for 3 "$1 to end" eval '! alive "$APP_PID"'; then
+    say "$1 hangs; its main thread is $(cut -d' ' -f3 "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null)" \
+      "(R: running) in $(cat "/proc/$APP_PID/task/$APP_PID/wchan" 2>/dev/null)"
+    kill -KILL "$APP_PID" 2>/dev/null
+    fail "$1 still runs 3 s after its display server ended"
+  fi
+  elapsed=$(($(now_ms) - t0))
+  STATUS=0
+  wait "$APP_PID" || STATUS=$?
+  say "$1 ended with status $STATUS $elapsed ms after its display server"
+  ((elapsed <= LOST_WITHIN_MS)) || fail "$1 took $elapsed ms to end after its display server, more than $LOST_WITHIN_MS"
+}
+
+# lose_display NAME: the X server ends under the running program NAME, which must end within a
+# second with status 3 and the one line on stderr that names the display.
 lose_display() {
-  kill -KILL "$XVFB_PID"
-  wait_exit 15
-  local err expected="$1: lost the connection to the display $DISPLAY"
+  end_server "$1" "$XVFB_PID"
+  local err expected="$1: lost the connection to the display \"$DISPLAY\""
   err=$(cat "$WORK/program.err")
   say "stderr: $err"
   [ "$STATUS" -eq 3 ] || fail "losing the display ended $1 with status $STATUS, not 3"
   [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
+}
+
+# tries N FUNCTION: FUNCTION N times (E2E_TRIES times when set), each with servers of its own;
+# what one try started is ended before the next.
+tries() {
+  local count=${E2E_TRIES:-$1} try
+  for ((try = 1; try <= count; try++)); do
+    say "try $try of $count"
+    "$2" "$try"
+    stop_all
+    STARTED=()
+  done
 }

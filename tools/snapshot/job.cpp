@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/message_line.h"
 #include "gif_writer.h"
 #include "host/headless_run.h"
 #include "memory_room.h"
@@ -26,10 +27,6 @@ std::string TimedOut(const char* what) {
 }
 
 const char kRedrawn[] = "the client area was redrawn while the colours turned";
-
-void Report(const std::string& message) {
-  std::fprintf(stderr, "huewhirl-snapshot: %s\n", message.c_str());
-}
 
 }  // namespace
 
@@ -65,13 +62,13 @@ int Job::Finish(int programResult) {
   }
   if (error_.empty() && file_->Commit(error_)) return 0;
   file_->Discard();
-  Report(error_);
+  platform::WriteMessageLine(error_);
   return 2;
 }
 
 void Job::Expire() {
   file_->Discard();
-  Report(error_.empty() ? TimedOut("end after its window was closed") : error_);
+  platform::WriteMessageLine(error_.empty() ? TimedOut("end after its window was closed") : error_);
   std::fflush(nullptr);
   _exit(2);
 }

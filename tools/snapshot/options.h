@@ -30,6 +30,7 @@ struct Options {
 
 struct ParsedArguments {
   bool help = false;
+  bool version = false;
   std::string error;  // empty when options are complete and valid
   Options options;
 };
@@ -39,5 +40,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
 
 // The --help text; ringPeriod as for ParseArguments.
 std::string Usage(ULONG ringPeriod);
+// The --version line.
+std::string Version();
 
 }  // namespace snapshot

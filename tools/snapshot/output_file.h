@@ -51,6 +51,14 @@ class OutputFile {
   OutputFile(std::string path, Kind kind, std::FILE* stream)
       : path_(std::move(path)), kind_(kind), stream_(stream) {}
 
+  struct Place;
+  static int Locate(const std::string& path, Place& place);
+  // A file written as it comes (Direct); takes fd.
+  static std::unique_ptr<OutputFile> OpenDirect(const std::string& path, int fd, int& code);
+  // The temporary file beside the place's file, to replace it or to be copied over it.
+  static std::unique_ptr<OutputFile> OpenBeside(const std::string& path, const Place& place,
+                                                int& code);
+
   // Overwrite: the finished temporary file's bytes into the target, once its room is reserved;
   // 0 or the errno.
   int CopyIntoPlace();

@@ -4,16 +4,17 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/gtk/layer_frame.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wake_source.h"
+#include "driver/unshown_boxes.h"
 
 namespace platform::driver::gtk {
 
@@ -49,13 +50,14 @@ class GtkDriver final : public Driver {
 
   std::optional<LayerSpec> layer_;
   bool open_ = false;
+  std::unique_ptr<ConnectionWatch> watch_;
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;
   std::map<HWND, ToolkitFrame*> frames_;
   // Read by any thread (WakeToPresent): the frames, and how many of them make no pictures.
   std::atomic<int> frameCount_{0};
   std::atomic<int> pausedFrames_{0};
-  std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
+  UnshownBoxes unshownBoxes_;  // boxes that could not be shown
   std::map<ULONG, GtkWidget*> dialogs_;
 };
 

@@ -8,13 +8,14 @@
 
 #include <X11/Xlib.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
+#include "driver/unshown_boxes.h"
 #include "driver/wake_fd.h"
 #include "presenter/picture_memory.h"
 #include "presenter/presenter.h"
@@ -55,6 +56,7 @@ class SaverDriver final : public Driver {
 
   WakeFd wake_;
   Display* display_;
+  std::unique_ptr<ConnectionWatch> watch_;  // of display_, which goes with the process
   const Window window_;
   const bool own_;  // opened by us, with the window manager's close
   Atom deleteWindow_ = 0;
@@ -71,7 +73,7 @@ class SaverDriver final : public Driver {
   std::unique_ptr<FpsOverlay> rate_;  // between the client and the presenter, with --fps
   PixelSource* client_ = nullptr;     // what is presented: the client, or the rate over it
   std::unique_ptr<presenter::Presenter> presenter_;
-  std::deque<ULONG> closedBoxes_;
+  UnshownBoxes unshownBoxes_;
 };
 
 }  // namespace platform::driver::saver
