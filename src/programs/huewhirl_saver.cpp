@@ -14,6 +14,7 @@
 #include "window/signals.h"
 
 #ifdef HUEWHIRL_LAYERS
+#include "driver/display_lost.h"
 #include "driver/gtk/gtk_driver.h"
 #include "outputs/every_output.h"
 #include "outputs/output_process.h"
@@ -34,6 +35,8 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   if (options.reportFd < 0) {
     return platform::outputs::RunOnEveryOutput({args, options.output, overlay});
   }
+  // The parent says the one line for every output when the compositor goes.
+  platform::driver::ReportDisplayLostTo(options.reportFd, platform::outputs::kReportLost);
   platform::driver::gtk::LayerSpec layer;
   layer.overlay = overlay;
   layer.output = options.output;

@@ -7,6 +7,8 @@
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
 #   swayidle    a real swayidle timeout starts it; a key ends it
+#   compositor-lost  sway killed under --overlay: one line in all (the parent's), status 3, no
+#               output's process left; several times, since who sees the loss first varies
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
 #               from its process for 2 s, while the other's keeps presenting
 #   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
@@ -32,9 +34,13 @@ OUT2=640x480
 SWAY_DIR=
 SWAY_PID=
 SWAY_USER=
-stop_layer() {
+stop_sway() {
   [ -n "$SWAY_PID" ] && alive "$SWAY_PID" && kill -TERM "$SWAY_PID"
   [ -n "$SWAY_DIR" ] && rm -rf "$SWAY_DIR"
+  SWAY_PID= SWAY_DIR=
+}
+stop_layer() {
+  stop_sway
   stop_all
 }
 trap stop_layer EXIT
@@ -198,6 +204,28 @@ case $CASE in
     # shellcheck disable=SC2086
     none_left $pids || fail "output processes left 1 s after the parent's SIGKILL: $pids"
     say "SIGKILL of the parent: no output process left after 1 s"
+    ;;
+  compositor-lost)
+    for round in 1 2 3 4 5; do
+      start_sway
+      start_saver --overlay
+      expect_children 2
+      expect_output "lost$round-one" HEADLESS-1 "$OUT1"
+      expect_output "lost$round-two" HEADLESS-2 "$OUT2"
+      pids=$(children)
+      # Its own signal: what the compositor dies of makes no difference to its clients.
+      kill -KILL "$SWAY_PID"
+      wait_exit 10
+      # shellcheck disable=SC2086
+      wait_for 2 "the output processes to end" none_left $pids ||
+        fail "output processes left after the compositor went: $pids"
+      said=$(cat "$WORK/program.err")
+      say "round $round: status $STATUS: $said"
+      ((STATUS == 3)) || fail "the compositor gone: status $STATUS, not 3"
+      [ "$said" = "huewhirl-saver: lost the connection to the display \"wayland-1\"" ] ||
+        fail "not the one line for the lost compositor: '$said'"
+      stop_sway
+    done
     ;;
   swayidle)
     start_sway

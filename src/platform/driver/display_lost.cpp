@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "common/message_line.h"
@@ -14,12 +15,23 @@ namespace {
 char line[256] = "lost the connection to the display";
 // The main thread and the connection's watch may both learn of the loss: one line only.
 std::atomic_flag ending = ATOMIC_FLAG_INIT;
+// Where the parent hears of it instead, and what it hears.
+int reportFd = -1;
+char reportByte = 0;
 
 }  // namespace
 
+std::string DisplayLostLine(const char* name) {
+  return "lost the connection to the display " + Quote(name != nullptr ? name : "");
+}
+
 void NameLostDisplay(const char* name) {
-  std::snprintf(line, sizeof line, "lost the connection to the display %s",
-                Quote(name != nullptr ? name : "").c_str());
+  std::snprintf(line, sizeof line, "%s", DisplayLostLine(name).c_str());
+}
+
+void ReportDisplayLostTo(int fd, char byte) {
+  reportFd = fd;
+  reportByte = byte;
 }
 
 void EndDisplayLost() {
@@ -27,7 +39,13 @@ void EndDisplayLost() {
   if (ending.test_and_set()) {
     for (;;) pause();
   }
-  WriteMessageLine(line);
+  if (reportFd < 0) {
+    WriteMessageLine(line);
+  } else {
+    // A parent that is gone took this process with it: nothing to do about a failed write.
+    while (write(reportFd, &reportByte, 1) < 0 && errno == EINTR) {
+    }
+  }
   _exit(kDisplayLostResult);
 }
 

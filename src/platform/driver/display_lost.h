@@ -5,6 +5,8 @@
 // Every driver on a display that can go away ends so, whatever its protocol.
 #pragma once
 
+#include <string>
+
 namespace platform::driver {
 
 inline constexpr int kDisplayLostResult = 3;
@@ -14,5 +16,11 @@ void NameLostDisplay(const char* name);
 // The line and the end; allocates nothing, so that it may run from any handler, and on any
 // thread: a second caller meanwhile waits for the end, the line is said once.
 [[noreturn]] void EndDisplayLost();
+
+// For a process under a parent that speaks for it and its siblings (a Wayland output's): the end
+// writes this byte to fd instead of the line, and the parent says the line once for all.
+void ReportDisplayLostTo(int fd, char byte);
+// The line the end says for the display so named, for that parent.
+std::string DisplayLostLine(const char* name);
 
 }  // namespace platform::driver

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+#include "common/message_line.h"
+#include "driver/display_lost.h"
 #include "outputs/output_process.h"
 #include "outputs/output_watch.h"
 
@@ -20,10 +22,6 @@ namespace {
 
 // How long the outputs' processes have to close after they were asked to.
 constexpr int kEndingMs = 3000;
-
-void Say(const std::string& line) {
-  std::fprintf(stderr, "huewhirl-saver: %s\n", line.c_str());
-}
 
 class Parent {
  public:
@@ -51,7 +49,7 @@ int Parent::Run() {
   std::string error;
   auto watch = OutputWatch::Connect(&error);
   if (!watch) {
-    Say(error);
+    WriteMessageLine(error);
     return 2;
   }
   sigset_t caught;
@@ -60,7 +58,7 @@ int Parent::Run() {
   sigprocmask(SIG_BLOCK, &caught, nullptr);
   signals_ = signalfd(-1, &caught, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals_ < 0) {
-    Say(std::string("cannot watch for signals: ") + std::strerror(errno));
+    WriteMessageLine(std::string("cannot watch for signals: ") + std::strerror(errno));
     return 2;
   }
   bool seen = false;  // the output --output names
@@ -73,7 +71,8 @@ int Parent::Run() {
   };
   follow();
   if (!run_.only.empty() && !seen) {
-    Say("no output " + run_.only + " on the Wayland display " + watch->displayName());
+    WriteMessageLine("no output " + Quote(run_.only) + " on the Wayland display " +
+                     Quote(watch->displayName()));
     return 2;
   }
   while (!end_) {
@@ -102,14 +101,17 @@ int Parent::Run() {
     }
     if (!end_ && fds[0].revents != 0) {
       if (!watch->Dispatch()) {
-        Say("lost the connection to the Wayland display " + watch->displayName());
-        status_ = 3;
+        status_ = driver::kDisplayLostResult;
         end_ = true;
       }
       follow();
     }
   }
   EndAll();
+  // Said here once, whether this connection or an output's process saw the compositor go first.
+  if (status_ == driver::kDisplayLostResult) {
+    WriteMessageLine(driver::DisplayLostLine(watch->displayName().c_str()));
+  }
   if (signal_ != 0) {
     // Ended by the signal itself, as whoever sent it expects.
     signal(signal_, SIG_DFL);
@@ -140,7 +142,8 @@ void Parent::Start(uint32_t id, const std::string& name) {
   args.push_back(name);
   auto process = std::make_unique<OutputProcess>(args, name);
   if (!process->running()) {
-    Say("cannot start the process for output " + name + ": " + std::strerror(errno));
+    WriteMessageLine("cannot start the process for output " + Quote(name) + ": " +
+                     std::strerror(errno));
     end_ = true;
     status_ = 2;
     return;
@@ -174,14 +177,15 @@ void Parent::Ended(OutputProcess& process, int status) {
     return;
   }
   if (process.said() == kReportGone || process.said() == kReportInput) return;
+  if (status_ == driver::kDisplayLostResult)
+    return;          // the compositor went: its process goes with it
   if (end_) return;  // asked to end with the others
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
-    // It said which display it lost.
-    status_ = 3;
+  if (process.said() == kReportLost) {
+    status_ = driver::kDisplayLostResult;
   } else {
-    Say("the process for output " + process.output() + " ended " +
-        (WIFSIGNALED(status) ? std::string("by signal ") + strsignal(WTERMSIG(status))
-                             : "with status " + std::to_string(WEXITSTATUS(status))));
+    WriteMessageLine("the process for output " + Quote(process.output()) + " ended " +
+                     (WIFSIGNALED(status) ? std::string("by signal ") + strsignal(WTERMSIG(status))
+                                          : "with status " + std::to_string(WEXITSTATUS(status))));
     status_ = 2;
   }
   end_ = true;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/message_line.h"
+#include "driver/display_lost.h"
 #include "driver/wayland_output_names.h"
 
 namespace platform::outputs {
@@ -21,23 +23,23 @@ struct OutputWatch::Output {
 
 std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   const char* named = std::getenv("WAYLAND_DISPLAY");
-  const std::string name = named != nullptr && *named != '\0' ? named : "";
-  if (name.empty()) {
+  if (named == nullptr || *named == '\0') {
     *error = "needs a Wayland session: WAYLAND_DISPLAY is not set";
     return nullptr;
   }
+  const std::string name = Quote(named);
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     *error = "cannot connect to the Wayland display " + name + ": " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<OutputWatch> self(new OutputWatch(display));
-  self->displayName_ = name;
+  self->displayName_ = named;
   static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
   self->registry_ = wl_display_get_registry(display);
   wl_registry_add_listener(self->registry_, &listener, self.get());
   if (wl_display_roundtrip(display) < 0) {
-    *error = "lost the connection to the Wayland display " + name;
+    *error = driver::DisplayLostLine(named);
     return nullptr;
   }
   if (!self->layerShell_) {
@@ -53,7 +55,7 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
     return nullptr;
   }
   if (!self->NameNewOutputs()) {
-    *error = "lost the connection to the Wayland display " + name;
+    *error = driver::DisplayLostLine(named);
     return nullptr;
   }
   return self;
