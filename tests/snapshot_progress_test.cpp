@@ -138,6 +138,20 @@ TEST(SnapshotProgress, ALineOnATerminalOrWhenAskedNoneInAPipeOrWhenQuiet) {
   }
 }
 
+// Where stderr is the picture, the line would be in it.
+TEST(SnapshotProgress, NoneWhereStandardErrorIsThePicture) {
+  Scratch dir;
+  const std::string file = (dir.path() / "k.png").string();
+  const ToolRun reference = testing_support::RunTool({"--size", "640x480", "--png", file});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const ToolRun run = ToolProcess({"--size", "640x480", "--png", "/dev/stderr", "--progress"},
+                                  ToolOptions{}.Err(ErrTo::Pipe))
+                          .Wait();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err == testing_support::ReadText(file))
+      << run.err.size() << " bytes on stderr: " << testing::PrintToString(run.err.substr(0, 80));
+}
+
 // An interruption while the line shows ends it, so that the shell's prompt starts a line of its
 // own, and leaves no file; a failure ends it before its one line says why.
 TEST(SnapshotProgress, AnInterruptionOrAFailureEndsTheLineFirst) {
