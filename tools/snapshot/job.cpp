@@ -163,6 +163,7 @@ std::string Job::RenderPng(HeadlessDriver& display) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
   Progress progress(options_, *file_, "rows", static_cast<std::uint64_t>(options_.height), false);
+  progress.PaceFromHere();
   if (!ViewPels(display,
                 [&](const Picture& p) { WritePng(*file_, p, row_.get(), progress, error); })) {
     return kRedrawn;

@@ -72,8 +72,7 @@ Progress::Progress(const Options& options, const OutputFile& file, const char* u
       unit_(unit),
       total_(total),
       bytes_(showBytes ? &file : nullptr),
-      next_(Clock::now()),
-      paceStart_(next_) {
+      next_(Clock::now()) {
   const bool wanted = options.progress == ProgressMode::Always ||
                       (options.progress == ProgressMode::Auto && isatty(STDERR_FILENO) == 1);
   on_ = wanted && !file.Is(STDERR_FILENO);
@@ -81,6 +80,7 @@ Progress::Progress(const Options& options, const OutputFile& file, const char* u
 }
 
 void Progress::PaceFromHere() {
+  paced_ = true;
   paceStart_ = Clock::now();
   paceWork_ = work_;
 }
@@ -118,7 +118,7 @@ std::string Progress::Line(std::uint64_t done, double work, Clock::time_point no
   if (bytes_ != nullptr) line += ", " + Megabytes(bytes_->Written());
   line += ")";
   const std::chrono::duration<double> watched = now - paceStart_;
-  if (!complete && watched >= kPaceWatched && work > paceWork_) {
+  if (paced_ && !complete && watched >= kPaceWatched && work > paceWork_) {
     const double left = (total_ - work) * watched.count() / (work - paceWork_);
     line += ", " + Duration(left) + " left";
   }

@@ -25,8 +25,8 @@ class Progress {
   void Update(std::uint64_t done, double part = 0) {
     if (on_) Show(done, part);
   }
-  // The time left is reckoned from the pace from here on: after a first stretch that goes at a
-  // pace of its own (a GIF's first frame is compressed, the others copied).
+  // The time left is reckoned from the pace from here on, and not shown before: the work from here
+  // goes at one pace (unlike a GIF's first frame, compressed, and the others, copied).
   void PaceFromHere();
 
  private:
@@ -41,6 +41,7 @@ class Progress {
   std::uint64_t total_;
   const OutputFile* bytes_;  // null: no bytes shown
   Clock::time_point next_;   // the earliest time the line may be drawn again
+  bool paced_ = false;
   Clock::time_point paceStart_;
   double paceWork_ = 0;    // the work done at paceStart_
   double work_ = 0;        // done and part, as last updated
