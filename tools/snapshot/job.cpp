@@ -182,6 +182,7 @@ std::string Job::RenderGif(HeadlessDriver& display) {
       })) {
     return kRedrawn;
   }
+  if (!error.empty()) return error;
   // The first frame was compressed; the others repeat its bytes, at a pace of their own.
   progress.Update(1);
   progress.PaceFromHere();
