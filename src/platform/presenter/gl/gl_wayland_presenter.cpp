@@ -25,7 +25,7 @@ class GlWaylandPresenter final : public Presenter {
   GlWaylandPresenter(const GlWaylandPresenter&) = delete;
   GlWaylandPresenter& operator=(const GlWaylandPresenter&) = delete;
 
-  bool Start(wl_display* display, wl_compositor* compositor, wl_surface* parent);
+  bool Start(wl_display* display, wl_compositor* compositor, wl_surface* parent, Rescaled rescaled);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   void Present() override {
@@ -52,9 +52,11 @@ class GlWaylandPresenter final : public Presenter {
   bool failed_ = false;
 };
 
-bool GlWaylandPresenter::Start(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+bool GlWaylandPresenter::Start(wl_display* display, wl_compositor* compositor, wl_surface* parent,
+                               Rescaled rescaled) {
   display_ = display;
-  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, false, [this] { Draw(); });
+  subsurface_ = WaylandSubsurface::Make(
+      display, compositor, parent, false, [this] { Draw(); }, std::move(rescaled));
   if (!subsurface_) return false;
   window_ = wl_egl_window_create(subsurface_->surface(), 1, 1);
   if (window_ == nullptr) return false;
@@ -107,12 +109,12 @@ void GlWaylandPresenter::Fail() {
 
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  GiveWay giveWay) {
+                                                  Rescaled rescaled, GiveWay giveWay) {
   if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
   // Before a surface is made for it, which a compositor might show for a moment.
   if (!gl::GlPicture::Worth(gl::NativeWindow::Kind::kWayland, display)) return nullptr;
   auto gl = std::make_unique<GlWaylandPresenter>(client);
-  if (!gl->Start(display, compositor, parent)) return nullptr;
+  if (!gl->Start(display, compositor, parent, std::move(rescaled))) return nullptr;
   return gl::GivingWay(std::move(gl), std::move(giveWay));
 }
 

@@ -16,13 +16,14 @@
 
 #include "presenter/gl/giving_way.h"
 #include "presenter/presenter.h"
+#include "presenter/wayland_scale_watch.h"
 
 namespace platform::presenter {
 
 // Null when shared memory is the choice (said as MakeGlX11Presenter says it), or the compositor
-// has no sub-surfaces.
+// has no sub-surfaces. rescaled as for MakeWaylandPresenter.
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  GiveWay giveWay);
+                                                  Rescaled rescaled, GiveWay giveWay);
 
 }  // namespace platform::presenter
