@@ -4,7 +4,8 @@
 # shows the ring turned further. The compositors: weston's headless backend rendering with
 # pixman (its screenshooter enabled by --debug), at whole scales; sway's headless backend with
 # pixman (screenshots by grim in device pels), at whole and fractional scales, the window
-# floating at its own size. At SCALE 2 the output has two device pixels a logical one (HiDPI);
+# floating at its own size; kwin_wayland's virtual backend at 1.5, which offers the
+# fractional-scale protocol (screenshots through its D-Bus interface, in device pels). At SCALE 2 the output has two device pixels a logical one (HiDPI);
 # at 1.25 or 1.5 sway announces the output's scale as 2 and its real scale through xdg-output:
 # either way the client is its logical size times the scale in device pels, each of them one of
 # the output's, the figure drawn at that size. With fullscreen, F11 then makes the client the
@@ -19,6 +20,8 @@ set -uo pipefail
 source "$(dirname "$0")/session.sh"
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+# shellcheck source=kwin_session.sh
+source "$(dirname "$0")/kwin_session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 compositor=${1:-}
@@ -27,9 +30,10 @@ then_fullscreen=${3:-}
 case $compositor:$scale:$then_fullscreen in
   weston:[12]:) ;;
   sway:1:* | sway:2:* | sway:1.25:* | sway:1.5:*) [[ $then_fullscreen =~ ^(|fullscreen)$ ]] || scale= ;;
+  kwin:1.5:) ;;
   *) scale= ;;
 esac
-[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, or sway 1|1.25|1.5|2 [fullscreen]" >&2 && exit 2; }
+[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, sway 1|1.25|1.5|2 [fullscreen], or kwin 1.5" >&2 && exit 2; }
 prepare_work "wayland-figure-$compositor-$scale${then_fullscreen:+-$then_fullscreen}"
 unset DISPLAY
 
@@ -44,6 +48,9 @@ if [ "$compositor" = sway ]; then
   need convert identify python3
   start_sway "$(device 700)x$(device 600)" "$scale" \
     'for_window [app_id="org.huewhirl.Huewhirl"] floating enable'
+elif [ "$compositor" = kwin ]; then
+  need convert identify python3
+  start_kwin 700x600 "$scale"
 else
   need weston weston-screenshooter convert identify python3
   start_weston "huewhirl-e2e-figure-$$" 700x600 --use-pixman --debug --scale="$scale"
@@ -53,6 +60,7 @@ fi
 # that matters); sets SHOT SHOT_W SHOT_H like shoot.
 shoot_output() {
   [ "$compositor" = sway ] && { sway_shoot "$1"; return; }
+  [ "$compositor" = kwin ] && { kwin_shoot "$1"; return; }
   SHOT="$WORK/$1.png"
   local made
   rm -f "$WORK"/wayland-screenshot-*.png
@@ -73,7 +81,7 @@ wait_running 30 "the figure on the compositor's output" figure_on_output first |
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
 expect_presenter
-[ "$compositor" = sway ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
+[ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
 # The window opens at its default logical size; the client's pels are device pixels. Its corner
 # may lie up to a step less one logical pixel right and down of the area's, on a whole device pel.
 sizes=()
