@@ -260,8 +260,8 @@ round_wayland_scaled() {
   wait_for 30 "pictures at $size on sway at 1.5" presenting ||
     fail "no pictures at $size on sway at 1.5 (see $WORK/wayland-scaled.err)"
   measure "huewhirl wayland $size @1.5" "$APP_PID" "$SERVER_PID" "$log" "$size"
-  WS_CPU+=" $CPU" WS_FPS+=" $FPS" WS_MS+=" $(awk -v c="$CPU" -v f="$FPS" 'BEGIN { printf "%.3f", f > 0 ? 10 * c / f : 0 }')"
-  WL_MS+=" $(awk -v c="${WL_CPU##* }" -v f="${WL_FPS##* }" 'BEGIN { printf "%.3f", f > 0 ? 10 * c / f : 0 }')"
+  WS_CPU+=" $CPU" WS_FPS+=" $FPS" WS_MS+=" $(awk -v c="$CPU" -v f="$FPS" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
+  WL_MS+=" $(awk -v c="${WL_CPU##* }" -v f="${WL_FPS##* }" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
   kill -TERM "$APP_PID" 2>/dev/null
   wait_for 10 "the program to end" eval "! alive $APP_PID" || kill -KILL "$APP_PID"
   kill -TERM "$SERVER_PID" 2>/dev/null
