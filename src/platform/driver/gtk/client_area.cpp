@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
-#include "presenter/gl/presenter_choice.h"
 #include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -200,8 +199,9 @@ void ClientArea::StartWayland() {
   GtkWidget* toplevelWidget = window_;
   PixelSource& client = client_;
   presenter::Rescaled rescaled = [this](wayland_scale::Chosen chosen) {
-    presenter::gl::SayDebug("scale: %d/%d (%s)", chosen.scale120, wayland_scale::kDenominator,
-                            wayland_scale::SourceName(chosen.source));
+    // In the presenters' debug domain, beside the line naming the road.
+    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
+          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };
