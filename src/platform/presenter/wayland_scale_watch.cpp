@@ -230,7 +230,7 @@ void WaylandScaleWatch::Recount() {
   const wayland_scale::Chosen chosen = wayland_scale::Choose(preferred120_, entered, all);
   if (chosen.scale120 == chosen_.scale120 && chosen.source == chosen_.source) return;
   chosen_ = chosen;
-  changed_(chosen_);
+  if (changed_) changed_(chosen_);
 }
 
 }  // namespace platform::presenter

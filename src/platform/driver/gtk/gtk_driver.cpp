@@ -40,6 +40,11 @@ GtkDriver::GtkDriver() {
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
+  // GDK on X11 picks its visuals for GL at the start, through GLX, which loads the GL driver (on
+  // a software GL the rasterizer with its compiler: some 50 MiB) for GL contexts this program
+  // never asks it for: the GL presenter picks its own config for the window's visual. Unless the
+  // user set it otherwise.
+  g_setenv("GDK_GL", "disable", FALSE);
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());

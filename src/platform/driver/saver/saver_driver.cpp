@@ -12,7 +12,7 @@
 #include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "presenter/gl/gl_x11_presenter.h"
+#include "presenter/choice/x11_choice.h"
 #include "presenter/x11/x11_presenter.h"
 
 namespace platform::driver::saver {
@@ -234,13 +234,7 @@ bool SaverDriver::Deliver(EventSink& sink) {
 void SaverDriver::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
   if (!presenter_) {
-    Display* display = display_;
-    const Window window = window_;
-    auto shm = [display, window, &client] {
-      return presenter::MakeX11Presenter(display, window, client);
-    };
-    presenter_ = presenter::MakeGlX11Presenter(display_, window_, client, shm);
-    if (!presenter_) presenter_ = shm();
+    presenter_ = presenter::ChooseX11Presenter(display_, window_, client);
     if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
   }
   if (presenter_) presenter_->Present();
