@@ -168,6 +168,12 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
       {"png with an empty name", {"--size", "8x8", "--png", ""}, "needs a file name"},
       {"both outputs", {"--size", "8x8", "--png", "@/out.png", "--gif", "@/out.gif"}, "only one"},
       {"ticks with gif", {"--size", "8x8", "--ticks", "2", "--gif", "@/out.gif"}, "--ticks"},
+      {"progress and quiet",
+       {"--size", "8x8", "--progress", "--png", "@/out.png", "--quiet"},
+       "only one of --progress and --quiet"},
+      {"progress with a value",
+       {"--size", "8x8", "--progress", "yes", "--png", "@/out.png"},
+       "unexpected argument \"yes\""},
       {"size twice", {"--size", "8x8", "--size", "9x9", "--png", "@/out.png"}, "more than once"},
       {"file in a missing directory",
        {"--size", "8x8", "--png", "@/missing/out.png"},
@@ -233,7 +239,9 @@ TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
     EXPECT_TRUE(run.out.starts_with("Usage: huewhirl-snapshot --size WIDTHxHEIGHT"))
         << Joined(args) << "\n"
         << run.out;
-    EXPECT_NE(run.out.find("--gif FILE"), std::string::npos) << Joined(args);
+    for (const char* option : {"--gif FILE", "--progress", "--quiet"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << Joined(args) << ": " << option;
+    }
     // The ring's period and the tick as the program's code has them, every mark filled in.
     const std::string period = std::to_string(testing_support::RingPeriod());
     EXPECT_NE(run.out.find("it repeats every " + period + ")"), std::string::npos) << run.out;

@@ -79,8 +79,15 @@ const char kUsage[] =
     "  --png FILE           write the drawn client area as an 8-bit RGB PNG\n"
     "  --gif FILE           write the whole {period}-tick loop as an animated GIF,\n"
     "                       {tick} ms a frame, looping forever\n"
+    "  --progress           show the progress line however small the picture and\n"
+    "                       wherever standard error goes\n"
+    "  --quiet              show no progress line\n"
     "  -h, --help           show this text and exit\n"
     "  --version            show the program's name and version and exit\n"
+    "\n"
+    "On a terminal, a picture that takes more than a second says how far it is\n"
+    "on one line of standard error, kept up to date in place: the rows (a GIF's\n"
+    "frames and bytes) written and the time left.\n"
     "\n"
     "A regular FILE is replaced only once the picture is complete, keeping its\n"
     "mode; one with other names (hard links) is written over in place, once\n"
@@ -136,6 +143,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
     }
     if (arg == "--version") {
       parsed.version = true;
+      continue;
+    }
+    if (arg == "--progress" || arg == "--quiet") {
+      const ProgressMode mode = arg == "--progress" ? ProgressMode::Always : ProgressMode::Never;
+      if (options.progress != ProgressMode::Auto && options.progress != mode) {
+        fail("give only one of --progress and --quiet");
+      }
+      options.progress = mode;
       continue;
     }
     const std::optional<Format> format = FormatOf(arg);

@@ -20,12 +20,16 @@ struct FormatOption {
 inline constexpr std::array<FormatOption, 2> kFormats = {
     {{Format::Png, "--png"}, {Format::Gif, "--gif"}}};
 
+// Auto: on a terminal, once the picture takes more than a second.
+enum class ProgressMode { Auto, Always, Never };
+
 struct Options {
   LONG width = 0;
   LONG height = 0;
   ULONG ringState = 0;  // the tick count asked for, modulo the ring's period
   Format format = Format::Png;
   std::string path;
+  ProgressMode progress = ProgressMode::Auto;
 };
 
 struct ParsedArguments {

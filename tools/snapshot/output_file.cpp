@@ -286,6 +286,12 @@ bool OutputFile::WriteAgain(std::uint64_t offset, std::uint64_t count) {
   return true;
 }
 
+bool OutputFile::Is(int fd) const {
+  struct stat open, own;
+  return kind_ == Kind::Direct && fstat(fd, &open) == 0 && fstat(fileno(stream_), &own) == 0 &&
+         SameFile(open, own);
+}
+
 std::string OutputFile::WriteError() const {
   return WriteError(failure_ != 0 ? failure_ : EIO);
 }

@@ -33,6 +33,8 @@ class OutputFile {
   std::uint64_t Written() const { return written_; }
   // Whether WriteAgain can read back what was written: not for a device, FIFO or stdout.
   bool CanReadBack() const { return kind_ != Kind::Direct; }
+  // Whether the picture goes into the file open as fd (standard error, say).
+  bool Is(int fd) const;
   // Appends again the count bytes written from offset on.
   bool WriteAgain(std::uint64_t offset, std::uint64_t count);
   bool WriteFailed() const { return failure_ != 0; }

@@ -93,9 +93,12 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
 
   area_ = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window_), area_);
-  clientArea_ = std::make_unique<ClientArea>(window_, area_, *spec.client,
-                                             [this](bool paused) { driver_.FramePaused(paused); });
+  // Before the frame's own handlers: the area is fitted before the client hears its new size.
+  clientArea_ = std::make_unique<ClientArea>(
+      window_, area_, *spec.client, [this](bool paused) { driver_.FramePaused(paused); },
+      [this] { ReportSize(); });
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(display, "monitor-removed", G_CALLBACK(OnMonitorRemoved), this);
@@ -144,7 +147,9 @@ bool LayerFrame::DeliverPending(EventSink& sink) {
 }
 
 void LayerFrame::ReportSize() {
-  const auto [width, height] = AreaDeviceSize(area_);
+  const SIZEL size = clientArea_->DeviceSize();
+  const LONG width = size.cx;
+  const LONG height = size.cy;
   if (width == reportedWidth_ && height == reportedHeight_) return;
   reportedWidth_ = width;
   reportedHeight_ = height;
@@ -161,6 +166,10 @@ void LayerFrame::End(LayerEnd why) {
 }
 
 void LayerFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  static_cast<LayerFrame*>(data)->ReportSize();
+}
+
+void LayerFrame::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   static_cast<LayerFrame*>(data)->ReportSize();
 }
 

@@ -53,6 +53,7 @@ class LayerFrame final : public ToolkitFrame {
 
  private:
   static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
+  static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
   static void OnRealize(GtkWidget* window, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnInput(GtkWidget* window, GdkEvent* event, gpointer self);

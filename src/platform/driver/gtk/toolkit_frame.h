@@ -15,11 +15,4 @@ class ToolkitFrame : public FrameView {
   virtual bool DeliverPending(EventSink& sink) = 0;
 };
 
-// The client's size in device pixels: what the area was given, times its scale.
-inline SIZEL AreaDeviceSize(GtkWidget* area) {
-  const int scale = gtk_widget_get_scale_factor(area);
-  return {gtk_widget_get_allocated_width(area) * scale,
-          gtk_widget_get_allocated_height(area) * scale};
-}
-
 }  // namespace platform::driver::gtk
