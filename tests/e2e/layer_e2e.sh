@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The display hack on Wayland's layers: under sway (headless, pixman, run as an unprivileged user
-# as sway requires), two outputs of different sizes, each shot with grim at its device size.
+# The display hack on Wayland's layers: under headless sway (sway_session.sh), two outputs of
+# different sizes, one at 1.5, each shot with grim at its device size.
 #
 #   overlay     the exact figure on each output, turning; an output created meanwhile gets it
 #               too; a virtual keyboard's key ends it all within 0.5 s, status 0, no process left
@@ -19,65 +19,33 @@
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
+# shellcheck source=sway_session.sh
+source "$(dirname "$0")/sway_session.sh"
 
 : "${HUEWHIRL_SAVER:?the display hack to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 CASE=${1:?a case}
 prepare_work "layer-$CASE"
 unset DISPLAY
 
-# Sizes in device pels; scale 1.
-OUT1=800x600
-OUT2=640x480
+# The outputs, in device pels at their scales: HEADLESS-1 at 1.5 (700x600 logical, whole, so
+# that grim need not resample), HEADLESS-2 at 1; HEADLESS-3, created while a case runs, at 1.
+OUT1=1050x900 SCALE1=1.5
+OUT2=640x480 SCALE2=1
+OUT3=320x240 SCALE3=1
 
-# A short private directory for the compositor's sockets (a deep build path is too long for a
-# socket's name), owned by the user the compositor runs as.
-SWAY_DIR=
-SWAY_PID=
-SWAY_USER=
-stop_sway() {
-  [ -n "$SWAY_PID" ] && alive "$SWAY_PID" && kill -TERM "$SWAY_PID"
-  [ -n "$SWAY_DIR" ] && rm -rf "$SWAY_DIR"
-  SWAY_PID= SWAY_DIR=
+# Sway with HEADLESS-1 and HEADLESS-2 (the second made once it runs, as a plugged-in output is).
+start_layer_sway() {
+  need wtype convert identify python3
+  start_sway "$OUT1" "$SCALE1" "output HEADLESS-2 mode $OUT2 position 700 0 scale $SCALE2" \
+    "output HEADLESS-3 mode $OUT3 position 1340 0 scale $SCALE3"
+  add_output 2
 }
-stop_layer() {
-  stop_sway
-  stop_all
-}
-trap stop_layer EXIT
 
-# start_sway: sway on two headless outputs; exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK.
-start_sway() {
-  need sway swaymsg grim wtype convert identify python3
-  SWAY_DIR=$(mktemp -d /tmp/hw-sway.XXXXXX) || fail "cannot make a directory for sway"
-  mkdir -p "$SWAY_DIR/run" "$SWAY_DIR/home"
-  cat >"$SWAY_DIR/config" <<EOF
-xwayland disable
-default_border none
-output HEADLESS-1 mode $OUT1 position 0 0
-output HEADLESS-2 mode $OUT2 position ${OUT1%x*} 0
-output HEADLESS-3 mode 320x240 position 2000 0
-EOF
-  chmod 755 "$SWAY_DIR" && chmod 644 "$SWAY_DIR/config"
-  local run=(env)
-  if [ "$(id -u)" -eq 0 ]; then
-    need runuser
-    SWAY_USER=nobody
-    chown "$SWAY_USER" "$SWAY_DIR/run" "$SWAY_DIR/home"
-    run=(runuser -u "$SWAY_USER" -- env)
-  fi
-  chmod 700 "$SWAY_DIR/run"
-  # runuser passes no signal on: sway's own pid, to end it by.
-  "${run[@]}" -i PATH=/usr/bin:/bin HOME="$SWAY_DIR/home" XDG_RUNTIME_DIR="$SWAY_DIR/run" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 \
-    sh -c 'echo $$ >"$1/home/pid"; exec sway -c "$1/config"' sh "$SWAY_DIR" >"$WORK/sway.log" 2>&1 &
-  STARTED+=($!)
-  export XDG_RUNTIME_DIR="$SWAY_DIR/run" WAYLAND_DISPLAY=wayland-1
-  sway_up() { [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1; }
-  wait_for 20 "sway's sockets" sway_up || skip "headless sway did not start (see $WORK/sway.log)"
-  SWAY_PID=$(cat "$SWAY_DIR/home/pid")
-  SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*)
-  export SWAYSOCK
-  say "sway (headless, pixman) as ${SWAY_USER:-$(id -un)}, pid $SWAY_PID, outputs $OUT1 and $OUT2"
+# add_output COUNT: sway makes one more output; waits until it has COUNT.
+outputs_are() { (($(swaymsg -s "$SWAYSOCK" -t get_outputs -r | grep -c '"name"') == $1)); }
+add_output() {
+  sway_msg create_output || fail "swaymsg create_output failed"
+  wait_for 10 "sway's output $1" outputs_are "$1" || fail "sway has no output $1"
 }
 
 start_saver() {
@@ -91,18 +59,20 @@ start_saver() {
 children() { pgrep -P "$APP_PID" 2>/dev/null || true; }
 child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true; }
 
-# shoot_output NAME OUTPUT: OUTPUT's pels at device size into NAME.png and .rgb.
-shoot_output() {
-  SHOT="$WORK/$1.png"
-  timeout $((20 * DEADLINE_SCALE)) grim -o "$2" "$SHOT" 2>>"$WORK/grim.log" || return 1
-  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
+# shoot_on OUTPUT NAME: OUTPUT's pels at its device size (grim at its scale, which then does not
+# resample) into NAME.png and .rgb.
+shoot_on() {
+  local scale=SCALE${1#HEADLESS-}
+  SHOT="$WORK/$2.png"
+  timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
 
 # The whole output is the client, at the output's size.
 output_figure() {
   alive "$APP_PID" || return 2
-  shoot_output "$1" "$2" || return 1
+  shoot_on "$2" "$1" || return 1
   CLIENT_X=0 CLIENT_Y=0 CLIENT_W=${3%x*} CLIENT_H=${3#*x}
   [ "${SHOT_W}x${SHOT_H}" = "$3" ] || {
     MISMATCH="the output is ${SHOT_W}x${SHOT_H}, not $3"
@@ -156,7 +126,7 @@ expect_children() {
 
 case $CASE in
   overlay)
-    start_sway
+    start_layer_sway
     start_saver --overlay
     expect_children 2
     expect_output one HEADLESS-1 "$OUT1"
@@ -164,12 +134,12 @@ case $CASE in
     expect_turning_on HEADLESS-1 "$OUT1"
     expect_turning_on HEADLESS-2 "$OUT2"
     # A third output, plugged in while it runs.
-    swaymsg -q create_output || fail "swaymsg create_output failed"
+    add_output 3
     expect_children 3
-    expect_output three HEADLESS-3 320x240
+    expect_output three HEADLESS-3 "$OUT3"
     pids=$(children)
     # The key comes a second after wtype's keyboard appeared, time for the client to bind it.
-    wtype -s 1000 -k space || fail "wtype failed"
+    sway_key space || fail "wtype failed (see $WORK/wtype.log)"
     sent=$(now_ms)
     ended() { ! alive "$APP_PID"; }
     wait_for 5 "the saver to end" ended || fail "a key did not end the saver"
@@ -184,7 +154,7 @@ case $CASE in
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
     ;;
   signals)
-    start_sway
+    start_layer_sway
     start_saver --overlay
     expect_children 2
     expect_output one HEADLESS-1 "$OUT1"
@@ -207,7 +177,7 @@ case $CASE in
     ;;
   compositor-lost)
     for round in 1 2 3 4 5; do
-      start_sway
+      start_layer_sway
       start_saver --overlay
       expect_children 2
       expect_output "lost$round-one" HEADLESS-1 "$OUT1"
@@ -222,13 +192,13 @@ case $CASE in
       said=$(cat "$WORK/program.err")
       say "round $round: status $STATUS: $said"
       ((STATUS == 3)) || fail "the compositor gone: status $STATUS, not 3"
-      [ "$said" = "huewhirl-saver: lost the connection to the display \"wayland-1\"" ] ||
+      [ "$said" = "huewhirl-saver: lost the connection to the display \"$WAYLAND_DISPLAY\"" ] ||
         fail "not the one line for the lost compositor: '$said'"
-      stop_sway
+      end_sway
     done
     ;;
   swayidle)
-    start_sway
+    start_layer_sway
     need swayidle
     swayidle -w timeout 3 "exec '$HUEWHIRL_SAVER' --overlay" >"$WORK/swayidle.log" 2>&1 &
     STARTED+=($!)
@@ -241,13 +211,13 @@ case $CASE in
     say "swayidle started the saver (pid $APP_PID) after $after ms"
     expect_output idle HEADLESS-2 "$OUT2"
     pids=$(children)
-    wtype -s 1000 -k space || fail "wtype failed"
+    sway_key space || fail "wtype failed (see $WORK/wtype.log)"
     # shellcheck disable=SC2086
     wait_for 5 "the saver to end" none_left "$APP_PID" $pids || fail "a key did not end the saver"
     say "a key ended it"
     ;;
   background)
-    start_sway
+    start_layer_sway
     need strace
     start_saver --background
     expect_children 2
@@ -258,7 +228,7 @@ case $CASE in
     GDK_BACKEND=wayland "$HUEWHIRL" >"$WORK/window.out" 2>&1 &
     STARTED+=($!)
     window_pid=$!
-    fullscreen() { swaymsg -q '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' 2>/dev/null || return 1; }
+    fullscreen() { sway_msg '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' || return 1; }
     wait_for 20 "the window to go full screen" fullscreen || fail "no window to make full screen"
     sleep 0.5
     covered=$(child_for HEADLESS-1)

@@ -61,6 +61,17 @@ start_sway() {
   say "sway (headless, pixman, $mode at scale $SWAY_SCALE) on $WAYLAND_DISPLAY"
 }
 
+# end_sway: sway ended (whatever ended it already) and its directory gone, for a case that starts
+# another.
+end_sway() {
+  [ -n "$SWAY_PID" ] || return 0
+  alive "$SWAY_PID" && kill -TERM "$SWAY_PID"
+  wait "$SWAY_PID" 2>/dev/null
+  rm -rf "$SWAY_DIR"
+  SWAY_PID= SWAY_DIR=
+  unset WAYLAND_DISPLAY SWAYSOCK
+}
+
 sway_msg() { timeout $((20 * DEADLINE_SCALE)) swaymsg -s "$SWAYSOCK" "$@" >>"$WORK/swaymsg.log" 2>&1; }
 
 # sway_shoot NAME: the whole output in device pels (grim at the output's scale, which then does

@@ -15,6 +15,7 @@ struct WaylandScaleWatch::Output {
   zxdg_output_v1* xdg = nullptr;
   wayland_scale::OutputFacts facts;
   bool entered = false;
+  std::string outputName;  // xdg-output's
 
   ~Output() {
     if (xdg != nullptr) zxdg_output_v1_destroy(xdg);
@@ -58,7 +59,9 @@ void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
   output->facts.logicalHeight = height;
 }
 
-void OnXdgName(void*, zxdg_output_v1*, const char*) {}
+void OnXdgName(void* data, zxdg_output_v1*, const char* name) {
+  static_cast<Output*>(data)->outputName = name;
+}
 void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 // A batch of an output's facts is complete: wl_output.done, or xdg-output's own done (which
@@ -91,16 +94,16 @@ void ToDefaultQueue(T* proxy) {
 }  // namespace
 
 std::unique_ptr<WaylandScaleWatch> WaylandScaleWatch::Make(wl_display* display, wl_surface* surface,
-                                                           bool fractional, Rescaled changed) {
+                                                           bool fractional, ScaleHearing heard) {
   if (display == nullptr || surface == nullptr) return nullptr;
   std::unique_ptr<WaylandScaleWatch> made(
-      new WaylandScaleWatch(display, fractional, std::move(changed)));
+      new WaylandScaleWatch(display, fractional, std::move(heard)));
   if (!made->Bind(surface)) return nullptr;
   return made;
 }
 
-WaylandScaleWatch::WaylandScaleWatch(wl_display* display, bool fractional, Rescaled changed)
-    : display_(display), fractional_(fractional), changed_(std::move(changed)) {}
+WaylandScaleWatch::WaylandScaleWatch(wl_display* display, bool fractional, ScaleHearing heard)
+    : display_(display), fractional_(fractional), heard_(std::move(heard)) {}
 
 bool WaylandScaleWatch::Bind(wl_surface* surface) {
   static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
@@ -225,12 +228,14 @@ void WaylandScaleWatch::Recount() {
     // Without a viewport only whole scales can be shown.
     if (!fractional_) facts.logicalWidth = facts.logicalHeight = 0;
     all.push_back(facts);
-    if (output->entered) entered.push_back(facts);
+    if (output->entered || (!heard_.output.empty() && output->outputName == heard_.output)) {
+      entered.push_back(facts);
+    }
   }
   const wayland_scale::Chosen chosen = wayland_scale::Choose(preferred120_, entered, all);
   if (chosen.scale120 == chosen_.scale120 && chosen.source == chosen_.source) return;
   chosen_ = chosen;
-  if (changed_) changed_(chosen_);
+  if (heard_.changed) heard_.changed(chosen_);
 }
 
 }  // namespace platform::presenter

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "presenter/wayland_scale.h"
@@ -24,16 +25,22 @@ struct zxdg_output_v1;
 
 namespace platform::presenter {
 
-// Hears the scale a surface is shown at, each time it changes.
-using Rescaled = std::function<void(wayland_scale::Chosen)>;
+// Who hears the scale a surface is shown at, each time it changes, and what is known of where
+// the surface is.
+struct ScaleHearing {
+  std::function<void(wayland_scale::Chosen)> changed;
+  // The one output it is on, by name (xdg-output's), for a surface the compositor may tell no
+  // output it enters (sway's subsurfaces of a layer surface); empty where it may be on any.
+  std::string output;
+};
 
 class WaylandScaleWatch {
  public:
   // Watches surface, which the caller keeps until the watch is gone. fractional: whether a
   // scale that is no whole number may be chosen (the surface can be shown through a viewport).
-  // changed hears every new choice.
+  // heard.changed hears every new choice.
   static std::unique_ptr<WaylandScaleWatch> Make(wl_display* display, wl_surface* surface,
-                                                 bool fractional, Rescaled changed);
+                                                 bool fractional, ScaleHearing heard);
   ~WaylandScaleWatch();
   WaylandScaleWatch(const WaylandScaleWatch&) = delete;
   WaylandScaleWatch& operator=(const WaylandScaleWatch&) = delete;
@@ -45,7 +52,7 @@ class WaylandScaleWatch {
   struct Output;
 
  private:
-  WaylandScaleWatch(wl_display* display, bool fractional, Rescaled changed);
+  WaylandScaleWatch(wl_display* display, bool fractional, ScaleHearing heard);
   bool Bind(wl_surface* surface);
   void AddOutput(wl_registry* registry, uint32_t name, uint32_t version);
   void RemoveOutput(uint32_t name);
@@ -59,7 +66,7 @@ class WaylandScaleWatch {
 
   wl_display* display_;
   bool fractional_;
-  Rescaled changed_;
+  ScaleHearing heard_;
   wl_registry* registry_ = nullptr;
   zxdg_output_manager_v1* xdgOutputs_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;

@@ -40,7 +40,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Make(wl_display* display,
                                                            wl_compositor* compositor,
                                                            wl_surface* parent, bool shm,
                                                            std::function<void()> repainted,
-                                                           Rescaled rescaled) {
+                                                           ScaleHearing rescaled) {
   if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
   std::unique_ptr<WaylandSubsurface> made(new WaylandSubsurface(display, std::move(repainted)));
   if (!made->Bind(compositor, parent, shm, std::move(rescaled))) return nullptr;
@@ -51,7 +51,7 @@ WaylandSubsurface::WaylandSubsurface(wl_display* display, std::function<void()> 
     : display_(display), repainted_(std::move(repainted)) {}
 
 bool WaylandSubsurface::Bind(wl_compositor* compositor, wl_surface* parent, bool shm,
-                             Rescaled rescaled) {
+                             ScaleHearing rescaled) {
   wl_event_queue* queue = wl_display_create_queue(display_);
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);

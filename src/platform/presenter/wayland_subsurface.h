@@ -35,7 +35,7 @@ class WaylandSubsurface {
   static std::unique_ptr<WaylandSubsurface> Make(wl_display* display, wl_compositor* compositor,
                                                  wl_surface* parent, bool shm,
                                                  std::function<void()> repainted,
-                                                 Rescaled rescaled);
+                                                 ScaleHearing rescaled);
   ~WaylandSubsurface();
   WaylandSubsurface(const WaylandSubsurface&) = delete;
   WaylandSubsurface& operator=(const WaylandSubsurface&) = delete;
@@ -67,7 +67,7 @@ class WaylandSubsurface {
 
  private:
   WaylandSubsurface(wl_display* display, std::function<void()> repainted);
-  bool Bind(wl_compositor* compositor, wl_surface* parent, bool shm, Rescaled rescaled);
+  bool Bind(wl_compositor* compositor, wl_surface* parent, bool shm, ScaleHearing rescaled);
 
   wl_display* display_;
   std::function<void()> repainted_;

@@ -22,12 +22,13 @@ namespace wayland_scale = presenter::wayland_scale;
 
 ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
                        std::function<void(bool paused)> pausedChanged,
-                       std::function<void()> resized)
+                       std::function<void()> resized, std::string output)
     : window_(window),
       area_(area),
       client_(client),
       pausedChanged_(std::move(pausedChanged)),
-      resized_(std::move(resized)) {
+      resized_(std::move(resized)),
+      output_(std::move(output)) {
   gtk_widget_add_events(area_, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(area_, "unrealize", G_CALLBACK(OnUnrealize), this);
@@ -194,7 +195,8 @@ void ClientArea::StartWayland() {
   on.compositor = gdk_wayland_display_get_wl_compositor(display);
   on.surface = parent;
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
-  on.rescaled = [this](wayland_scale::Chosen chosen) {
+  on.rescaled.output = output_;
+  on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
     // In the presenters' debug domain, beside the line naming the road.
     g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
           wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "driver/driver.h"
 #include "presenter/presenter.h"
@@ -28,9 +29,12 @@ class ClientArea {
  public:
   // pausedChanged hears when the presenter stops making pictures because nothing of the area
   // can be seen (true), and when it starts again (false); resized when the client's size in
-  // device pels changed otherwise than by the area's allocation or the toolkit's scale.
+  // device pels changed otherwise than by the area's allocation or the toolkit's scale. output:
+  // the one output the window covers, by name, for a window that cannot move (a layer surface's);
+  // else empty.
   ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
-             std::function<void(bool paused)> pausedChanged, std::function<void()> resized);
+             std::function<void(bool paused)> pausedChanged, std::function<void()> resized,
+             std::string output = {});
   ~ClientArea();
   ClientArea(const ClientArea&) = delete;
   ClientArea& operator=(const ClientArea&) = delete;
@@ -75,6 +79,7 @@ class ClientArea {
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
   std::function<void(bool)> pausedChanged_;
   std::function<void()> resized_;
+  std::string output_;
   bool reportedPaused_ = false;
   // The scale the presenter heard, in 120ths (0: the toolkit's own), and the one in use; told
   // from the main loop, as the presenter may hear it while it is being made or replaced.

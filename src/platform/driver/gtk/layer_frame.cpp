@@ -96,7 +96,7 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
   // Before the frame's own handlers: the area is fitted before the client hears its new size.
   clientArea_ = std::make_unique<ClientArea>(
       window_, area_, *spec.client, [this](bool paused) { driver_.FramePaused(paused); },
-      [this] { ReportSize(); });
+      [this] { ReportSize(); }, layer_.output);
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);

@@ -25,7 +25,7 @@ struct WaylandParent {
   std::function<void()> commitParent;
   // Hears the scale the subsurface is shown at, and each change (WaylandScaleWatch); the
   // client's size in device pels follows from it. May be empty.
-  Rescaled rescaled;
+  ScaleHearing rescaled;
 };
 
 // Null when neither can be had (the compositor has no sub-surfaces or no shared memory).

@@ -25,7 +25,7 @@ class GlWaylandPresenter final : public Presenter {
   GlWaylandPresenter& operator=(const GlWaylandPresenter&) = delete;
 
   bool Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor, wl_surface* parent,
-             Rescaled rescaled, bool takeSoftware, gl::Attempt* attempt);
+             ScaleHearing rescaled, bool takeSoftware, gl::Attempt* attempt);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   void Present() override {
@@ -53,7 +53,7 @@ class GlWaylandPresenter final : public Presenter {
 };
 
 bool GlWaylandPresenter::Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor,
-                               wl_surface* parent, Rescaled rescaled, bool takeSoftware,
+                               wl_surface* parent, ScaleHearing rescaled, bool takeSoftware,
                                gl::Attempt* attempt) {
   display_ = display;
   subsurface_ = WaylandSubsurface::Make(
@@ -115,7 +115,7 @@ void GlWaylandPresenter::Fail() {
 
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  Rescaled rescaled, bool takeSoftware,
+                                                  ScaleHearing rescaled, bool takeSoftware,
                                                   gl::Attempt* attempt) {
   if (display == nullptr || compositor == nullptr || parent == nullptr) {
     attempt->outcome = gl::Attempt::Outcome::kFailed;

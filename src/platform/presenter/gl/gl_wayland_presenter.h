@@ -22,7 +22,7 @@ namespace platform::presenter {
 // before EGL said yes. rescaled as for MakeWaylandPresenter.
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  Rescaled rescaled, bool takeSoftware,
+                                                  ScaleHearing rescaled, bool takeSoftware,
                                                   gl::Attempt* attempt);
 
 }  // namespace platform::presenter

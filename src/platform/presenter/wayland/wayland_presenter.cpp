@@ -20,7 +20,8 @@ class WaylandPresenter final : public Presenter {
   WaylandPresenter(const WaylandPresenter&) = delete;
   WaylandPresenter& operator=(const WaylandPresenter&) = delete;
 
-  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent, Rescaled rescaled);
+  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent,
+            ScaleHearing rescaled);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   // A new picture is there; it reaches the compositor with its next repaint.
@@ -98,7 +99,7 @@ struct WaylandPresenter::Buffer {
 };
 
 bool WaylandPresenter::Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent,
-                            Rescaled rescaled) {
+                            ScaleHearing rescaled) {
   display_ = display;
   subsurface_ = WaylandSubsurface::Make(
       display, compositor, parent, true, [this] { Draw(); }, std::move(rescaled));
@@ -188,7 +189,7 @@ void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
 
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                 wl_surface* parent, PixelSource& client,
-                                                Rescaled rescaled) {
+                                                ScaleHearing rescaled) {
   auto presenter = std::make_unique<WaylandPresenter>(client);
   if (!presenter->Bind(display, compositor, parent, std::move(rescaled))) return nullptr;
   return presenter;

@@ -23,6 +23,6 @@ namespace platform::presenter {
 // at, and each change of it; the client's device size follows from it.
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                 wl_surface* parent, PixelSource& client,
-                                                Rescaled rescaled);
+                                                ScaleHearing rescaled);
 
 }  // namespace platform::presenter
