@@ -89,21 +89,11 @@ expect_output() {
   say "$2: the figure at $3, rotation $K ($SHOT)"
 }
 
-# expect_turning_on OUTPUT WxH: two looks a moment apart show the ring turned forward.
+# expect_turning_on OUTPUT WxH: two looks a moment apart show the ring turned forward over the
+# whole output.
 expect_turning_on() {
-  local try first step turned=
-  ring_facts
-  for try in 1 2 3 4 5; do
-    output_figure "$1-t$try-a" "$1" "$2" || fail "$1: $MISMATCH"
-    first=$K
-    sleep 0.1
-    output_figure "$1-t$try-b" "$1" "$2" || fail "$1: $MISMATCH"
-    step=$(((K - first + RING_PERIOD) % RING_PERIOD))
-    turned+=" $first->$K"
-    ((step > 0 && step <= RING_PERIOD / 2)) && break
-  done
-  ((step > 0 && step <= RING_PERIOD / 2)) || fail "$1: the ring did not turn forward:$turned"
-  say "$1 turns:$turned"
+  CLIENT_X=0 CLIENT_Y=0 CLIENT_W=${2%x*} CLIENT_H=${2#*x}
+  TURNING_SHOOT="shoot_on $1" expect_turning "$1-turning"
 }
 
 # none_left PIDS...: every one has ended (a zombie that no one reaped yet has: it runs nothing).

@@ -422,12 +422,15 @@ rate_within() {
 
 # expect_turning NAME [EXCLUDE]: two looks a moment apart show the ring turned forward (by less
 # than half a turn, so that the direction is plain), at the client learned before. A few pairs are
-# tried, as a stalled machine can make one pair look still or wrapped around.
+# tried, as a stalled machine can make one pair look still or wrapped around. The looks are the
+# window's (shoot), or what the command in TURNING_SHOOT takes, given the look's name (a
+# compositor's screenshot, as shoot sets SHOT SHOT_W SHOT_H).
 expect_turning() {
-  local name=$1 exclude=${2:-} try first steps=
+  local name=$1 exclude=${2:-} try first steps= look=${TURNING_SHOOT:-shoot}
   ring_facts
   for try in 1 2 3 4 5; do
-    if ! shoot "$name-$try-a" || ! sleep 0.1 || ! shoot "$name-$try-b"; then
+    # shellcheck disable=SC2086  # (the command splits into its words)
+    if ! $look "$name-$try-a" || ! sleep 0.1 || ! $look "$name-$try-b"; then
       alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
       fail "cannot take screenshots"
     fi

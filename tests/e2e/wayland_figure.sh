@@ -90,23 +90,7 @@ for ((dx = 0; dx < pel_step; dx++)); do
 done
 [[ " ${sizes[*]} " == *" ${CLIENT_W}x${CLIENT_H} "* ]] ||
   fail "at scale $scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $(device 640)x$(device 480) (or a step's pels less)"
-# Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
-# a few pairs, as a stalled machine can make one pair look still or wrapped around.
-turned=
-ring_facts
-for try in 1 2 3 4 5; do
-  shoot_output "a$try" || fail "no screenshot"
-  sleep 0.1
-  shoot_output "b$try" || fail "no screenshot"
-  match "a$try" || fail "$WORK/a$try.png: $MISMATCH"
-  first=$K
-  match "b$try" || fail "$WORK/b$try.png: $MISMATCH"
-  step=$(((K - first + RING_PERIOD) % RING_PERIOD))
-  turned+=" $first->$K"
-  ((step > 0 && step <= RING_PERIOD / 2)) && break
-done
-((step > 0 && step <= RING_PERIOD / 2)) || fail "the ring did not turn forward between two looks:$turned"
-say "then rotation $first and $K: $step ticks on ($SHOT)"
+TURNING_SHOOT=shoot_output expect_turning turning
 
 if [ -n "$then_fullscreen" ]; then
   sway_key F11 || fail "wtype could not press F11 (see $WORK/wtype.log)"

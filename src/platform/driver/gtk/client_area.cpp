@@ -211,14 +211,17 @@ void ClientArea::StartWayland() {
 #endif
 }
 
+// The presenter is fitted before the frame hears the client's new size.
 void ClientArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
   self->Active().Fit(self->Place());
+  self->resized_();
 }
 
 void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
   self->Active().Fit(self->Place());
+  self->resized_();
 }
 
 gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {

@@ -29,7 +29,8 @@ class ClientArea {
  public:
   // pausedChanged hears when the presenter stops making pictures because nothing of the area
   // can be seen (true), and when it starts again (false); resized when the client's size in
-  // device pels changed otherwise than by the area's allocation or the toolkit's scale. output:
+  // device pels may have changed (the area's allocation, the toolkit's scale, the scale the
+  // presenter heard), once the presenter is fitted to it. output:
   // the one output the window covers, by name, for a window that cannot move (a layer surface's);
   // else empty.
   ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,

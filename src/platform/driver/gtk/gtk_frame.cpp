@@ -3,8 +3,6 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "driver/gtk/gtk_driver.h"
 #include "driver/gtk/system_menu.h"
@@ -44,13 +42,10 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
-  // Before the frame's own handlers: the area is fitted before the client hears its new size.
   clientArea_ = std::make_unique<ClientArea>(
       window_, area_, *client_, [this](bool paused) { driver_.FramePaused(paused); },
       [this] { ReportSize(); });
 
-  g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
-  g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
@@ -110,20 +105,16 @@ void GtkFrame::FrameCommand(USHORT command) {
 }
 
 void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
-  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+  size_.PelsFailed(width, height);
 }
 
 bool GtkFrame::DeliverPending(EventSink& sink) {
-  const bool any = sizePending_ || statePending_;
+  const bool any = statePending_;
   if (statePending_) {
     statePending_ = false;
     sink.FrameStateChanged(frame_, reportedState_);
   }
-  if (sizePending_) {
-    sizePending_ = false;
-    sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
-  }
-  return any;
+  return size_.Deliver(sink, frame_) || any;
 }
 
 void GtkFrame::ReportState() {
@@ -138,23 +129,8 @@ void GtkFrame::ReportState() {
 }
 
 void GtkFrame::ReportSize() {
-  const SIZEL size = clientArea_->DeviceSize();
-  const LONG width = size.cx;
-  const LONG height = size.cy;
-  if (width == reportedWidth_ && height == reportedHeight_) return;
-  reportedWidth_ = width;
-  reportedHeight_ = height;
-  sizePending_ = true;
-  pelsMemory_.Fitted();  // a new size: a failure at it is news, whatever came before
+  if (!size_.Changed(clientArea_->DeviceSize())) return;
   if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
-}
-
-void GtkFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
-  static_cast<GtkFrame*>(data)->ReportSize();
-}
-
-void GtkFrame::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
-  static_cast<GtkFrame*>(data)->ReportSize();
 }
 
 gboolean GtkFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -11,9 +11,9 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/client_area.h"
+#include "driver/gtk/client_size.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wanted_state.h"
-#include "presenter/picture_memory.h"
 
 namespace platform::driver::gtk {
 
@@ -32,8 +32,6 @@ class GtkFrame final : public ToolkitFrame {
   bool DeliverPending(EventSink& sink) override;
 
  private:
-  static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
-  static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
   static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
@@ -65,9 +63,6 @@ class GtkFrame final : public ToolkitFrame {
   GtkWidget* menuButton_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkWidget* menu_ = nullptr;
-  LONG reportedWidth_ = -1;
-  LONG reportedHeight_ = -1;
-  bool sizePending_ = false;
   WantedWindowState fullscreen_{WantedState{}, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_fullscreen,
                                 gtk_window_unfullscreen};
   WantedWindowState maximized_{WantedState{}, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_maximize,
@@ -77,7 +72,7 @@ class GtkFrame final : public ToolkitFrame {
   bool statePending_ = false;
   guint answerTimeout_ = 0;
   std::unique_ptr<ClientArea> clientArea_;
-  presenter::PictureMemoryNote pelsMemory_;  // the client's index surface
+  ClientSizeReport size_;
 };
 
 }  // namespace platform::driver::gtk

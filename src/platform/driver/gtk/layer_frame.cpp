@@ -93,12 +93,9 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
 
   area_ = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window_), area_);
-  // Before the frame's own handlers: the area is fitted before the client hears its new size.
   clientArea_ = std::make_unique<ClientArea>(
       window_, area_, *spec.client, [this](bool paused) { driver_.FramePaused(paused); },
       [this] { ReportSize(); }, layer_.output);
-  g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
-  g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(display, "monitor-removed", G_CALLBACK(OnMonitorRemoved), this);
@@ -128,16 +125,11 @@ void LayerFrame::Present() {
 }
 
 void LayerFrame::ClientPelsFailed(LONG width, LONG height) {
-  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+  size_.PelsFailed(width, height);
 }
 
 bool LayerFrame::DeliverPending(EventSink& sink) {
-  bool any = false;
-  if (sizePending_) {
-    sizePending_ = false;
-    sink.ClientResized(frame_, reportedWidth_, reportedHeight_);
-    any = true;
-  }
+  bool any = size_.Deliver(sink, frame_);
   if (ending_ && !endReported_) {
     endReported_ = true;
     sink.MenuChosen(frame_, SC_CLOSE);
@@ -147,14 +139,7 @@ bool LayerFrame::DeliverPending(EventSink& sink) {
 }
 
 void LayerFrame::ReportSize() {
-  const SIZEL size = clientArea_->DeviceSize();
-  const LONG width = size.cx;
-  const LONG height = size.cy;
-  if (width == reportedWidth_ && height == reportedHeight_) return;
-  reportedWidth_ = width;
-  reportedHeight_ = height;
-  sizePending_ = true;
-  pelsMemory_.Fitted();
+  if (!size_.Changed(clientArea_->DeviceSize())) return;
   if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
 }
 
@@ -163,14 +148,6 @@ void LayerFrame::End(LayerEnd why) {
   ending_ = true;
   if (layer_.ending) layer_.ending(why);
   if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
-}
-
-void LayerFrame::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
-  static_cast<LayerFrame*>(data)->ReportSize();
-}
-
-void LayerFrame::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
-  static_cast<LayerFrame*>(data)->ReportSize();
 }
 
 void LayerFrame::OnRealize(GtkWidget* window, gpointer data) {

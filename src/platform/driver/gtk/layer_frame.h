@@ -12,9 +12,9 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/client_area.h"
+#include "driver/gtk/client_size.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/input_ending.h"
-#include "presenter/picture_memory.h"
 
 namespace platform::driver::gtk {
 
@@ -52,8 +52,6 @@ class LayerFrame final : public ToolkitFrame {
   bool DeliverPending(EventSink& sink) override;
 
  private:
-  static void OnSizeAllocate(GtkWidget* area, GdkRectangle* allocation, gpointer self);
-  static void OnScaleChanged(GObject* area, GParamSpec* property, gpointer self);
   static void OnRealize(GtkWidget* window, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnInput(GtkWidget* window, GdkEvent* event, gpointer self);
@@ -69,14 +67,11 @@ class LayerFrame final : public ToolkitFrame {
   GtkWidget* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   GdkMonitor* monitor_ = nullptr;
-  LONG reportedWidth_ = -1;
-  LONG reportedHeight_ = -1;
-  bool sizePending_ = false;
   bool ending_ = false;
   bool endReported_ = false;
   InputEnding input_;
   std::unique_ptr<ClientArea> clientArea_;
-  presenter::PictureMemoryNote pelsMemory_;
+  ClientSizeReport size_;
 };
 
 }  // namespace platform::driver::gtk

@@ -1,0 +1,28 @@
+#include "driver/gtk/client_size.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::driver::gtk {
+
+bool ClientSizeReport::Changed(SIZEL size) {
+  if (size.cx == width_ && size.cy == height_) return false;
+  width_ = size.cx;
+  height_ = size.cy;
+  pending_ = true;
+  pelsMemory_.Fitted();  // a new size: a failure at it is news, whatever came before
+  return true;
+}
+
+bool ClientSizeReport::Deliver(EventSink& sink, HWND frame) {
+  if (!pending_) return false;
+  pending_ = false;
+  sink.ClientResized(frame, width_, height_);
+  return true;
+}
+
+void ClientSizeReport::PelsFailed(LONG width, LONG height) {
+  pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
+}
+
+}  // namespace platform::driver::gtk
