@@ -12,6 +12,10 @@
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
 #               from its process for 2 s, while the other's keeps presenting
 #   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
+#   kwin        kwin_wayland's virtual backend at 1.5 (the scale from fractional-scale): a real
+#               swayidle timeout starts it (through kwin's idle protocol, as on KDE Plasma); the
+#               exact figure at its device size, turning; SIGTERM ends it by the signal. (kwin
+#               offers no virtual keyboard to clients: no key here.)
 #
 # (Headless sway has no pointer: pointer moves and buttons are the driver's unit test.)
 #
@@ -21,6 +25,8 @@ set -uo pipefail
 source "$(dirname "$0")/session.sh"
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+# shellcheck source=kwin_session.sh
+source "$(dirname "$0")/kwin_session.sh"
 
 : "${HUEWHIRL_SAVER:?the display hack to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 CASE=${1:?a case}
@@ -257,6 +263,39 @@ case $CASE in
       (($(wc -l <"$WORK/program.err") == 1)) || fail "not one line: $line"
       [[ $line == *"no layer shell"*"F11"* ]] || fail "the line does not say what is missing and what to use"
     done
+    ;;
+  kwin)
+    need convert identify python3
+    start_kwin 700x600 1.5
+    # Its screenshots are of the one output, in device pels.
+    shoot_on() { kwin_shoot "$2"; }
+    need swayidle
+    # The shell swayidle runs the command with notes how the saver ended.
+    swayidle -w timeout 3 "'$HUEWHIRL_SAVER' --overlay; echo \$? >'$WORK/status'" >"$WORK/swayidle.log" 2>&1 &
+    STARTED+=($!)
+    idle_pid=$!
+    find_saver() {
+      local shell
+      shell=$(pgrep -P "$idle_pid" | head -n 1)
+      [ -n "$shell" ] && APP_PID=$(pgrep -P "$shell" -x huewhirl-saver | head -n 1) && [ -n "$APP_PID" ]
+    }
+    wait_for 20 "swayidle to start the saver" find_saver || fail "swayidle started no saver (see $WORK/swayidle.log)"
+    say "swayidle started the saver (pid $APP_PID)"
+    expect_children 1
+    output=$(ps -o args= -p "$(children)" | sed -n 's/.*--output \([^ ]*\).*/\1/p')
+    expect_output one "$output" 1050x900
+    expect_turning_on "$output" 1050x900
+    pids=$(children)
+    kill -TERM "$APP_PID"
+    noted() { [ -s "$WORK/status" ]; }
+    wait_for 10 "the saver to end" noted || fail "SIGTERM did not end the saver"
+    STATUS=$(<"$WORK/status")
+    # shellcheck disable=SC2086
+    wait_for 2 "the output process to end" none_left $pids ||
+      fail "output processes left after SIGTERM: $pids"
+    ((STATUS == 128 + 15)) || fail "SIGTERM ended it with status $STATUS, not by the signal (143)"
+    [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    say "kwin: SIGTERM ended it by the signal, no output process left"
     ;;
   *)
     fail "no case $CASE"
