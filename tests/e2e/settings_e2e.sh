@@ -24,29 +24,63 @@ need_settings() {
   need_daemon "$HUEWHIRL_SAVER"
   need xscreensaver-settings unshare
   [ -d "$CONFIG_DIR" ] || skip "no $CONFIG_DIR: xscreensaver-settings is not Debian's"
-  unshare --mount true 2>/dev/null ||
-    skip "no mount namespaces here (unshare --mount): cannot show xscreensaver-settings the hack's description"
+  local why
+  why=$(unshare --mount --propagation unchanged true 2>&1) ||
+    skip "no mount namespaces here (unshare --mount: $why): cannot show xscreensaver-settings the hack's description"
+  [ -n "$(holding_mount "$CONFIG_DIR")" ] && return
+  why=$(unshare --user --mount --propagation unchanged true 2>&1) ||
+    skip "the mount holding $CONFIG_DIR lies outside this root (/ is not a mount point: a chroot?) and" \
+      "no user namespace can be made (unshare --user: $why): mount it inside the root, or bind the root onto itself before entering it"
+}
+
+# holding_mount PATH: the mount point of the file system that holds PATH, as this root sees the
+# mounts (the longest one in /proc/self/mountinfo that PATH lies under); nothing when none does: in
+# a chroot whose / is not a mount point, the mount holding it lies outside the root.
+holding_mount() {
+  awk -v path="$1" '{ point = $5 }
+    (point == "/" || path == point || index(path, point "/") == 1) && length(point) > length(best) { best = point }
+    END { if (best != "") print best }' /proc/self/mountinfo
 }
 
 # start_settings: the settings program as nobody, in the home of daemon_home. It sees, in a mount
 # namespace of its own, the distribution's descriptions and ours in CONFIG_DIR, as the package
-# installs it; its environment is a session's: its home, the system's PATH.
+# installs it; its environment is a session's: its home, the system's PATH. The bind mount reaches
+# no other namespace: the mount holding CONFIG_DIR is made private there, that one alone; where it
+# is out of sight (a chroot whose / is not a mount point), a user namespace mapping every id to
+# itself turns every mount it inherits into a slave instead.
 start_settings() {
-  local config="$NOBODY_DIR/config"
+  local config="$NOBODY_DIR/config" holder
   mkdir -p "$config"
   cp "$CONFIG_DIR"/. "$config/" -R || fail "cannot copy $CONFIG_DIR"
   cp "$HUEWHIRL_SAVER_XML" "$config/huewhirl-saver.xml" || fail "cannot copy $HUEWHIRL_SAVER_XML"
   ! grep -q '@HUEWHIRL_' "$config/huewhirl-saver.xml" ||
     fail "$HUEWHIRL_SAVER_XML is not the installed description: it has the build's placeholders"
   chmod -R a+rX "$config"
-  # shellcheck disable=SC2016  # for the inner shell
-  unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
-    sh "$config" "$CONFIG_DIR" runuser -u nobody -- env -i HOME="$DAEMON_HOME" DISPLAY="$DISPLAY" \
-    PATH=/usr/local/bin:/usr/bin:/bin NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
-    xscreensaver-settings >"$WORK/settings.log" 2>&1 &
-  APP_PID=$!
-  STARTED+=("$APP_PID")
-  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log)"
+  local program=(runuser -u nobody -- env -i HOME="$DAEMON_HOME" DISPLAY="$DISPLAY"
+    PATH=/usr/local/bin:/usr/bin:/bin NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory xscreensaver-settings)
+  # shellcheck disable=SC2016  # for the inner shell: HOLDER (or nothing), the descriptions, CONFIG_DIR
+  local inner='{ [ -z "$1" ] || mount --make-private "$1"; } && mount --bind "$2" "$3" && shift 3 && exec "$@"'
+  holder=$(holding_mount "$CONFIG_DIR")
+  if [ -n "$holder" ]; then
+    unshare --mount --propagation unchanged -- sh -c "$inner" sh "$holder" "$config" "$CONFIG_DIR" \
+      "${program[@]}" >"$WORK/settings.log" 2>&1 &
+    APP_PID=$!
+    STARTED+=("$APP_PID")
+  else
+    # It waits on a FIFO until its ids are mapped, which only a process outside it may do.
+    mkfifo "$WORK/mapped" || fail "cannot make $WORK/mapped"
+    unshare --user --mount --propagation unchanged -- sh -c 'read -r _ <"$0" && '"$inner" "$WORK/mapped" "" \
+      "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
+    APP_PID=$!
+    STARTED+=("$APP_PID")
+    own_namespace() { [ "$(readlink "/proc/$APP_PID/ns/user")" != "$(readlink /proc/self/ns/user)" ]; }
+    wait_running 10 "the settings program's user namespace" own_namespace
+    echo '0 0 4294967295' >"/proc/$APP_PID/uid_map" && echo '0 0 4294967295' >"/proc/$APP_PID/gid_map" ||
+      fail "cannot map the ids of the settings program's user namespace"
+    echo mapped >"$WORK/mapped"
+  fi
+  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log;" \
+    "${holder:+$holder made private}${holder:-in a user namespace})"
 }
 
 # has_args GROUP...: the preview's arguments hold each GROUP (words one after another, as in
