@@ -27,10 +27,9 @@ need_settings() {
   local why
   why=$(unshare --mount --propagation unchanged true 2>&1) ||
     skip "no mount namespaces here (unshare --mount: $why): cannot show xscreensaver-settings the hack's description"
-  [ -n "$(holding_mount "$CONFIG_DIR")" ] && return
-  why=$(unshare --user --mount --propagation unchanged true 2>&1) ||
-    skip "the mount holding $CONFIG_DIR lies outside this root (/ is not a mount point: a chroot?) and" \
-      "no user namespace can be made (unshare --user: $why): mount it inside the root, or bind the root onto itself before entering it"
+  [ -n "$(holding_mount "$CONFIG_DIR")" ] || [ -n "$(holding_mount /tmp)" ] ||
+    skip "the mounts holding $CONFIG_DIR and /tmp lie outside this root (/ is not a mount point: a" \
+      "chroot?), so none can be made private: mount a tmpfs on /tmp, or bind the root onto itself before entering it"
 }
 
 # holding_mount PATH: the mount point of the file system that holds PATH, as this root sees the
@@ -45,9 +44,9 @@ holding_mount() {
 # start_settings: the settings program as nobody, in the home of daemon_home. It sees, in a mount
 # namespace of its own, the distribution's descriptions and ours in CONFIG_DIR, as the package
 # installs it; its environment is a session's: its home, the system's PATH. The bind mount reaches
-# no other namespace: the mount holding CONFIG_DIR is made private there, that one alone; where it
-# is out of sight (a chroot whose / is not a mount point), a user namespace mapping every id to
-# itself turns every mount it inherits into a slave instead.
+# no other namespace: the mount holding CONFIG_DIR is made private there, that one alone. Where
+# that mount is out of sight (a chroot whose / is not a mount point), the root is bound again
+# under NOBODY_DIR, on /tmp's mount made private, and the program runs chrooted into that copy.
 start_settings() {
   local config="$NOBODY_DIR/config" holder
   mkdir -p "$config"
@@ -58,29 +57,27 @@ start_settings() {
   chmod -R a+rX "$config"
   local program=(runuser -u nobody -- env -i HOME="$DAEMON_HOME" DISPLAY="$DISPLAY"
     PATH=/usr/local/bin:/usr/bin:/bin NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory xscreensaver-settings)
-  # shellcheck disable=SC2016  # for the inner shell: HOLDER (or nothing), the descriptions, CONFIG_DIR
-  local inner='{ [ -z "$1" ] || mount --make-private "$1"; } && mount --bind "$2" "$3" && shift 3 && exec "$@"'
+  local how
   holder=$(holding_mount "$CONFIG_DIR")
   if [ -n "$holder" ]; then
-    unshare --mount --propagation unchanged -- sh -c "$inner" sh "$holder" "$config" "$CONFIG_DIR" \
-      "${program[@]}" >"$WORK/settings.log" 2>&1 &
-    APP_PID=$!
-    STARTED+=("$APP_PID")
+    how="$holder made private"
+    # shellcheck disable=SC2016  # for the inner shell
+    unshare --mount --propagation unchanged -- sh -c \
+      'mount --make-private "$1" && mount --bind "$2" "$3" && shift 3 && exec "$@"' \
+      sh "$holder" "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
   else
-    # It waits on a FIFO until its ids are mapped, which only a process outside it may do.
-    mkfifo "$WORK/mapped" || fail "cannot make $WORK/mapped"
-    unshare --user --mount --propagation unchanged -- sh -c 'read -r _ <"$0" && '"$inner" "$WORK/mapped" "" \
-      "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
-    APP_PID=$!
-    STARTED+=("$APP_PID")
-    own_namespace() { [ "$(readlink "/proc/$APP_PID/ns/user")" != "$(readlink /proc/self/ns/user)" ]; }
-    wait_running 10 "the settings program's user namespace" own_namespace
-    echo '0 0 4294967295' >"/proc/$APP_PID/uid_map" && echo '0 0 4294967295' >"/proc/$APP_PID/gid_map" ||
-      fail "cannot map the ids of the settings program's user namespace"
-    echo mapped >"$WORK/mapped"
+    holder=$(holding_mount "$NOBODY_DIR")
+    how="the root bound again under $NOBODY_DIR/root, $holder made private"
+    mkdir -p "$NOBODY_DIR/root"
+    # shellcheck disable=SC2016  # for the inner shell
+    unshare --mount --propagation unchanged -- sh -c \
+      'mount --make-private "$1" && mount --rbind / "$2" && mount --make-rprivate "$2" &&
+       mount --bind "$3" "$2$4" && root=$2 && shift 4 && exec chroot "$root" "$@"' \
+      sh "$holder" "$NOBODY_DIR/root" "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
   fi
-  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log;" \
-    "${holder:+$holder made private}${holder:-in a user namespace})"
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log; $how)"
 }
 
 # has_args GROUP...: the preview's arguments hold each GROUP (words one after another, as in
