@@ -203,8 +203,8 @@ TEST_F(FpsOverlayTest, APictureSmallerThanTheBoxShowsWhatFitsAndNothingBeyondIts
   }
 }
 
-// The road that looks the indices up itself: the same box, in two indices the client does not
-// use, so that its colours are exactly the expanded road's.
+// A presenter that looks the indices up itself: the same box, in two indices the client does not
+// use, so that its colours are exactly the expanded picture's.
 TEST_F(FpsOverlayTest, TheIndexedRoadShowsTheSameBoxAsTheExpandedOne) {
   client.width = 300;
   client.height = 200;

@@ -1,6 +1,5 @@
-// The GL presenter's choice, and the shader's lookup against the CPU's expansion, pel for pel, in
-// an off-screen context on whatever GL this machine has (Mesa's llvmpipe on a machine without a
-// GPU).
+// The shader's lookup against the CPU's expansion, pel for pel, in an off-screen context on
+// whatever GL this machine has (Mesa's llvmpipe on a machine without a GPU).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -12,53 +11,8 @@
 
 #include "graphics/expand.h"
 #include "presenter/gl/index_renderer.h"
-#include "presenter/gl/presenter_choice.h"
 
 namespace {
-
-using platform::presenter::gl::PresenterChoice;
-
-TEST(PresenterChoice, NamesAutoGlOrShm) {
-  struct Case {
-    const char* value;
-    bool known;
-    PresenterChoice choice;
-  };
-  const Case cases[] = {
-      {nullptr, true, PresenterChoice::kAuto}, {"", true, PresenterChoice::kAuto},
-      {"auto", true, PresenterChoice::kAuto},  {"gl", true, PresenterChoice::kGl},
-      {"shm", true, PresenterChoice::kShm},    {"GL", false, PresenterChoice::kShm},
-      {"egl", false, PresenterChoice::kShm},   {"gl ", false, PresenterChoice::kShm},
-  };
-  for (const Case& c : cases) {
-    PresenterChoice choice = PresenterChoice::kShm;
-    EXPECT_EQ(platform::presenter::gl::ParsePresenterChoice(c.value, &choice), c.known)
-        << (c.value != nullptr ? c.value : "(unset)");
-    EXPECT_EQ(choice, c.choice) << (c.value != nullptr ? c.value : "(unset)");
-  }
-}
-
-TEST(PresenterChoice, SoftwareRenderersAreKnownByName) {
-  struct Case {
-    const char* renderer;
-    bool software;
-  };
-  const Case cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", true},
-      {"Software Rasterizer", true},
-      {"SwiftShader Device (Subzero) (0x0000C0DE)", true},
-      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      // A hardware driver that compiles its shaders with LLVM.
-      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
-      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
-      {"virgl (Intel(R) Iris(R) Xe Graphics)", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::presenter::gl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
-  }
-}
 
 // An off-screen GLES 2 context with a pbuffer of width x height, current while it lives.
 class Offscreen {
@@ -128,7 +82,7 @@ std::vector<ULONG> ReadBack(int width, int height) {
   return out;
 }
 
-// What the CPU's road shows for the same indices and colours in a window of width x height:
+// What the CPU's expansion shows for the same indices and colours in a window of width x height:
 // the picture at the bottom-left corner, the window colour beyond it.
 std::vector<ULONG> Expanded(const std::vector<BYTE>& indices, int pictureWidth, int pictureHeight,
                             const std::array<ULONG, 256>& lookup, int width, int height,
@@ -190,6 +144,38 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
     }
     renderer.Release();
   }
+}
+
+// A resize of one side only, growing and shrinking, each way: the texture takes the new size and
+// every pel is the new picture's (not a part of the old texture, nor a refusal).
+TEST(IndexRenderer, AResizeOfOneSideShowsTheNewPicture) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{40, 30}, {40, 50}, {70, 50}, {70, 20}, {30, 20}, {30, 45}};
+  Offscreen offscreen(70, 50);
+  if (!offscreen.problem().empty()) GTEST_SKIP() << offscreen.problem();
+  platform::presenter::gl::IndexRenderer renderer;
+  std::string why;
+  ASSERT_TRUE(renderer.Init(&why)) << why;
+  std::mt19937 random(23);
+  std::array<ULONG, 256> lookup;
+  for (ULONG& colour : lookup) colour = static_cast<ULONG>(random()) & 0xFFFFFF;
+  renderer.SetLookup(lookup);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::vector<BYTE> indices(static_cast<std::size_t>(size.width) * size.height);
+    for (BYTE& index : indices) index = static_cast<BYTE>(random());
+    ASSERT_TRUE(renderer.SetIndices({indices.data(), size.width, size.height}, &why)) << why;
+    ASSERT_TRUE(renderer.Draw(size.width, size.height, 0xFFFFFF, true, &why)) << why;
+    const std::vector<ULONG> expected =
+        Expanded(indices, size.width, size.height, lookup, size.width, size.height, 0xFFFFFF);
+    const std::vector<ULONG> drawn = ReadBack(size.width, size.height);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) wrong += drawn[i] != expected[i];
+    EXPECT_EQ(wrong, 0u) << "pels not the new picture's";
+  }
+  renderer.Release();
 }
 
 // A client without pels shows its blank colour, not the picture the textures still hold.

@@ -53,6 +53,8 @@ done
 
 # shellcheck source=../../tests/e2e/session.sh
 source "$root/tests/e2e/session.sh"
+# shellcheck source=../medians.sh
+source "$root/bench/medians.sh"
 scratch=$(mktemp -d /tmp/huewhirl-cpu-bench.XXXXXX)
 cd "$scratch" || exit 1
 prepare_work cpu
@@ -133,8 +135,6 @@ size_client() {
   xdotool windowsize "$WIN" $((${1%x*} + WIN_W - CLIENT_W)) $((${1#*x} + WIN_H - CLIENT_H))
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "inf" }'; }
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a + b }'; }
 
 # The program at WxH on X11. At 1920x1080 it goes on to the resize latency and to minimized.

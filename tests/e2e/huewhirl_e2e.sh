@@ -7,7 +7,7 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost depth8 depth16 gl-fails. Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# display-lost depth8 depth16 gl-fails no-gl-driver uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -489,15 +489,17 @@ case_no_display() {
   [ "$lines" -eq 1 ] || fail "without a display the program printed $lines lines on stderr, not 1"
 }
 
-# The X server ends under the running program: one line naming the display, and status 3, which
-# is neither a refusal (0) nor a close (1).
-case_display_lost() {
+# The X server ends under the running program: within a second, one line naming the display, and
+# status 3, which is neither a refusal (0) nor a close (1). Ten times, as a hang need not come
+# every time (a GL driver's swap caught on the dead connection).
+display_lost_try() {
   start_x
   start_program
   wait_main_window
-  expect_figure before
+  expect_figure "before-$1"
   lose_display huewhirl
 }
+case_display_lost() { tries 10 display_lost_try; }
 
 # A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and
 # status 0 once it is closed. GTK draws no pels on such a display (its windows stay black), so the
@@ -560,6 +562,54 @@ case_gl_fails() {
     fail "stderr is not the one line saying that GL failed: $err"
 }
 
+# With GL, a tick hands the GL the 256 colours alone: the indices go up only after a drawing pass
+# changed them, not with every picture.
+case_uploads() {
+  [ "${E2E_PRESENTER:-}" = gl ] || skip "a case of the GL presenter: run with E2E_PRESENTER=gl"
+  start_x
+  : >"$WORK/probe.log"
+  start_program LD_PRELOAD="${PRESENT_PROBE:?the preload that notes pictures}" \
+    HUEWHIRL_PROBE_LOG="$WORK/probe.log"
+  wait_main_window
+  expect_figure first
+  local t0=$EPOCHREALTIME
+  sleep 1
+  local t1=$EPOCHREALTIME line frames colours others first
+  line=$(awk -v t0="$t0" -v t1="$t1" '
+    $2 >= t0 && $2 < t1 && $1 == "P" { f++ }
+    $2 >= t0 && $2 < t1 && $1 == "B" && $4 == "texture" { if ($3 == 1024) c++; else if (!o++) s = $3 }
+    END { printf "%d %d %d %d\n", f, c, o, s }' "$WORK/probe.log")
+  read -r frames colours others first <<<"$line"
+  say "in 1 s: $frames pictures, $colours uploads of the 256 colours, $others others"
+  [ "$frames" -ge 10 ] || fail "only $frames pictures in a second: nothing to look at"
+  [ "$others" -eq 0 ] ||
+    fail "while nothing was drawn the GL got $others uploads besides the colours (the first $first bytes)"
+  [ "$colours" -ge "$frames" ] || fail "$frames pictures, but the colours went up only $colours times"
+}
+
+# Left to choose on a machine whose GL is software only, the program declines GL without loading
+# a GL driver: after start no Mesa driver (a *_dri.so, libgallium, libLLVM) is mapped. The same
+# look at a program with GL forced finds one, so the look can see them.
+gl_drivers_mapped() { grep -E '_dri\.so|libgallium|libLLVM' "/proc/$1/maps" | awk '{print $6}' | sort -u; }
+case_no_gl_driver() {
+  [ -z "${E2E_PRESENTER:-}" ] || skip "the choice's own case: not with E2E_PRESENTER"
+  start_x
+  start_program
+  wait_main_window
+  expect_figure first
+  local mapped
+  mapped=$(gl_drivers_mapped "$APP_PID")
+  [ -z "$mapped" ] || fail "GL was declined, yet these stay mapped: $mapped"
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  E2E_PRESENTER=gl start_program
+  E2E_PRESENTER=gl wait_main_window
+  E2E_PRESENTER=gl expect_figure first
+  mapped=$(gl_drivers_mapped "$APP_PID")
+  say "with GL forced: $mapped"
+  [ -n "$mapped" ] || fail "with GL forced no driver shows in /proc/$APP_PID/maps: the look sees nothing"
+}
+
 # ThreadSanitizer builds: a race of ours in a widget's draw or size-allocate handler is reported
 # under a real X server, past the toolkit's suppressions.
 case_tsan_callbacks() {
@@ -602,6 +652,8 @@ case $CASE in
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
   gl-fails) case_gl_fails ;;
+  no-gl-driver) case_no_gl_driver ;;
+  uploads) case_uploads ;;
   tsan-callbacks) case_tsan_callbacks ;;
   *) fail "no case named $CASE" ;;
 esac

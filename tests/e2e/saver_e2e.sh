@@ -30,16 +30,6 @@ start_saver() {
   say "started huewhirl-saver ${vars[*]} $* as pid $APP_PID"
 }
 
-# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
-# its id.
-open_foreign() {
-  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
-  STARTED+=("$FOREIGN_IO_PID")
-  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
-    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
-  say "the test's window $FOREIGN, $*"
-}
-
 # foreign_do COMMAND: has the test's window carry out COMMAND and waits for its answer.
 foreign_do() {
   local answer expected
@@ -169,15 +159,18 @@ case_no_shm() {
   refused "$HUEWHIRL_SAVER" -window
 }
 
-# The X server goes away under it: one line on stderr and the lost display's status, 3.
-case_lost_display() {
+# The X server goes away under it: within a second, one line on stderr and the lost display's
+# status, 3; ten times over.
+lost_display_try() {
   start_x_alone "$SAVER_SCREEN"
-  open_foreign 320x240
+  open_foreign 640x480
   start_saver --window-id "$FOREIGN"
   WIN=$FOREIGN
-  expect_figure before-loss 320x240
+  expect_figure "before-loss-$1" 640x480
+  expect_presenter
   lose_display huewhirl-saver
 }
+case_lost_display() { tries 10 lost_display_try; }
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
 case_signals() {

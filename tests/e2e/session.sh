@@ -206,6 +206,16 @@ start_x_alone() {
   export DISPLAY GDK_BACKEND=x11
 }
 
+# open_foreign WxH [input-only]: the test's own window (the daemon's, as it were); sets FOREIGN to
+# its id.
+open_foreign() {
+  coproc FOREIGN_IO { exec "$E2E_FOREIGN_WINDOW" "$@" 2>"$WORK/foreign.err"; }
+  STARTED+=("$FOREIGN_IO_PID")
+  read -r -t $((20 * DEADLINE_SCALE)) FOREIGN <&"${FOREIGN_IO[0]}" ||
+    fail "the test's window did not open ($(cat "$WORK/foreign.err"))"
+  say "the test's window $FOREIGN, $*"
+}
+
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal
 # (SIGINT not ignored, as it would be for a background job).
 start_program() {
@@ -635,14 +645,46 @@ hack_ended() {
   [[ $state == Z* ]]
 }
 
-# lose_display NAME: the X server ends under the running program NAME, which must end with status 3
-# and the one line on stderr that names the display.
+# end_server NAME PID: the display server PID ends under the running program NAME, which must end
+# within a second; sets STATUS. A program still there after three seconds hangs: it is ended by
+# force and the case fails.
+LOST_WITHIN_MS=1000
+end_server() {
+  local t0 elapsed
+  t0=$(now_ms)
+  kill -KILL "$2"
+  if ! wait_for 3 "$1 to end" eval '! alive "$APP_PID"'; then
+    say "$1 hangs; its main thread is $(cut -d' ' -f3 "/proc/$APP_PID/task/$APP_PID/stat" 2>/dev/null)" \
+      "(R: running) in $(cat "/proc/$APP_PID/task/$APP_PID/wchan" 2>/dev/null)"
+    kill -KILL "$APP_PID" 2>/dev/null
+    fail "$1 still runs 3 s after its display server ended"
+  fi
+  elapsed=$(($(now_ms) - t0))
+  STATUS=0
+  wait "$APP_PID" || STATUS=$?
+  say "$1 ended with status $STATUS $elapsed ms after its display server"
+  ((elapsed <= LOST_WITHIN_MS)) || fail "$1 took $elapsed ms to end after its display server, more than $LOST_WITHIN_MS"
+}
+
+# lose_display NAME: the X server ends under the running program NAME, which must end within a
+# second with status 3 and the one line on stderr that names the display.
 lose_display() {
-  kill -KILL "$XVFB_PID"
-  wait_exit 15
+  end_server "$1" "$XVFB_PID"
   local err expected="$1: lost the connection to the display $DISPLAY"
   err=$(cat "$WORK/program.err")
   say "stderr: $err"
   [ "$STATUS" -eq 3 ] || fail "losing the display ended $1 with status $STATUS, not 3"
   [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
+}
+
+# tries N FUNCTION: FUNCTION N times (E2E_TRIES times when set), each with servers of its own;
+# what one try started is ended before the next.
+tries() {
+  local count=${E2E_TRIES:-$1} try
+  for ((try = 1; try <= count; try++)); do
+    say "try $try of $count"
+    "$2" "$try"
+    stop_all
+    STARTED=()
+  done
 }

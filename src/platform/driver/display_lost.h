@@ -11,7 +11,8 @@ inline constexpr int kDisplayLostResult = 3;
 
 // The name the line gives; once, right after the display was opened.
 void NameLostDisplay(const char* name);
-// The line and the end; allocates nothing, so that it may run from any handler.
+// The line and the end; allocates nothing, so that it may run from any handler, and on any
+// thread: a second caller meanwhile waits for the end, the line is said once.
 [[noreturn]] void EndDisplayLost();
 
 }  // namespace platform::driver

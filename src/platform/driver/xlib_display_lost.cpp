@@ -11,9 +11,10 @@ int OnConnectionLoss(Display*) {
 
 }  // namespace
 
-void EndOnXlibConnectionLoss(Display* display) {
+std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display) {
   NameLostDisplay(DisplayString(display));
   XSetIOErrorHandler(OnConnectionLoss);
+  return std::make_unique<ConnectionWatch>(ConnectionNumber(display));
 }
 
 }  // namespace platform::driver

@@ -3,10 +3,15 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
+
+#include "driver/connection_watch.h"
+
 namespace platform::driver {
 
 // Xlib's handler for a broken connection ends the process so (it must never return); the line
-// names the display as Xlib does. Once, right after the display was opened.
-void EndOnXlibConnectionLoss(Display* display);
+// names the display as Xlib does. The watch does it where the main thread never reaches Xlib
+// again; it is to be kept while the connection is open. Once, right after the display was opened.
+[[nodiscard]] std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display);
 
 }  // namespace platform::driver

@@ -1,7 +1,7 @@
 // What a frame needs of whatever puts its client's pels on the screen. A driver picks one
-// presenter for a frame's client (presenter/<road>/<road>_presenter.h makes each) and talks to
-// it through this interface only; it never sees how a road keeps its memory or meets its
-// server.
+// presenter for a frame's client (presenter/choice/<system>_choice.h chooses it, each
+// presenter/<kind>/<kind>_presenter.h makes one) and talks to it through this interface only;
+// it never sees how a presenter keeps its memory or meets its server.
 //
 // What every presenter keeps, and what it may assume of its caller:
 // - One thread calls it, always the same: the driver's main thread, the one that dispatches the
@@ -14,10 +14,10 @@
 // - Memory for a picture of a new size may not be there: the presenter then shows no picture at
 //   that size, says so once on stderr (PictureMemoryNote), and tries again at the next size; it
 //   does not fail for it.
-//   (The toolkit's road must paint whenever the toolkit asks: it paints the area's size, what
+//   (The toolkit's presenter must paint whenever the toolkit asks: it paints the area's size, what
 //   lies beyond the client in the client's blank colour.)
 // - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
-//   and the pass's end asks again. A picture it did expand it shows, and a road that looks the
+//   and the pass's end asks again. A picture it did expand it shows, and a presenter that looks the
 //   indices up itself asks for the table (Lookup) once a picture it shows: what wraps the
 //   client (the display hack's frame rate) counts those as pictures that reached the window.
 // - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
@@ -34,7 +34,8 @@ using driver::PixelSource;
 
 // Where the client lies in its window.
 struct Placement {
-  int x = 0;  // on the parent surface, logical pixels (where the road places a surface of its own)
+  int x =
+      0;  // on the parent surface, logical pixels (where a presenter places a surface of its own)
   int y = 0;
   int width = 0;  // device pixels
   int height = 0;

@@ -5,14 +5,12 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 
-#include "presenter/gl/gl_x11_presenter.h"
-#include "presenter/x11/x11_presenter.h"
+#include "presenter/choice/x11_choice.h"
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 
-#include "presenter/gl/gl_wayland_presenter.h"
-#include "presenter/wayland/wayland_presenter.h"
+#include "presenter/choice/wayland_choice.h"
 #endif
 
 namespace platform::driver::gtk {
@@ -59,7 +57,7 @@ void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
 
 bool ClientArea::FallBackIfFailed() {
   if (!own_ || !own_->Failed()) return false;
-  Use(nullptr);  // the window cannot take our pels: the toolkit's road from now on
+  Use(nullptr);  // the window cannot take our pels: the toolkit's presenter from now on
   return true;
 }
 
@@ -94,12 +92,7 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
     const Window xid = gdk_x11_window_get_xid(window);
-    PixelSource& client = self->client_;
-    auto shm = [display, xid, &client] {
-      return presenter::MakeX11Presenter(display, xid, client);
-    };
-    auto x11 = presenter::MakeGlX11Presenter(display, xid, client, shm);
-    if (!x11) x11 = shm();
+    auto x11 = presenter::ChooseX11Presenter(display, xid, self->client_);
     if (x11) {
       // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
       // we put there) nor paints it through a buffer of its own.
@@ -135,22 +128,13 @@ void ClientArea::StartWayland() {
   wl_surface* parent = toplevel != nullptr ? gdk_wayland_window_get_wl_surface(toplevel) : nullptr;
   if (parent == nullptr) return;
   waylandTried_ = true;
-  wl_display* wlDisplay = gdk_wayland_display_get_wl_display(display);
-  wl_compositor* compositor = gdk_wayland_display_get_wl_compositor(display);
   GtkWidget* toplevelWidget = window_;
-  PixelSource& client = client_;
-  auto shm = [wlDisplay, compositor, parent, toplevelWidget, &client] {
-    auto made = presenter::MakeWaylandPresenter(wlDisplay, compositor, parent, client);
-    // A subsurface appears with the toolkit's next commit of the window.
-    gtk_widget_queue_draw(toplevelWidget);
-    return made;
-  };
-  auto wayland = presenter::MakeGlWaylandPresenter(wlDisplay, compositor, parent, client, shm);
-  if (!wayland) wayland = shm();
-  if (!wayland) return;
-  Use(std::move(wayland));
-  // The subsurface appears with the toolkit's next commit of the window.
-  gtk_widget_queue_draw(window_);
+  // A subsurface appears with the toolkit's next commit of the window.
+  auto wayland = presenter::ChooseWaylandPresenter(
+      {gdk_wayland_display_get_wl_display(display), gdk_wayland_display_get_wl_compositor(display),
+       parent, [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); }},
+      client_);
+  if (wayland) Use(std::move(wayland));
 #else
   waylandTried_ = true;
 #endif

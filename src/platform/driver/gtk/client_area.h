@@ -1,8 +1,8 @@
-// A frame's drawing area and the presenter that shows the client's pels in it, by the cheapest
-// road the display offers: X11 shared memory straight onto the area's own X window, a Wayland
-// subsurface fed from buffers of our own, or, where neither works, the toolkit's drawing with a
-// cairo image. The area picks the presenter and tells it its place and whether it can be seen;
-// it knows nothing of the presenter's insides.
+// A frame's drawing area and the presenter that shows the client's pels in it: the one the
+// display system's choice gives (presenter/choice: GL, X11 shared memory straight onto the
+// area's own X window, or a Wayland subsurface), or, where none works, the toolkit's drawing
+// with a cairo image. The area tells the presenter its place and whether it can be seen; it
+// knows nothing of the presenter's insides.
 //
 // Whether the area can be seen is decided here alone: not while the window is minimized,
 // unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
@@ -46,9 +46,9 @@ class ClientArea {
   bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
   void SetHidden(bool* flag, bool value);
   presenter::Presenter& Active() const { return own_ ? *own_ : *toolkit_; }
-  // Takes a presenter of our own road into use, or (null) goes back to the toolkit's.
+  // Takes a presenter of our own into use, or (null) goes back to the toolkit's.
   void Use(std::unique_ptr<presenter::Presenter> own);
-  // After a call into the presenter: one that cannot show the area gives way to the toolkit's;
+  // After a call into the presenter: one that cannot show the area is replaced by the toolkit's;
   // true when it did.
   bool FallBackIfFailed();
   void ReportPaused();
@@ -58,7 +58,7 @@ class ClientArea {
   GtkWidget* window_;
   GtkWidget* area_;
   PixelSource& client_;
-  std::unique_ptr<presenter::Presenter> own_;      // X11 or Wayland, while it works
+  std::unique_ptr<presenter::Presenter> own_;      // the choice's, while it works
   std::unique_ptr<presenter::Presenter> toolkit_;  // cairo: whenever there is no own_
   bool iconified_ = false;
   bool obscured_ = false;

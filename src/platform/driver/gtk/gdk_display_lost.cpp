@@ -38,18 +38,22 @@ GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize c
 
 }  // namespace
 
-void EndOnGdkDisplayLoss(GdkDisplay* display) {
+std::unique_ptr<ConnectionWatch> EndOnGdkDisplayLoss(GdkDisplay* display) {
 #ifdef GDK_WINDOWING_X11
   // Instead of GDK's own handler, which ends with 1.
-  if (GDK_IS_X11_DISPLAY(display)) EndOnXlibConnectionLoss(gdk_x11_display_get_xdisplay(display));
+  if (GDK_IS_X11_DISPLAY(display)) {
+    return EndOnXlibConnectionLoss(gdk_x11_display_get_xdisplay(display));
+  }
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
   if (GDK_IS_WAYLAND_DISPLAY(display)) {
     NameLostDisplay(gdk_display_get_name(display));
     waylandDisplay = gdk_wayland_display_get_wl_display(display);
     g_log_set_writer_func(WriteLog, nullptr, nullptr);
+    return std::make_unique<ConnectionWatch>(wl_display_get_fd(waylandDisplay));
   }
 #endif
+  return nullptr;
 }
 
 }  // namespace platform::driver::gtk

@@ -4,9 +4,13 @@
 
 #include <gdk/gdk.h>
 
+#include <memory>
+
+#include "driver/connection_watch.h"
+
 namespace platform::driver::gtk {
 
-// Once, right after the display was opened.
-void EndOnGdkDisplayLoss(GdkDisplay* display);
+// Once, right after the display was opened; the watch is to be kept while it is open.
+[[nodiscard]] std::unique_ptr<ConnectionWatch> EndOnGdkDisplayLoss(GdkDisplay* display);
 
 }  // namespace platform::driver::gtk

@@ -36,16 +36,26 @@ GtkDriver::GtkDriver() {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
+  // GDK on X11 asks GLX at every start which visuals suit GL contexts of its own, and so loads
+  // the GL driver (Mesa's with LLVM: about 50 MiB and 30 ms here). The program makes no GDK GL
+  // context: its GL presenter asks EGL itself, and only where it is worth it. Set before any
+  // thread runs, and left for the user to override.
+  setenv("GDK_GL", "disable", 0);
   // The font configuration is loaded here, on the main thread, before the toolkit's text layout
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
+  // GDK on X11 picks its visuals for GL at the start, through GLX, which loads the GL driver (on
+  // a software GL the rasterizer with its compiler: some 50 MiB) for GL contexts this program
+  // never asks it for: the GL presenter picks its own config for the window's visual. Unless the
+  // user set it otherwise.
+  g_setenv("GDK_GL", "disable", FALSE);
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
     return;
   }
-  EndOnGdkDisplayLoss(gdk_display_get_default());
+  watch_ = EndOnGdkDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/gtk/wake_source.h"
 
@@ -46,6 +47,7 @@ class GtkDriver final : public Driver {
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
 
   bool open_ = false;
+  std::unique_ptr<ConnectionWatch> watch_;
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;
   std::map<HWND, GtkFrame*> frames_;

@@ -170,7 +170,7 @@ gboolean GtkFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (modifiers == 0 &&
       (event->keyval == GDK_KEY_F11 || (event->keyval == GDK_KEY_Escape && fullscreen))) {
     // The window manager answers with a new state and the client with a new size: the
-    // ordinary road of a resize. Each key turns what the user wants, not what the window
+    // ordinary course of a resize. Each key turns what the user wants, not what the window
     // manager said last, which lags behind keys that come fast.
     self->Want(self->fullscreen_, !fullscreen);
     return TRUE;

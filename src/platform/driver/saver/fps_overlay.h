@@ -2,11 +2,12 @@
 // on a black box so that it reads on any colour, anew once a second.
 //
 // It stands between the client and whatever presents it, so that its box is part of every
-// picture, whichever road makes it (nothing is drawn on the window behind the presenter's back):
-// - a road that expands the colours (Expand) gets them with the box over them;
-// - a road that looks the indices up itself (ReadIndices, then Lookup) gets the box in two
+// picture, whichever presenter makes it (nothing is drawn on the window behind the presenter's
+// back):
+// - a presenter that expands the colours (Expand) gets them with the box over them;
+// - a presenter that looks the indices up itself (ReadIndices, then Lookup) gets the box in two
 //   indices the client's pels do not use, and those two entries of the table black and white.
-// What it counts are the pictures presenters make: every expanded picture is shown, and a road
+// What it counts are the pictures presenters make: every expanded picture is shown, and a presenter
 // that looks up itself asks for the table once a picture. ReadIndexed and ViewIndexed, for hosts
 // that keep pictures, give the client's own pels.
 #pragma once
@@ -61,7 +62,8 @@ class FpsOverlay final : public PixelSource {
 
   PixelSource& client_;
   Now now_;
-  // The indexed road's picture: the client's indices as last read, the box drawn in.
+  // The picture for a presenter that looks indices up: the client's indices as last read, the box
+  // drawn in.
   mutable std::vector<BYTE> indices_;
   mutable LONG width_ = 0;
   mutable LONG height_ = 0;

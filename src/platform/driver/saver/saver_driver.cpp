@@ -12,7 +12,7 @@
 #include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "presenter/gl/gl_x11_presenter.h"
+#include "presenter/choice/x11_choice.h"
 #include "presenter/x11/x11_presenter.h"
 
 namespace platform::driver::saver {
@@ -94,7 +94,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
-  EndOnXlibConnectionLoss(display);
+  std::unique_ptr<ConnectionWatch> watch = EndOnXlibConnectionLoss(display);
 
   Window window = choice.id;
   Atom deleteWindow = 0;
@@ -106,6 +106,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
     *error = "no window " + Hex(window) + named + " on the display " + x11;
+    watch.reset();
     XCloseDisplay(display);
     return nullptr;
   }
@@ -118,10 +119,12 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
                              : nullptr;
   if (unusable != nullptr) {
     *error = "cannot show the figure in window " + Hex(window) + named + ": it " + unusable;
+    watch.reset();
     XCloseDisplay(display);
     return nullptr;
   }
   std::unique_ptr<SaverDriver> self(new SaverDriver(display, window, deleteWindow != 0));
+  self->watch_ = std::move(watch);
   self->deleteWindow_ = deleteWindow;
   self->width_ = attributes.width;
   self->height_ = attributes.height;
@@ -234,13 +237,7 @@ bool SaverDriver::Deliver(EventSink& sink) {
 void SaverDriver::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
   if (!presenter_) {
-    Display* display = display_;
-    const Window window = window_;
-    auto shm = [display, window, &client] {
-      return presenter::MakeX11Presenter(display, window, client);
-    };
-    presenter_ = presenter::MakeGlX11Presenter(display_, window_, client, shm);
-    if (!presenter_) presenter_ = shm();
+    presenter_ = presenter::ChooseX11Presenter(display_, window_, client);
     if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
   }
   if (presenter_) presenter_->Present();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
@@ -55,6 +56,7 @@ class SaverDriver final : public Driver {
 
   WakeFd wake_;
   Display* display_;
+  std::unique_ptr<ConnectionWatch> watch_;  // of display_, which goes with the process
   const Window window_;
   const bool own_;  // opened by us, with the window manager's close
   Atom deleteWindow_ = 0;

@@ -1,4 +1,4 @@
-// Presenting through the toolkit's own paint cycle: where no road of our own to the server
+// Presenting through the toolkit's own paint cycle: where no presenter of our own
 // works, the client's colours are expanded into a cairo image that the drawing area paints. It
 // draws whenever the toolkit asks, at the area's size: pels beyond the client show its blank
 // colour.

@@ -7,38 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "presenter/gl/presenter_choice.h"
+#include "presenter/gl/egl_device.h"
 
 namespace platform::presenter::gl {
 namespace {
-
-bool HasExtension(const char* list, const char* name) {
-  if (list == nullptr) return false;
-  const std::size_t length = std::strlen(name);
-  for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-    if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-  }
-  return false;
-}
-
-// Whether the display's device says it is the CPU (Mesa marks its software device so), known
-// before any context starts a rasterizer's threads. False when the display cannot tell.
-bool SoftwareDevice(EGLDisplay display) {
-  if (!HasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query")) {
-    return false;
-  }
-  auto queryDisplay = reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(
-      eglGetProcAddress("eglQueryDisplayAttribEXT"));
-  auto queryDevice = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
-      eglGetProcAddress("eglQueryDeviceStringEXT"));
-  EGLAttrib device = 0;
-  if (queryDisplay == nullptr || queryDevice == nullptr ||
-      !queryDisplay(display, EGL_DEVICE_EXT, &device) || device == 0) {
-    return false;
-  }
-  return HasExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
-                      "EGL_MESA_device_software");
-}
 
 // A config of 8 bits a primary for the window: on X11 the one whose visual is the window's, else
 // one as deep as the window (a toolkit may pick a visual that no config names); an alpha channel
@@ -132,71 +104,91 @@ std::string EglError() {
   }
 }
 
-namespace {
-
-EGLDisplay InitializedDisplay(NativeWindow::Kind kind, void* native, std::string* detail) {
+EGLDisplay EglSurface::Open(NativeWindow::Kind kind, void* native, bool takeSoftware,
+                            Attempt* attempt) {
+  attempt->outcome = Attempt::Outcome::kFailed;
+  if (!takeSoftware) {
+    switch (QueryDevices()) {
+      case DeviceVerdict::kNoEgl:
+        attempt->detail = "no EGL";
+        return EGL_NO_DISPLAY;
+      case DeviceVerdict::kSoftware:
+        attempt->outcome = Attempt::Outcome::kSoftware;
+        attempt->detail = "every EGL device is the CPU (EGL_MESA_device_software)";
+        return EGL_NO_DISPLAY;
+      case DeviceVerdict::kHardware:
+      case DeviceVerdict::kUnknown:
+        break;  // the driver says which the display renders on
+    }
+  }
   const EGLenum platform =
       kind == NativeWindow::Kind::kX11 ? EGL_PLATFORM_X11_KHR : EGL_PLATFORM_WAYLAND_KHR;
   EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
   if (display == EGL_NO_DISPLAY) {
-    *detail = "no EGL display (" + EglError() + ")";
-  } else if (!eglInitialize(display, nullptr, nullptr)) {
-    *detail = "EGL does not initialize (" + EglError() + ")";
-    display = EGL_NO_DISPLAY;
+    attempt->detail = "no EGL display (" + EglError() + ")";
+    return EGL_NO_DISPLAY;
+  }
+  if (!eglInitialize(display, nullptr, nullptr)) {
+    attempt->detail = "EGL does not initialize (" + EglError() + ")";
+    LetGo(display);
+    return EGL_NO_DISPLAY;
+  }
+  if (!takeSoftware && SoftwareDisplay(display)) {
+    attempt->outcome = Attempt::Outcome::kSoftware;
+    attempt->detail = "the display's EGL device is the CPU (EGL_MESA_device_software)";
+    LetGo(display);
+    return EGL_NO_DISPLAY;
   }
   return display;
 }
 
-}  // namespace
-
-EglSurface::Refusal EglSurface::Screen(NativeWindow::Kind kind, void* native, bool takeSoftware,
-                                       std::string* detail) {
-  EGLDisplay display = InitializedDisplay(kind, native, detail);
-  if (display == EGL_NO_DISPLAY) return Refusal::kFailed;
-  if (!takeSoftware && SoftwareDevice(display)) {
-    *detail = "the EGL device is the CPU (EGL_MESA_device_software)";
-    return Refusal::kSoftware;
-  }
-  return Refusal::kNone;
+void EglSurface::LetGo(EGLDisplay display) {
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(display);
+  eglReleaseThread();
 }
 
-std::unique_ptr<EglSurface> EglSurface::Create(const NativeWindow& window, bool takeSoftware,
-                                               Refusal* refusal, std::string* detail) {
-  *refusal = Screen(window.kind, window.display, takeSoftware, detail);
-  if (*refusal != Refusal::kNone) return nullptr;
-  *refusal = Refusal::kFailed;
-  auto fail = [&](const char* what) {
-    *detail = std::string(what) + " (" + EglError() + ")";
+std::unique_ptr<EglSurface> EglSurface::Create(EGLDisplay display, const NativeWindow& window,
+                                               bool takeSoftware, Attempt* attempt) {
+  attempt->outcome = Attempt::Outcome::kFailed;
+  auto fail = [&](std::string why) {
+    attempt->detail = std::move(why);
+    LetGo(display);
     return nullptr;
   };
-  EGLDisplay display = InitializedDisplay(window.kind, window.display, detail);
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES");
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES (" + EglError() + ")");
   EGLConfig config = nullptr;
   if (!ChooseConfig(display, window, &config)) {
-    *detail = "no EGL config of 8 bits a primary for the window's visual";
-    return nullptr;
+    return fail("no EGL config of 8 bits a primary for the window's visual");
   }
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT) return fail("no OpenGL ES 2 context");
+  if (context == EGL_NO_CONTEXT) return fail("no OpenGL ES 2 context (" + EglError() + ")");
   EGLSurface surface = eglCreatePlatformWindowSurface(display, config, window.window, nullptr);
   if (surface == EGL_NO_SURFACE) {
-    std::unique_ptr<EglSurface> failed = fail("no EGL surface on the window");
+    std::string why = "no EGL surface on the window (" + EglError() + ")";
     eglDestroyContext(display, context);
-    return failed;
+    return fail(std::move(why));
   }
   std::unique_ptr<EglSurface> made(new EglSurface(display, context, surface));
-  if (!made->MakeCurrent()) return fail("the context does not become current");
+  if (!made->MakeCurrent()) {
+    std::string why = "the context does not become current (" + EglError() + ")";
+    made.reset();
+    return fail(std::move(why));
+  }
   // Pacing is the presenter's: a swap never waits for the display's refresh.
   eglSwapInterval(display, 0);
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  *detail = renderer != nullptr ? renderer : "an unnamed renderer";
-  if (!takeSoftware && IsSoftwareRenderer(*detail)) {
-    *detail = "the renderer is " + *detail;
-    *refusal = Refusal::kSoftware;
+  const std::string name = renderer != nullptr ? renderer : "an unnamed renderer";
+  attempt->software = IsSoftwareRenderer(name);
+  if (!takeSoftware && attempt->software) {
+    made.reset();
+    fail("the renderer is " + name);
+    attempt->outcome = Attempt::Outcome::kSoftware;
     return nullptr;
   }
-  *refusal = Refusal::kNone;
+  attempt->outcome = Attempt::Outcome::kMade;
+  attempt->detail = name;
   return made;
 }
 

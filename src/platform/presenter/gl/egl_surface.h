@@ -3,13 +3,17 @@
 //
 // The EGL display is left initialized when the surface goes: it belongs to the native display,
 // which a toolkit on the same connection may use for EGL too, and terminating it would pull it
-// from under them.
+// from under them. Only a display on which nothing was made (GL declined or failing at the
+// start) is terminated, so that a driver loaded only to be asked does not stay; GTK 3 makes no
+// EGL context of its own for a window without a GL area.
 #pragma once
 
 #include <EGL/egl.h>
 
 #include <memory>
 #include <string>
+
+#include "presenter/gl/gl_presenter.h"
 
 namespace platform::presenter::gl {
 
@@ -24,21 +28,20 @@ struct NativeWindow {
 
 class EglSurface {
  public:
-  // Why Create gave no surface.
-  enum class Refusal {
-    kNone,
-    kSoftware,  // the renderer is a software rasterizer and software was not asked for
-    kFailed,    // no EGL, no config, no context or no surface
-  };
-  // Whether EGL on the display (Display* or wl_display*) can be had and, unless takeSoftware,
-  // is not a software device: known before any window or context is made. kNone when it may
-  // be worth a window; otherwise *detail says why not.
-  static Refusal Screen(NativeWindow::Kind kind, void* display, bool takeSoftware,
-                        std::string* detail);
-  // The surface with its context current, or null with *refusal set. *detail receives the
-  // renderer's name (GL_RENDERER), or what failed.
-  static std::unique_ptr<EglSurface> Create(const NativeWindow& window, bool takeSoftware,
-                                            Refusal* refusal, std::string* detail);
+  // EGL initialized on the native display (Display* or wl_display*) for a window of kind, or
+  // EGL_NO_DISPLAY with *attempt saying why not. Unless takeSoftware, a machine whose EGL
+  // devices say GL renders in software here is refused before any driver is loaded; where they
+  // cannot say, the driver is loaded and its display's device asked, and one refused so is let
+  // go of again.
+  static EGLDisplay Open(NativeWindow::Kind kind, void* native, bool takeSoftware,
+                         Attempt* attempt);
+  // Lets go of a display Open gave that no surface uses: its driver is unloaded. Nothing of
+  // ours on the display may live on.
+  static void LetGo(EGLDisplay display);
+  // The surface with its context current on a display Open gave; *attempt receives the
+  // renderer's name (GL_RENDERER). Null with *attempt saying why not, the display let go of.
+  static std::unique_ptr<EglSurface> Create(EGLDisplay display, const NativeWindow& window,
+                                            bool takeSoftware, Attempt* attempt);
   ~EglSurface();
   EglSurface(const EglSurface&) = delete;
   EglSurface& operator=(const EglSurface&) = delete;

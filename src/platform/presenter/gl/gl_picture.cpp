@@ -1,65 +1,23 @@
 #include "presenter/gl/gl_picture.h"
 
-#include "presenter/gl/presenter_choice.h"
+#include "presenter/presenter_log.h"
 
 namespace platform::presenter::gl {
 
-namespace {
-
-// Says why shared memory presents, for a refusal of EGL; a fault on stderr only where GL was
-// asked for: left to choose, a machine without a usable GL presents as it always did.
-void SayRefused(EglSurface::Refusal refusal, bool forced, const std::string& detail) {
-  if (refusal == EglSurface::Refusal::kSoftware) {
-    SayDebug("presenter: shm (auto: GL renders in software here: %s)", detail.c_str());
-    return;
-  }
-  if (forced) {
-    SayProblem("cannot present with GL: %s; presenting through shared memory", detail.c_str());
-  }
-  SayDebug("presenter: shm (%s: no usable GL: %s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
-           detail.c_str());
-}
-
-}  // namespace
-
-bool GlPicture::Worth(NativeWindow::Kind kind, void* display) {
-  const PresenterChoice choice = PresenterChoiceFromEnvironment();
-  if (choice == PresenterChoice::kShm) {
-    SayDebug("presenter: shm (HUEWHIRL_PRESENTER=shm)");
-    return false;
-  }
-  const bool forced = choice == PresenterChoice::kGl;
-  std::string detail;
-  const EglSurface::Refusal refusal = EglSurface::Screen(kind, display, forced, &detail);
-  if (refusal == EglSurface::Refusal::kNone) return true;
-  SayRefused(refusal, forced, detail);
-  return false;
-}
-
-std::unique_ptr<GlPicture> GlPicture::Choose(const NativeWindow& window) {
-  const PresenterChoice choice = PresenterChoiceFromEnvironment();
-  if (choice == PresenterChoice::kShm) {
-    SayDebug("presenter: shm (HUEWHIRL_PRESENTER=shm)");
-    return nullptr;
-  }
-  const bool forced = choice == PresenterChoice::kGl;
-  EglSurface::Refusal refusal = EglSurface::Refusal::kNone;
-  std::string detail;
-  auto surface = EglSurface::Create(window, forced, &refusal, &detail);
-  if (!surface) {
-    SayRefused(refusal, forced, detail);
-    return nullptr;
-  }
+std::unique_ptr<GlPicture> GlPicture::Make(EGLDisplay display, const NativeWindow& window,
+                                           bool takeSoftware, Attempt* attempt) {
+  auto surface = EglSurface::Create(display, window, takeSoftware, attempt);
+  if (!surface) return nullptr;
   std::unique_ptr<GlPicture> picture(new GlPicture(std::move(surface)));
   std::string why;
   if (!picture->renderer_.Init(&why)) {
-    SayProblem("cannot present with GL (%s): %s; presenting through shared memory", detail.c_str(),
-               why.c_str());
-    SayDebug("presenter: shm (GL failed: %s)", why.c_str());
+    attempt->outcome = Attempt::Outcome::kFailed;
+    attempt->hardware = !attempt->software;
+    attempt->detail = attempt->detail + ": " + why;
+    picture.reset();
+    EglSurface::LetGo(display);
     return nullptr;
   }
-  SayDebug("presenter: gl (%s: the GL renderer is %s%s)", forced ? "HUEWHIRL_PRESENTER=gl" : "auto",
-           detail.c_str(), IsSoftwareRenderer(detail) ? ", a software rasterizer" : "");
   return picture;
 }
 

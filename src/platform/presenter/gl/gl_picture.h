@@ -3,8 +3,8 @@
 // up (index_renderer.h). The X11 and Wayland presenters make the native window and pace the
 // pictures; this is what they share.
 //
-// The presenter's thread only. Any failure is final: it says why, and shared memory presents
-// from then on.
+// The presenter's thread only. Any failure once it presents is final: it says why, and the
+// presenter's fall-back (presenter/choice) presents from then on.
 #pragma once
 
 #include <memory>
@@ -18,13 +18,11 @@ namespace platform::presenter::gl {
 
 class GlPicture {
  public:
-  // The presenter on the window, or null when HUEWHIRL_PRESENTER, the renderer (a software one
-  // under auto) or a failure say shared memory. The choice goes to the debug log; a failure of
-  // GL that was asked for, or found to be hardware, to stderr too.
-  static std::unique_ptr<GlPicture> Choose(const NativeWindow& window);
-  // Whether Choose may take GL on the display at all, known before a window is made for it;
-  // when not, the choice is said as Choose says it.
-  static bool Worth(NativeWindow::Kind kind, void* display);
+  // The picture on a display EglSurface::Open gave, taking a software renderer only when
+  // told; null with *attempt saying why not (the display let go of then). *attempt receives
+  // the renderer's name.
+  static std::unique_ptr<GlPicture> Make(EGLDisplay display, const NativeWindow& window,
+                                         bool takeSoftware, Attempt* attempt);
   ~GlPicture();
   GlPicture(const GlPicture&) = delete;
   GlPicture& operator=(const GlPicture&) = delete;

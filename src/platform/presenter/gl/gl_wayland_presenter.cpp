@@ -11,7 +11,6 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
-#include "presenter/gl/giving_way.h"
 #include "presenter/gl/gl_picture.h"
 #include "presenter/wayland_subsurface.h"
 
@@ -25,7 +24,8 @@ class GlWaylandPresenter final : public Presenter {
   GlWaylandPresenter(const GlWaylandPresenter&) = delete;
   GlWaylandPresenter& operator=(const GlWaylandPresenter&) = delete;
 
-  bool Start(wl_display* display, wl_compositor* compositor, wl_surface* parent);
+  bool Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor, wl_surface* parent,
+             bool takeSoftware, gl::Attempt* attempt);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   void Present() override {
@@ -52,13 +52,19 @@ class GlWaylandPresenter final : public Presenter {
   bool failed_ = false;
 };
 
-bool GlWaylandPresenter::Start(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+bool GlWaylandPresenter::Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor,
+                               wl_surface* parent, bool takeSoftware, gl::Attempt* attempt) {
   display_ = display;
   subsurface_ = WaylandSubsurface::Make(display, compositor, parent, false, [this] { Draw(); });
-  if (!subsurface_) return false;
-  window_ = wl_egl_window_create(subsurface_->surface(), 1, 1);
-  if (window_ == nullptr) return false;
-  picture_ = gl::GlPicture::Choose({gl::NativeWindow::Kind::kWayland, display, window_, 0, 0});
+  if (subsurface_) window_ = wl_egl_window_create(subsurface_->surface(), 1, 1);
+  if (window_ == nullptr) {
+    attempt->outcome = gl::Attempt::Outcome::kFailed;
+    attempt->detail = "no subsurface for GL";
+    gl::EglSurface::LetGo(egl);
+    return false;
+  }
+  picture_ = gl::GlPicture::Make(egl, {gl::NativeWindow::Kind::kWayland, display, window_, 0, 0},
+                                 takeSoftware, attempt);
   return picture_ != nullptr;
 }
 
@@ -107,13 +113,19 @@ void GlWaylandPresenter::Fail() {
 
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  GiveWay giveWay) {
-  if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
+                                                  bool takeSoftware, gl::Attempt* attempt) {
+  if (display == nullptr || compositor == nullptr || parent == nullptr) {
+    attempt->outcome = gl::Attempt::Outcome::kFailed;
+    attempt->detail = "no surface to present on";
+    return nullptr;
+  }
   // Before a surface is made for it, which a compositor might show for a moment.
-  if (!gl::GlPicture::Worth(gl::NativeWindow::Kind::kWayland, display)) return nullptr;
+  const EGLDisplay egl =
+      gl::EglSurface::Open(gl::NativeWindow::Kind::kWayland, display, takeSoftware, attempt);
+  if (egl == EGL_NO_DISPLAY) return nullptr;
   auto gl = std::make_unique<GlWaylandPresenter>(client);
-  if (!gl->Start(display, compositor, parent)) return nullptr;
-  return gl::GivingWay(std::move(gl), std::move(giveWay));
+  if (!gl->Start(display, egl, compositor, parent, takeSoftware, attempt)) return nullptr;
+  return gl;
 }
 
 }  // namespace platform::presenter

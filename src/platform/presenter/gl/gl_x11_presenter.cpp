@@ -4,7 +4,6 @@
 
 #include <X11/Xutil.h>
 
-#include "presenter/gl/giving_way.h"
 #include "presenter/gl/gl_picture.h"
 
 namespace platform::presenter {
@@ -13,10 +12,13 @@ namespace {
 class GlX11Presenter final : public Presenter {
  public:
   GlX11Presenter(Window window, PixelSource& client) : window_(window), client_(client) {}
-  // Made once the window's address can be taken for EGL; false when GL is not the choice.
-  bool Start(Display* display, const XWindowAttributes& attributes) {
-    picture_ = gl::GlPicture::Choose({gl::NativeWindow::Kind::kX11, display, &window_,
-                                      XVisualIDFromVisual(attributes.visual), attributes.depth});
+  // Made once the window's address can be taken for EGL.
+  bool Start(Display* display, EGLDisplay egl, const XWindowAttributes& attributes,
+             bool takeSoftware, gl::Attempt* attempt) {
+    picture_ = gl::GlPicture::Make(egl,
+                                   {gl::NativeWindow::Kind::kX11, display, &window_,
+                                    XVisualIDFromVisual(attributes.visual), attributes.depth},
+                                   takeSoftware, attempt);
     return picture_ != nullptr;
   }
 
@@ -71,14 +73,19 @@ class GlX11Presenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> MakeGlX11Presenter(Display* display, Window window, PixelSource& client,
-                                              GiveWay giveWay) {
+                                              bool takeSoftware, gl::Attempt* attempt) {
   XWindowAttributes attributes;
   if (display == nullptr || window == 0 || !XGetWindowAttributes(display, window, &attributes)) {
+    attempt->outcome = gl::Attempt::Outcome::kFailed;
+    attempt->detail = "no window to present in";
     return nullptr;
   }
+  const EGLDisplay egl =
+      gl::EglSurface::Open(gl::NativeWindow::Kind::kX11, display, takeSoftware, attempt);
+  if (egl == EGL_NO_DISPLAY) return nullptr;
   auto gl = std::make_unique<GlX11Presenter>(window, client);
-  if (!gl->Start(display, attributes)) return nullptr;
-  return gl::GivingWay(std::move(gl), std::move(giveWay));
+  if (!gl->Start(display, egl, attributes, takeSoftware, attempt)) return nullptr;
+  return gl;
 }
 
 }  // namespace platform::presenter

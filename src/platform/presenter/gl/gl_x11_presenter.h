@@ -1,11 +1,8 @@
-// Presenting through OpenGL ES where it pays: the GPU looks the client's indices up in its 256
-// colours, so that a picture costs the CPU about 1 KiB of upload instead of the whole client's
-// pels. Taken where HUEWHIRL_PRESENTER says so (auto: only on a hardware renderer; gl: on any;
-// shm: never); the choice goes to the debug log (G_MESSAGES_DEBUG=Huewhirl).
-//
-// Should GL fail once it presents (the context lost, a texture's memory), the presenter says so
-// on stderr and gives way: the presenter giveWay makes (shared memory) takes its place, at the
-// place and in the state the GL one had, and presents at once.
+// Presenting through OpenGL ES: the GPU looks the client's indices up in its 256 colours, so that
+// a picture costs the CPU about 1 KiB of upload instead of the whole client's pels. Whether it
+// pays is the choice's (presenter/choice), which makes it through this maker. Should GL fail once
+// it presents (the context lost, a texture's memory), the presenter says so on stderr and fails
+// (Presenter::Failed), for its fall-back to take over.
 //
 // This maker: GL straight onto an X window (the GTK frame's drawing area, or a window someone
 // else owns).
@@ -15,14 +12,14 @@
 
 #include <memory>
 
-#include "presenter/gl/giving_way.h"
+#include "presenter/gl/gl_presenter.h"
 #include "presenter/presenter.h"
 
 namespace platform::presenter {
 
-// Null when shared memory is the choice (said in the debug log, and on stderr when GL was asked
-// for and cannot be had).
+// A GL presenter on the window, taking a software renderer only when told; null with *attempt
+// saying why not.
 std::unique_ptr<Presenter> MakeGlX11Presenter(Display* display, Window window, PixelSource& client,
-                                              GiveWay giveWay);
+                                              bool takeSoftware, gl::Attempt* attempt);
 
 }  // namespace platform::presenter

@@ -1,6 +1,6 @@
-// A GL presenter that fails gives way to the one its driver hands it: that one takes over at the
-// place and in the state the GL one had, shows a picture at once, and hears everything after.
-#include "presenter/gl/giving_way.h"
+// A presenter that fails is replaced by its fall-back: that one takes over at the place and in the
+// state the first had, shows a picture at once, and hears everything after.
+#include "presenter/choice/fallback.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,12 @@ class Noting final : public Presenter {
   std::string name_;
 };
 
-TEST(GivingWay, TheTakerStartsWhereTheGlPresenterStoodAndHearsTheRest) {
+TEST(Fallback, StartsWhereTheFirstStoodAndHearsTheRest) {
   std::vector<std::string> calls;
   auto gl = std::make_unique<Noting>(calls, "gl");
   Noting* glSeen = gl.get();
   int made = 0;
-  auto presenter = platform::presenter::gl::GivingWay(std::move(gl), [&] {
+  auto presenter = platform::presenter::WithFallback(std::move(gl), [&] {
     ++made;
     return std::make_unique<Noting>(calls, "shm");
   });
@@ -66,13 +66,20 @@ TEST(GivingWay, TheTakerStartsWhereTheGlPresenterStoodAndHearsTheRest) {
   EXPECT_EQ(made, 1);
 }
 
-TEST(GivingWay, WithNothingToTakeOverItStaysFailed) {
+TEST(Fallback, WithNoneToBeHadItStaysFailed) {
   std::vector<std::string> calls;
   auto gl = std::make_unique<Noting>(calls, "gl");
   gl->failed = true;
-  auto presenter = platform::presenter::gl::GivingWay(std::move(gl), [] { return nullptr; });
+  int tries = 0;
+  auto presenter = platform::presenter::WithFallback(std::move(gl), [&] {
+    ++tries;
+    return nullptr;
+  });
   presenter->Present();
-  EXPECT_TRUE(presenter->Failed()) << "the driver then picks another road";
+  EXPECT_TRUE(presenter->Failed()) << "the driver then picks another presenter";
+  presenter->Present();
+  presenter->SetHidden(false);
+  EXPECT_EQ(tries, 1) << "a fall-back that cannot be had is not tried at every call";
 }
 
 }  // namespace

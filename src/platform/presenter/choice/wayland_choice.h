@@ -1,0 +1,30 @@
+// The presenter for a Wayland surface, as every driver on Wayland takes it (the GTK frame's
+// toplevel, a layer surface): a subsurface over the client's place on it, filled by GL where it
+// pays, else from shared memory; a GL one that fails later falls back to shared memory, with one
+// line on stderr (presenter_choice.h says the rules).
+#pragma once
+
+#include <wayland-client.h>
+
+#include <functional>
+#include <memory>
+
+#include "presenter/presenter.h"
+
+namespace platform::presenter {
+
+// The surface the presenter's subsurface goes on, and who commits it.
+struct WaylandParent {
+  wl_display* display = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_surface* surface = nullptr;
+  // Called once a presenter's subsurface is made (the chosen one's, and later its fall-back's):
+  // it appears with the parent's next commit, which the caller then brings about (GTK: a redraw
+  // of the window). May be empty when the caller commits anyway.
+  std::function<void()> commitParent;
+};
+
+// Null when neither can be had (the compositor has no sub-surfaces or no shared memory).
+std::unique_ptr<Presenter> ChooseWaylandPresenter(const WaylandParent& parent, PixelSource& client);
+
+}  // namespace platform::presenter

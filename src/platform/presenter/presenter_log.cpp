@@ -1,0 +1,27 @@
+#include "presenter/presenter_log.h"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+namespace platform::presenter {
+
+void SayProblem(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+}
+
+void SayDebug(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  g_logv("Huewhirl", G_LOG_LEVEL_DEBUG, format, arguments);
+  va_end(arguments);
+}
+
+}  // namespace platform::presenter
