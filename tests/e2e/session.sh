@@ -140,10 +140,16 @@ stop_all() {
   # Decoded pels are large, and the pictures they came from are kept beside them.
   [ -n "$WORK" ] && rm -f "$WORK"/*.rgb
   [ -n "$NOBODY_DIR" ] && rm -rf "$NOBODY_DIR"
+  return 0
+}
+# end_all: at the case's end, also the runtime directory goes (a case may start servers again
+# after a stop_all).
+end_all() {
+  stop_all
   [ -n "$RUNTIME_DIR" ] && rm -rf "$RUNTIME_DIR"
   return 0
 }
-trap stop_all EXIT
+trap end_all EXIT
 
 # prepare_work NAME: a fresh directory NAME under the current one for the case's files, and a
 # private desktop environment: no session bus, no user settings. The runtime directory, where
