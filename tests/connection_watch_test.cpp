@@ -20,7 +20,7 @@ using platform::driver::kDisplayLostResult;
 using platform::driver::NameLostDisplay;
 
 // The whole of stderr: the one line, once.
-const char* kOneLine = "^[^\n]*: lost the connection to the display :7\n$";
+const char* kOneLine = "^[^\n]*: lost the connection to the display \":7\"\n$";
 
 struct Connection {
   int ours = -1, server = -1;

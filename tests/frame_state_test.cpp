@@ -1,11 +1,9 @@
-// How a frame is shown: the state the user asked for against what the window manager says, and
-// the system menu's items that apply in each state.
+// The system menu's items that apply in each state of the frame.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/wanted_state.h"
 #include "platform/window.h"
 #include "window/menu.h"
 #include "window/window_constants.h"
@@ -14,86 +12,6 @@
 namespace {
 
 using platform::driver::FrameState;
-using platform::driver::WantedState;
-
-// One step: 'W' the user wants value, 'R' the window manager reports value, 'E' the answer's
-// time ran out. send: whether the step asks the window manager for wanted() now.
-struct Step {
-  char what;
-  bool value;
-  bool send;
-};
-
-struct StateCase {
-  const char* name;
-  std::vector<Step> steps;
-  bool wanted;
-  bool actual;
-  bool pending;
-};
-
-TEST(WantedState, EndsInWhatTheUserAskedForLastAndTakesTheWindowManagersOwnChanges) {
-  const std::vector<StateCase> cases = {
-      {"four fast keys: one request, and one to set it right when the answer comes",
-       {{'W', true, true},
-        {'W', false, false},
-        {'W', true, false},
-        {'W', false, false},
-        {'R', true, true},
-        {'R', false, false}},
-       false,
-       false,
-       false},
-      {"three fast keys: the answer is what was wanted",
-       {{'W', true, true}, {'W', false, false}, {'W', true, false}, {'R', true, false}},
-       true,
-       true,
-       false},
-      {"a key for what the window is already", {{'W', false, false}}, false, false, false},
-      {"the window manager's own change is what the user now wants, and the next key turns it",
-       {{'R', true, false}, {'W', false, true}, {'R', false, false}},
-       false,
-       false,
-       false},
-      {"a request never answered is given up, and the next key asks again",
-       {{'W', true, true}, {'E', false, false}, {'W', true, true}},
-       true,
-       false,
-       true},
-      {"a change that is not the answer waits for the answer",
-       {{'W', true, true}, {'R', false, false}, {'R', true, false}},
-       true,
-       true,
-       false},
-      {"an answer after the request was given up is taken as it comes",
-       {{'W', true, true}, {'E', false, false}, {'R', true, false}},
-       true,
-       true,
-       false},
-  };
-  for (const StateCase& c : cases) {
-    WantedState state;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& step = c.steps[i];
-      bool send = false;
-      switch (step.what) {
-        case 'W':
-          send = state.Want(step.value);
-          break;
-        case 'R':
-          send = state.Reported(step.value);
-          break;
-        default:
-          state.Expired();
-          break;
-      }
-      EXPECT_EQ(send, step.send) << c.name << ", step " << i;
-    }
-    EXPECT_EQ(state.wanted(), c.wanted) << c.name;
-    EXPECT_EQ(state.actual(), c.actual) << c.name;
-    EXPECT_EQ(state.pending(), c.pending) << c.name;
-  }
-}
 
 struct MenuCase {
   const char* name;

@@ -286,12 +286,15 @@ TEST_F(SleepScale, StretchesOrShrinksEverySleepByTheRatio) {
     microseconds expected;
   };
   const Case cases[] = {
-      {40000, 20000, 20, microseconds(40000)},      // -delay 40000: half as many ticks
-      {1000, 20000, 20, microseconds(1000)},        // the shortest tick
-      {1000000, 20000, 20, microseconds(1000000)},  // the longest
-      {30001, 20000, 20, microseconds(30001)},      // not a whole millisecond
-      {3, 7, 1, microseconds(428)},                 // truncated, never rounded up
-      {1000000, 1, 0xFFFFFFFFu, microseconds(0xFFFFFFFFull * 1000 * 1000000)},  // no overflow
+      {40000, 20000, 20, microseconds(40000)},    // -delay 40000: half as many ticks
+      {1000, 20000, 20, microseconds(1000)},      // the shortest tick
+      {100000, 20000, 20, microseconds(100000)},  // the longest
+      {30001, 20000, 20, microseconds(30001)},    // not a whole millisecond
+      {1500, 20000, 20, microseconds(1500)},      // nor is a tick shorter than two
+      {3, 7, 1, microseconds(428)},               // truncated, never rounded up
+      // 2^32 ms times 1000 times 2^32 is past 64 bits on the way: the result is not.
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, microseconds(0xFFFFFFFFull * 1000)},
+      {0xFFFFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu, microseconds(0xFFFFFFFFull * 2000 + 2000)},
       {1, 1, 20, microseconds(20000)},
   };
   for (const Case& c : cases) {

@@ -4,14 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "common/message_line.h"
+
 namespace {
 
 using platform::driver::saver::ChooseWindow;
 using platform::driver::saver::kDefaultDelayUs;
+using platform::driver::saver::kMaxDelayUs;
+using platform::driver::saver::kMinDelayUs;
 using platform::driver::saver::ParseSaverOptions;
 using platform::driver::saver::ParseWindowId;
 using platform::driver::saver::SaverOptions;
 using platform::driver::saver::Target;
+using platform::driver::saver::TickRatio;
 using platform::driver::saver::WindowChoice;
 using platform::driver::saver::WindowSource;
 
@@ -23,6 +32,7 @@ struct Accepted {
   std::string display = "";
   bool fps = false;
   long delayUs = kDefaultDelayUs;
+  bool version = false;
 };
 
 TEST(SaverOptions, SelectsTheWindowAndSettings) {
@@ -56,7 +66,10 @@ TEST(SaverOptions, SelectsTheWindowAndSettings) {
       {{"-fps"}, Target::OwnWindow, 0, false, "", true},
       {{"--root", "--fps"}, Target::Root, 0, false, "", true},
       {{"-delay", "1000"}, Target::OwnWindow, 0, false, "", false, 1000},
-      {{"--delay=1000000"}, Target::OwnWindow, 0, false, "", false, 1000000},
+      {{"--delay=100000"}, Target::OwnWindow, 0, false, "", false, 100000},
+      {{"--delay", "1500"}, Target::OwnWindow, 0, false, "", false, 1500},
+      {{"--version"}, Target::OwnWindow, 0, false, "", false, kDefaultDelayUs, true},
+      {{"-version", "--root"}, Target::Root, 0, false, "", false, kDefaultDelayUs, true},
       {{"--delay", "35000", "--fps", "--delay", "40000"},
        Target::OwnWindow,
        0,
@@ -86,6 +99,7 @@ TEST(SaverOptions, SelectsTheWindowAndSettings) {
     EXPECT_EQ(options.display, c.display) << where;
     EXPECT_EQ(options.fps, c.fps) << where;
     EXPECT_EQ(options.delayUs, c.delayUs) << where;
+    EXPECT_EQ(options.version, c.version) << where;
     EXPECT_TRUE(error.empty());
   }
 }
@@ -97,21 +111,21 @@ struct Refused {
 
 TEST(SaverOptions, RefusesWithOneLineReason) {
   const Refused cases[] = {
-      {{"--bogus"}, "unknown option '--bogus'"},
-      {{"-x"}, "unknown option '-x'"},
-      {{"root"}, "unknown option 'root'"},
-      {{"--root", "extra"}, "unknown option 'extra'"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"-x"}, "unknown option \"-x\""},
+      {{"root"}, "unknown option \"root\""},
+      {{"--root", "extra"}, "unknown option \"extra\""},
       {{"--root=1"}, "unknown option"},
       {{"--fps=1"}, "unknown option"},
       {{"--help=yes"}, "unknown option"},
-      {{"-"}, "unknown option '-'"},
-      {{"--"}, "unknown option '--'"},
+      {{"-"}, "unknown option \"-\""},
+      {{"--"}, "unknown option \"--\""},
       {{"--window-id"}, "needs a window id"},
-      {{"--window-id", ""}, "not a window id: ''"},
+      {{"--window-id", ""}, "not a window id: \"\""},
       {{"--window-id", "0"}, "not a window id"},
       {{"--window-id", "0x"}, "not a window id"},
-      {{"--window-id", "12ab"}, "not a window id: '12ab'"},
-      {{"--window-id", "12abc"}, "not a window id: '12abc'"},
+      {{"--window-id", "12ab"}, "not a window id: \"12ab\""},
+      {{"--window-id", "12abc"}, "not a window id: \"12abc\""},
       {{"--window-id", "-5"}, "not a window id"},
       {{"--window-id", "+5"}, "not a window id"},
       {{"--window-id", " 5"}, "not a window id"},
@@ -119,7 +133,7 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
       {{"--window-id", "4294967296"}, "not a window id"},
       {{"--window-id", "99999999999"}, "not a window id"},
       {{"--window-id", "0x100000000"}, "not a window id"},
-      {{"--window-id=abc"}, "not a window id: 'abc'"},
+      {{"--window-id=abc"}, "not a window id: \"abc\""},
       {{"--window-id", "5", "--window-id", "6"}, "two windows to draw in"},
       {{"--root", "--window"}, "more than one window"},
       {{"-window", "-root"}, "more than one window"},
@@ -127,13 +141,18 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
       {{"--display="}, "needs an X display name"},
       {{"--display", ""}, "needs an X display name"},
       {{"-delay"}, "needs a delay"},
-      {{"--delay", "999"}, "not a delay: '999'"},
-      {{"--delay", "1000001"}, "not a delay"},
+      {{"--delay", "999"}, "not a delay: \"999\""},
+      {{"--delay", "100001"}, "not a delay"},
+      // What the user typed stays on the one line, and shows what it holds.
+      {{"--bo\ngus"}, "unknown option \"--bo\\ngus\""},
+      {{"--window-id", "\x1b[2J"}, "not a window id: \"\\x1B[2J\""},
+      {{"--delay", "\xff\xfe"}, "not a delay: \"\\xFF\\xFE\""},
+      {{"--window-id", "5", "--window-id=6\n"}, "not a window id: \"6\\n\""},
       {{"--delay", "0"}, "not a delay"},
       {{"--delay", "-20000"}, "not a delay"},
       {{"--delay", "20ms"}, "not a delay"},
       {{"--delay", "99999999999999999999999"}, "not a delay"},
-      {{"--delay="}, "not a delay: ''"},
+      {{"--delay="}, "not a delay: \"\""},
   };
   for (const Refused& c : cases) {
     SaverOptions options;
@@ -142,6 +161,7 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
     EXPECT_NE(error.find(c.reasonHas), std::string::npos)
         << testing::PrintToString(c.args) << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
   }
 }
 
@@ -195,14 +215,56 @@ TEST(SaverOptions, ChoosesTheWindowFromOptionsAndDaemon) {
 }
 
 TEST(SaverOptions, RefusesADaemonWindowThatIsNoId) {
-  for (const char* bad : {"not-an-id", "0", "0x", "12ab", " 0x400001", "4294967296"}) {
+  for (const char* bad :
+       {"not-an-id", "0", "0x", "12ab", " 0x400001", "4294967296", "0x4\n00001", "\x1b]0;x\a"}) {
     SaverOptions options;
     options.target = Target::Root;
     WindowChoice choice;
     std::string error;
     EXPECT_FALSE(ChooseWindow(options, bad, &choice, &error)) << bad;
-    EXPECT_EQ(error, std::string("XSCREENSAVER_WINDOW is not a window id: '") + bad + "'");
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW is not a window id: " + platform::Quote(bad));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// The program's tick of 20 ms lasts what --delay says, to the microsecond.
+TEST(SaverOptions, TheDelayIsTheTickToTheMicrosecond) {
+  for (const long delayUs : {kMinDelayUs, 1500L, 20000L, 30001L, kMaxDelayUs}) {
+    const auto ratio = TickRatio(delayUs, 20);
+    ASSERT_NE(ratio.denominator, 0u) << delayUs;
+    EXPECT_EQ(std::uint64_t{20000} * ratio.numerator / ratio.denominator,
+              static_cast<std::uint64_t>(delayUs))
+        << delayUs;
+  }
+}
+
+// The settings' Speed slider spans exactly what --delay takes, and starts at its default.
+TEST(SaverOptions, TheSpeedSliderSpansTheDelaysTaken) {
+  std::ifstream in(HUEWHIRL_SAVER_XML_SOURCE);
+  ASSERT_TRUE(in) << HUEWHIRL_SAVER_XML_SOURCE;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  std::smatch slider;
+  ASSERT_TRUE(std::regex_search(xml, slider, std::regex(R"(<number id="delay"[^>]*>)")));
+  auto attribute = [&](const char* name) {
+    std::smatch value;
+    const std::string tag = slider.str();
+    if (!std::regex_search(tag, value, std::regex(std::string(" ") + name + R"re(="(\d+)")re"))) {
+      return -1L;
+    }
+    return std::stol(value.str(1));
+  };
+  EXPECT_EQ(attribute("low"), kMinDelayUs);
+  EXPECT_EQ(attribute("high"), kMaxDelayUs);
+  EXPECT_EQ(attribute("default"), kDefaultDelayUs);
+  SaverOptions options;
+  std::string error;
+  for (const long delayUs : {kMinDelayUs, kMaxDelayUs}) {
+    EXPECT_TRUE(ParseSaverOptions({"--delay", std::to_string(delayUs)}, &options, &error)) << error;
+  }
+  EXPECT_FALSE(ParseSaverOptions({"--delay", std::to_string(kMaxDelayUs + 1)}, &options, &error));
+  EXPECT_FALSE(ParseSaverOptions({"--delay", std::to_string(kMinDelayUs - 1)}, &options, &error));
 }
 
 }  // namespace

@@ -168,6 +168,12 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
       {"png with an empty name", {"--size", "8x8", "--png", ""}, "needs a file name"},
       {"both outputs", {"--size", "8x8", "--png", "@/out.png", "--gif", "@/out.gif"}, "only one"},
       {"ticks with gif", {"--size", "8x8", "--ticks", "2", "--gif", "@/out.gif"}, "--ticks"},
+      {"progress and quiet",
+       {"--size", "8x8", "--progress", "--png", "@/out.png", "--quiet"},
+       "only one of --progress and --quiet"},
+      {"progress with a value",
+       {"--size", "8x8", "--progress", "yes", "--png", "@/out.png"},
+       "unexpected argument \"yes\""},
       {"size twice", {"--size", "8x8", "--size", "9x9", "--png", "@/out.png"}, "more than once"},
       {"file in a missing directory",
        {"--size", "8x8", "--png", "@/missing/out.png"},
@@ -193,6 +199,9 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
       {"a file name of 100 KB with a newline",
        {"--size", "8x8", "--png", "@/" + std::string(50000, 'a') + "\n" + std::string(50000, 'b')},
        "..." + std::string(30, 'b') + "\": File name too long"},
+      {"bytes that are not UTF-8",
+       {"--size", "\xff\xfe", "--png", "@/out.png"},
+       "invalid size \"\\xFF\\xFE\""},
       {"a long name cut at a character, not inside it",
        {"--size", "8x8", "--png", std::string(29, 'a') + "\xc3\xa9" + std::string(40, 'z') + "/x"},
        "\"" + std::string(29, 'a') + "..."},
@@ -219,6 +228,8 @@ TEST(SnapshotArguments, EachBadArgumentExitsTwoWithOneLineAndLeavesNoFile) {
 TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
   const std::vector<std::vector<std::string>> cases = {
       {"--help"},
+      {"-h"},
+      {"--size", "8x8", "-h", "--png", "x.png"},
       {"--size", "0x0", "--help"},
       {"--help", "--gif"},
   };
@@ -228,7 +239,9 @@ TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
     EXPECT_TRUE(run.out.starts_with("Usage: huewhirl-snapshot --size WIDTHxHEIGHT"))
         << Joined(args) << "\n"
         << run.out;
-    EXPECT_NE(run.out.find("--gif FILE"), std::string::npos) << Joined(args);
+    for (const char* option : {"--gif FILE", "--progress", "--quiet"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << Joined(args) << ": " << option;
+    }
     // The ring's period and the tick as the program's code has them, every mark filled in.
     const std::string period = std::to_string(testing_support::RingPeriod());
     EXPECT_NE(run.out.find("it repeats every " + period + ")"), std::string::npos) << run.out;
@@ -236,6 +249,16 @@ TEST(SnapshotArguments, HelpPrintsUsageOnStdoutAndExitsZero) {
     EXPECT_NE(run.out.find(std::to_string(CYCLE_TICK_MS) + " ms a frame"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find('{'), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "") << Joined(args);
+  }
+}
+
+TEST(SnapshotArguments, VersionPrintsTheNameAndVersionOnStdoutAndExitsZero) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--size", "0x0", "--version"}}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << Joined(args);
+    EXPECT_EQ(run.out, "huewhirl-snapshot " HUEWHIRL_VERSION "\n") << Joined(args);
     EXPECT_EQ(run.err, "") << Joined(args);
   }
 }
@@ -314,10 +337,18 @@ TEST(SnapshotArguments, UnderASmallAddressSpaceEachSizeGivesThePictureOrOneLine)
     const std::string line = std::string("cannot allocate a ") + c.size + " picture: it needs ";
     ExpectOneErrorLine(run, line, what);
     // The bytes named are at least the program's surface, one a pel.
+    const auto w = std::stoull(c.size), h = std::stoull(std::strchr(c.size, 'x') + 1);
     const auto at = run.err.find(line);
     if (at != std::string::npos) {
-      const auto w = std::stoull(c.size), h = std::stoull(std::strchr(c.size, 'x') + 1);
       EXPECT_GE(std::stoull(run.err.substr(at + line.size())), w * h) << what << "\n" << run.err;
+    }
+    // A surface past the limit is refused before the program starts, the limit named: the same
+    // first words from the out-of-memory handler would mean the check let it through.
+    if (w * h >= kLimit) {
+      EXPECT_NE(run.err.find(", and the address-space limit (ulimit -v) leaves it "),
+                std::string::npos)
+          << what << "\n"
+          << run.err;
     }
     EXPECT_EQ(ReadText(file), "old picture") << what;
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out 11"}) << what;

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,7 +119,8 @@ void SkipCase(const std::string& what, const std::string& why) {
   }
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions& options) {
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions& options)
+    : options_(options) {
   const std::string outPath = (streams_.path() / "stdout").string();
   const std::string errPath = (streams_.path() / "stderr").string();
   const bool asNobody = geteuid() == 0 && options.unprivileged;
@@ -128,12 +131,28 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions
   argv.push_back(nullptr);
   int pipeEnds[2] = {-1, -1};
   if (options.pipeOut && pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+  // The tool's end of its stderr, when not a file; the test's end is err_.
+  int errEnd = -1;
+  if (options.err == ErrTo::Pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    err_ = ends[0];
+    errEnd = ends[1];
+  } else if (options.err == ErrTo::Terminal) {
+    winsize size{};
+    size.ws_col = options.columns;
+    size.ws_row = options.columns == 0 ? 0 : 24;
+    if (openpty(&err_, &errEnd, nullptr, nullptr, &size) != 0) return;
+    fcntl(err_, F_SETFD, FD_CLOEXEC);
+    fcntl(errEnd, F_SETFD, FD_CLOEXEC);
+  }
   std::fflush(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     const int out =
         options.pipeOut ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err =
+        errEnd >= 0 ? errEnd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Prepare(options, out, err);
     execv(argv[0], argv.data());
     _exit(127);
@@ -142,6 +161,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolOptions
     close(pipeEnds[1]);
     out_ = pipeEnds[0];
   }
+  if (errEnd >= 0) close(errEnd);
 }
 
 ToolProcess::~ToolProcess() {
@@ -150,25 +170,51 @@ ToolProcess::~ToolProcess() {
     waitpid(pid_, nullptr, 0);
   }
   if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+void ToolProcess::Drain(const std::function<bool()>& stop, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<char> buffer(1 << 16);
+  while ((out_ >= 0 || err_ >= 0) && !stop()) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    for (auto [fd, text] : {std::pair{&out_, &outText_}, std::pair{&err_, &errText_}}) {
+      if (*fd < 0 || fds[fd == &out_ ? 0 : 1].revents == 0) continue;
+      const ssize_t got = read(*fd, buffer.data(), buffer.size());
+      if (got > 0) text->append(buffer.data(), static_cast<std::size_t>(got));
+      // A terminal whose other end is closed reads as EIO.
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        close(*fd);
+        *fd = -1;
+      }
+    }
+  }
+}
+
+bool ToolProcess::WaitForErr(const std::function<bool(const std::string&)>& seen,
+                             std::chrono::milliseconds timeout) {
+  Drain([&] { return err_ < 0 || seen(errText_); }, timeout);
+  return seen(errText_);
 }
 
 ToolRun ToolProcess::Wait() {
   ToolRun run;
-  if (out_ >= 0) {
-    char buffer[1 << 16];
-    for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) != 0;) {
-      if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
-      if (got < 0 && errno != EINTR) break;
-    }
-  }
+  // As long as the tool may take: the caller's test has its own timeout.
+  Drain([] { return false; }, std::chrono::hours(1));
+  run.out = std::move(outText_);
+  run.err = std::move(errText_);
   int status = 0;
   if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     pid_ = -1;
   }
-  if (out_ < 0) run.out = ReadText(streams_.path() / "stdout");
-  run.err = ReadText(streams_.path() / "stderr");
+  if (!options_.pipeOut) run.out = ReadText(streams_.path() / "stdout");
+  if (options_.err == ErrTo::File) run.err = ReadText(streams_.path() / "stderr");
   return run;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ std::set<std::string> Listing(const std::filesystem::path& dir);
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 
+// Where the tool's stderr goes: a file, a pipe, or a pseudo-terminal as a user's shell gives it.
+enum class ErrTo { File, Pipe, Terminal };
+
 struct ToolOptions {
   rlim_t addressLimit = 0;          // RLIMIT_AS when not 0
   rlim_t fileSizeLimit = 0;         // RLIMIT_FSIZE when not 0, SIGXFSZ left as a shell leaves it
@@ -38,6 +43,8 @@ struct ToolOptions {
                                     // copy of the tool that nobody can reach
   bool noOverride = false;          // run by root: without the right to ignore file modes
   std::filesystem::path directory;  // the working directory, when not empty
+  ErrTo err = ErrTo::File;
+  unsigned short columns = 0;  // the terminal's width, with ErrTo::Terminal (0: unknown)
 
   // For tables: ToolOptions{}.Piped().Unprivileged().
   ToolOptions AddressLimit(rlim_t bytes) const { return With(&ToolOptions::addressLimit, bytes); }
@@ -45,6 +52,8 @@ struct ToolOptions {
   ToolOptions Piped() const { return With(&ToolOptions::pipeOut, true); }
   ToolOptions Unprivileged() const { return With(&ToolOptions::unprivileged, true); }
   ToolOptions NoOverride() const { return With(&ToolOptions::noOverride, true); }
+  ToolOptions Err(ErrTo to) const { return With(&ToolOptions::err, to); }
+  ToolOptions Columns(unsigned short count) const { return With(&ToolOptions::columns, count); }
 
  private:
   template <typename T>
@@ -70,12 +79,21 @@ class ToolProcess {
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Reads stderr, through a pipe or terminal, until seen(what came so far) or the timeout.
+  bool WaitForErr(const std::function<bool(const std::string&)>& seen,
+                  std::chrono::milliseconds timeout);
   ToolRun Wait();
 
  private:
   Scratch streams_;
+  ToolOptions options_;
   pid_t pid_ = -1;
+  // Reads what comes from the pipes and the terminal until all are closed or until stops.
+  void Drain(const std::function<bool()>& stop, std::chrono::milliseconds timeout);
+
   int out_ = -1;  // the pipe's end, with pipeOut
+  int err_ = -1;  // the pipe's or the terminal's end, unless ErrTo::File
+  std::string outText_, errText_;
 };
 
 // A case that cannot run here (it needs root, say) prints why and is skipped; under CI=true,

@@ -10,16 +10,18 @@
 #
 # Each round measures, in this order: the program at 1920x1080 (then the latency of resizes to
 # 1920x1080, then the program minimized), the peer at 1920x1080, both at 3840x2160, and the
-# program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080. Then each
+# program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080, and on
+# headless sway (pixman) at scale 1.5 in full screen on a 1920x1080 output: the same device pels
+# at a fractional scale, whose cost a frame should be the same (no second copy). Then each
 # presenter at both sizes on X11, chosen with HUEWHIRL_PRESENTER (gl forced on whatever GL the
 # server has, here Mesa's llvmpipe): the main thread's CPU a presented frame, a software
 # rasterizer's threads counted apart, and the bytes handed on a frame.
 #
 #   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N]
 #
-# Ends with six lines of medians over the rounds: CPU at 1920x1080, with the server's, at
-# 3840x2160, on Wayland with frames per second, minimized, and the resize latency; then a line
-# for each presenter and size.
+# Ends with seven lines of medians over the rounds: CPU at 1920x1080, with the server's, at
+# 3840x2160, on Wayland with frames per second, on Wayland at 1.5 against that a frame,
+# minimized, and the resize latency; then a line for each presenter and size.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,6 +57,8 @@ done
 source "$root/tests/e2e/session.sh"
 # shellcheck source=../medians.sh
 source "$root/bench/medians.sh"
+# shellcheck source=../../tests/e2e/sway_session.sh
+source "$root/tests/e2e/sway_session.sh"
 scratch=$(mktemp -d /tmp/huewhirl-cpu-bench.XXXXXX)
 cd "$scratch" || exit 1
 prepare_work cpu
@@ -238,6 +242,33 @@ round_wayland() {
   STARTED=()
 }
 
+# The program in full screen on headless sway at 1.5, on an output whose mode is 1920x1080: the
+# client is those device pels, drawn at the output's real scale and shown through a viewport.
+round_wayland_scaled() {
+  local r=$1 size=1920x1080 log="$WORK/wayland-scaled-$1.probe"
+  start_sway "$size" 1.5 'for_window [app_id="org.huewhirl.Huewhirl"] fullscreen enable'
+  SERVER_PID=$SWAY_PID
+  : >"$log"
+  (
+    unset DISPLAY
+    exec env --default-signal=INT GDK_BACKEND=wayland LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" \
+      "$HUEWHIRL" >"$WORK/wayland-scaled.out" 2>"$WORK/wayland-scaled.err"
+  ) &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  presenting() { alive "$APP_PID" || return 2; grep -q "^P .* ${size%x*} ${size#*x} " "$log"; }
+  wait_for 30 "pictures at $size on sway at 1.5" presenting ||
+    fail "no pictures at $size on sway at 1.5 (see $WORK/wayland-scaled.err)"
+  measure "huewhirl wayland $size @1.5" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  WS_CPU+=" $CPU" WS_FPS+=" $FPS" WS_MS+=" $(awk -v c="$CPU" -v f="$FPS" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
+  WL_MS+=" $(awk -v c="${WL_CPU##* }" -v f="${WL_FPS##* }" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
+  kill -TERM "$APP_PID" 2>/dev/null
+  wait_for 10 "the program to end" eval "! alive $APP_PID" || kill -KILL "$APP_PID"
+  kill -TERM "$SERVER_PID" 2>/dev/null
+  wait_for 10 "sway to end" eval "! alive $SERVER_PID" || kill -KILL "$SERVER_PID"
+  STARTED=()
+}
+
 # One presenter (shm or gl) at WxH on X11: per presented frame of that size, the main thread's CPU,
 # a software rasterizer's threads' (llvmpipe-N), the bytes the program hands to the X server or to
 # the GL, and the bytes a software GL then puts to the X server itself.
@@ -284,13 +315,14 @@ round_presenter() {
 
 declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL P_MAIN P_RAST P_BYTES P_SOFT P_FPS
 RENDERER=
-RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS=
+RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS= WS_CPU= WS_FPS= WS_MS= WL_MS=
 for ((r = 1; r <= rounds; r++)); do
   for size in 1920x1080 3840x2160; do
     round_huewhirl "$r" "$size"
     round_peer "$r" "$size"
   done
   round_wayland "$r"
+  round_wayland_scaled "$r"
   for size in 1920x1080 3840x2160; do
     round_presenter "$r" shm "$size"
     round_presenter "$r" gl "$size"
@@ -311,6 +343,8 @@ cd / && rm -rf "$scratch"
     fi
   done
   echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
+  a=$(median $WS_MS) b=$(median $WL_MS)
+  echo "wayland 1920x1080 @1.5: huewhirl $(median $WS_CPU) %, $(median $WS_FPS) frames/s, $a ms a frame (sway); at 1 $b ms a frame (weston), ratio $(ratio "$a" "$b")"
   echo "minimized: huewhirl $(median $MINIMIZED) %"
   echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
   for size in 1920x1080 3840x2160; do

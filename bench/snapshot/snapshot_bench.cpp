@@ -2,9 +2,11 @@
 // memory and time of an 8192x8192 PNG, and the time of a 4096x4096 GIF against its floor, one
 // frame's compression and writing the file's bytes. Each tool runs as its users run it, a process
 // of its own; wait4 gives its peak. The new tool runs --repeat times (default 3) and its fastest
-// run counts, as for the floors; the old one once, since it takes half a minute a picture.
+// run counts, as for the floors; the old one once, since it takes half a minute a picture. Last,
+// the new tool's 8192x8192 PNG with and without --progress, in interleaved rounds.
 //
 //   huewhirl_snapshot_bench --old OLD_TOOL [--new NEW_TOOL] [--dir DIRECTORY] [--repeat N]
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,7 +40,10 @@ struct Run {
   std::uintmax_t bytes = 0;
 };
 
-Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const fs::path& out) {
+// errToNull: the tool's stderr goes to /dev/null (the progress line costs the tool the same there
+// as on a terminal; the terminal's drawing is not the tool's).
+Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const fs::path& out,
+            bool errToNull = false) {
   std::vector<std::string> all{tool};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -48,6 +53,10 @@ Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (errToNull) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -145,6 +154,39 @@ double Writing(const fs::path& dir, std::uintmax_t count) {
   return seconds;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The same picture with and without the progress line, round by round, so that the machine's
+// drift falls on both alike. Returns the failures.
+int ProgressCost(const std::string& tool, int rounds, const fs::path& png) {
+  const std::vector<std::string> args = {"--size", "8192x8192", "--png", png.string()};
+  std::vector<std::string> withProgress = args;
+  withProgress.push_back("--progress");
+  std::vector<double> plain, shown, ratios;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Run a = RunOnce(tool, args, png, true);
+    const Run b = RunOnce(tool, withProgress, png, true);
+    failures += !a.ok + !b.ok;
+    plain.push_back(a.seconds);
+    shown.push_back(b.seconds);
+    ratios.push_back(b.seconds / a.seconds);
+  }
+  std::printf(
+      "after, %d interleaved rounds:\n"
+      "  snapshot png 8192x8192: %.2f s median (best %.2f), with --progress %.2f s (best %.2f);"
+      " --progress / without: %.3f x median of the rounds' ratios (%.3f to %.3f)%s\n",
+      rounds, Median(plain), *std::min_element(plain.begin(), plain.end()), Median(shown),
+      *std::min_element(shown.begin(), shown.end()), Median(ratios),
+      *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), failures == 0 ? "" : " FAILED");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +234,6 @@ int main(int argc, char** argv) {
         g.peakMb, g.seconds / (tool.frame + writing), g.seconds / (2 * tool.frame + writing));
     failures += !p.ok + !g.ok;
   }
+  failures += ProgressCost(newTool, std::max(repeat, 5), png);
   return failures == 0 ? 0 : 1;
 }

@@ -487,6 +487,24 @@ case_no_display() {
   local lines
   lines=$(wc -l <"$WORK/program.err")
   [ "$lines" -eq 1 ] || fail "without a display the program printed $lines lines on stderr, not 1"
+  # The line names the display that was tried (Wayland alone asked for: its default socket, not
+  # the X display), and the user's bytes stay on it, escaped. A runtime directory of no
+  # compositor, so that nothing answers at wayland-0.
+  mkdir -p -m 700 "$WORK/runtime"
+  local backend display expected err
+  while IFS='|' read -r backend display expected; do
+    status=0
+    env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$WORK/runtime" ${backend:+GDK_BACKEND="$backend"} \
+      DISPLAY="$(printf '%b' "$display")" timeout $((30 * DEADLINE_SCALE)) "$HUEWHIRL" \
+      >"$WORK/program.out" 2>"$WORK/program.err" || status=$?
+    err=$(cat "$WORK/program.err")
+    say "GDK_BACKEND=$backend DISPLAY=$display: status $status, stderr: $err"
+    [ "$status" -eq 0 ] || fail "GDK_BACKEND=$backend DISPLAY=$display: status $status, not 0"
+    [ "$err" = "$expected" ] || fail "GDK_BACKEND=$backend DISPLAY=$display: stderr is not the one line '$expected'"
+  done <<'LIST'
+wayland|:174|huewhirl: cannot open the display (Wayland's default "wayland-0", WAYLAND_DISPLAY being unset) with GDK_BACKEND="wayland"
+|:174\n\033[2J\0377|huewhirl: cannot open the display (DISPLAY=":174\n\x1B[2J\xFF")
+LIST
 }
 
 # The X server ends under the running program: within a second, one line naming the display, and

@@ -51,9 +51,12 @@ no_window_of_its_own() {
 
 # ends_within MS COMMAND...: COMMAND makes the hack end; it must be gone within MS milliseconds
 # (stretched with the deadlines), with nothing on stdout or stderr. Sets STATUS and ELAPSED_MS.
+# Sent a signal (COMMAND is kill -SIGNAL), it ends by that signal, as a daemon expects of its
+# hacks (the shell's 128 + its number); otherwise with status 1, as the program ends.
 ends_within() {
-  local limit=$(($1 * DEADLINE_SCALE)) t0 now
+  local limit=$(($1 * DEADLINE_SCALE)) t0 now expected=1
   shift
+  [ "$1" = kill ] && expected=$((128 + $(kill -l "${2#-}")))
   t0=${EPOCHREALTIME/./}
   "$@"
   # Looked at every few milliseconds; after ten seconds it is not going to end.
@@ -68,7 +71,7 @@ ends_within() {
   wait "$APP_PID" || STATUS=$?
   say "the hack ended with status $STATUS, $ELAPSED_MS ms after: $*"
   ((ELAPSED_MS <= limit)) || fail "the hack took $ELAPSED_MS ms to end after $*, more than $limit ms"
-  [ "$STATUS" -eq 1 ] || fail "the hack ended with status $STATUS after $*, not 1"
+  [ "$STATUS" -eq "$expected" ] || fail "the hack ended with status $STATUS after $*, not $expected"
   local said
   said=$(cat "$WORK/program.out" "$WORK/program.err" | grep -v 'Huewhirl-DEBUG: ')
   [ -z "$said" ] || fail "the hack wrote output beyond the debug line asked for: $said"
@@ -324,10 +327,12 @@ refused() {
   local status=0 lines before
   before=$(all_windows)
   timeout $((30 * DEADLINE_SCALE)) "$@" >"$WORK/refused.out" 2>"$WORK/refused.err" || status=$?
-  say "$*: status $status, stderr: $(cat "$WORK/refused.err")"
+  say "$(printf '%q ' "$@"): status $status, stderr: $(cat -v "$WORK/refused.err")"
   [ "$status" -eq 2 ] || fail "$* ended with status $status, not 2"
   lines=$(wc -l <"$WORK/refused.err")
   [ "$lines" -eq 1 ] || fail "$* printed $lines lines on stderr, not 1"
+  ! LC_ALL=C grep -q '[[:cntrl:]]' "$WORK/refused.err" ||
+    fail "$(printf '%q ' "$@")wrote a control character on stderr: $(cat -v "$WORK/refused.err")"
   [ ! -s "$WORK/refused.out" ] || fail "$* printed on stdout: $(cat "$WORK/refused.out")"
   grep -q '^huewhirl-saver: ' "$WORK/refused.err" || fail "$*: the line does not name the program"
   [ "$(all_windows)" = "$before" ] || fail "$* left a window"
@@ -352,7 +357,15 @@ case_bad_arguments() {
 LIST
   # One of the parser's refusals, for the status and the one line that the program makes of it.
   refused "$HUEWHIRL_SAVER" --root --delay 999
-  grep -q "not a delay: '999'" "$WORK/refused.err" || fail "the refusal does not name the delay"
+  grep -q 'not a delay: "999"' "$WORK/refused.err" || fail "the refusal does not name the delay"
+  # What the user gave is quoted: a newline or a terminal's escape in it leaves the line one line.
+  refused "$HUEWHIRL_SAVER" --window-id $'0x5\n\e[2J'
+  grep -q -F 'not a window id: "0x5\n\x1B[2J"' "$WORK/refused.err" ||
+    fail "the refusal does not quote the id: $(cat -v "$WORK/refused.err")"
+  refused "$HUEWHIRL_SAVER" $'--bo\ngus\e]0;title\a'
+  refused env XSCREENSAVER_WINDOW=$'0x5\n\e[2J' "$HUEWHIRL_SAVER" --root
+  grep -q -F 'XSCREENSAVER_WINDOW is not a window id: "0x5\n\x1B[2J"' "$WORK/refused.err" ||
+    fail "the refusal does not quote XSCREENSAVER_WINDOW: $(cat -v "$WORK/refused.err")"
   refused env XSCREENSAVER_WINDOW=0x1fffff0 "$HUEWHIRL_SAVER" --root
   grep -q 'XSCREENSAVER_WINDOW' "$WORK/refused.err" || fail "the refusal does not name XSCREENSAVER_WINDOW"
   refused env DISPLAY= "$HUEWHIRL_SAVER" --root
@@ -367,6 +380,12 @@ LIST
   [ ! -s "$WORK/help.err" ] || fail "--help wrote on stderr: $(cat "$WORK/help.err")"
   grep -q -- '--window-id' "$WORK/help.out" || fail "--help does not show the usage"
   say "--help: $(head -n 1 "$WORK/help.out")"
+  status=0
+  "$HUEWHIRL_SAVER" --version >"$WORK/version.out" 2>"$WORK/version.err" || status=$?
+  [ "$status" -eq 0 ] || fail "--version ended with status $status"
+  [ ! -s "$WORK/version.err" ] || fail "--version wrote on stderr: $(cat "$WORK/version.err")"
+  grep -q -x 'huewhirl-saver [0-9][0-9.]*' "$WORK/version.out" ||
+    fail "--version does not print the name and version: $(cat "$WORK/version.out")"
 }
 
 # The real daemon, as its users have it: configured to run only huewhirl-saver --root, it shows the
@@ -378,12 +397,28 @@ case_daemon() {
   daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}"
 }
 
+# The README's way of adding it to a list of hacks: its list, with the hack where the README names
+# huewhirl-saver, and Huewhirl, the list's second, selected.
+case_daemon_list() {
+  need_daemon "$HUEWHIRL_SAVER"
+  local list
+  list=$(awk '/^<!-- the daemon.s list, Huewhirl added -->$/ { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$E2E_HERE/../../README.md")
+  grep -q 'huewhirl-saver --root' <<<"$list" || fail "no list with Huewhirl added in the README: '$list'"
+  start_x_alone "$SAVER_SCREEN"
+  DAEMON_SELECTED=1 daemon_runs "$HACK --root" "${SAVER_SCREEN%x*}" "mode: one
+selected: 1
+${list//huewhirl-saver --root/$HACK --root}"
+}
+
 # An error in an expansion ends a case's function early, with status 0: only a case that ran to
 # its end passes.
 finished=
 {
 case $CASE in
   daemon) case_daemon ;;
+  daemon-list) case_daemon_list ;;
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;

@@ -610,7 +610,7 @@ start_daemon() {
     fail "the daemon does not answer (it is $(APP_PID=$DAEMON_PID program_state)); its log ends: $(tail -n 3 "$WORK/daemon.log")"
 }
 
-# daemon_runs COMMAND SIZE [SETTINGS]: the daemon, configured to run only COMMAND (a display hack
+# daemon_runs COMMAND SIZE [SETTINGS]: (DAEMON_SELECTED: the settings' selected:, when not 0) the daemon, configured to run only COMMAND (a display hack
 # named huewhirl-saver), runs as nobody with a home of its own holding the settings (or SETTINGS,
 # the whole of ~/.xscreensaver, when given). Activated, the whole screen (SIZE) shows the figure
 # and a later look shows it turned; deactivated, the hack is gone within 2 s, having written
@@ -629,6 +629,21 @@ daemon_runs() {
   WIN=root
   expect_figure daemon "$size"
   expect_turning daemon-later
+  # The daemon stops a hack with SIGTERM and logs how it ended once it has reaped it: it does so
+  # when it starts another (here Huewhirl again, by its place in the list, counted from 1) while it
+  # stays active.
+  local first=$HACK_PID select=$((${DAEMON_SELECTED:-0} + 1))
+  as_nobody xscreensaver-command -select "$select" || fail "xscreensaver-command -select $select failed"
+  next_hack() { find_hack && [ "$HACK_PID" != "$first" ]; }
+  wait_for 20 "the daemon to run huewhirl-saver again" next_hack ||
+    fail "the daemon runs no new huewhirl-saver after -select $select (see $WORK/daemon.log)"
+  wait_for 5 "the daemon to log the first huewhirl-saver's end" eval \
+    'grep -q -E "pid $first \(.*huewhirl-saver\) (exited|terminated)" "$WORK/daemon.log"' ||
+    fail "the daemon logged no end of huewhirl-saver pid $first (see $WORK/daemon.log)"
+  say "the daemon's log of the first hack: $(grep -F "pid $first " "$WORK/daemon.log" | tr '\n' '|')"
+  ! grep -q -E "pid $first \(.*huewhirl-saver\) exited abnormally" "$WORK/daemon.log" ||
+    fail "the daemon logged the end of huewhirl-saver by its SIGTERM as abnormal"
+  expect_figure daemon-next "$size"
   local t0 elapsed
   t0=$(now_ms)
   as_nobody xscreensaver-command -deactivate || fail "xscreensaver-command -deactivate failed"
@@ -676,7 +691,7 @@ end_server() {
 # second with status 3 and the one line on stderr that names the display.
 lose_display() {
   end_server "$1" "$XVFB_PID"
-  local err expected="$1: lost the connection to the display $DISPLAY"
+  local err expected="$1: lost the connection to the display \"$DISPLAY\""
   err=$(cat "$WORK/program.err")
   say "stderr: $err"
   [ "$STATUS" -eq 3 ] || fail "losing the display ended $1 with status $STATUS, not 3"

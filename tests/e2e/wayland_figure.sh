@@ -1,36 +1,66 @@
 #!/usr/bin/env bash
-# The program on a Wayland compositor that can show what it composites (weston's headless
-# backend rendering with pixman, its screenshooter enabled by --debug): the output shows the
-# figure at the client's size, pel for pel, under some rotation, and a later look shows the ring
-# turned further. With SCALE 2 the output has two device pixels a logical one (HiDPI): the client
-# is twice its logical size in device pixels, and the figure is drawn at that size, pel for pel.
+# The program on a Wayland compositor that can show what it composites: the output shows the
+# figure at the client's size in device pels, pel for pel, under some rotation, and a later look
+# shows the ring turned further. The compositors: weston's headless backend rendering with
+# pixman (its screenshooter enabled by --debug), at whole scales; sway's headless backend with
+# pixman (screenshots by grim in device pels), at whole and fractional scales, the window
+# floating at its own size; kwin_wayland's virtual backend at 1.5, which offers the
+# fractional-scale protocol (screenshots through its D-Bus interface, in device pels). At SCALE 2 the output has two device pixels a logical one (HiDPI);
+# at 1.25 or 1.5 sway announces the output's scale as 2 and its real scale through xdg-output:
+# either way the client is its logical size times the scale in device pels, each of them one of
+# the output's, the figure drawn at that size. With fullscreen, F11 then makes the client the
+# whole output, drawn afresh at the output's size in device pels, as exact.
 # The client's protocol log shows that it never attached a buffer the compositor still held
-# (this renderer reads the client's memory as it composites, until the next buffer comes).
-# Skipped when no such weston can run here.
+# (this renderer reads the client's memory as it composites, until the next buffer comes), and
+# sway's log that it took every buffer. Skipped when no such compositor can run here.
 #
-#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh [SCALE]
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh weston|sway SCALE [fullscreen]
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
+# shellcheck source=sway_session.sh
+source "$(dirname "$0")/sway_session.sh"
+# shellcheck source=kwin_session.sh
+source "$(dirname "$0")/kwin_session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
-scale=${1:-1}
-case $scale in
-  1) prepare_work wayland-figure ;;
-  2) prepare_work wayland-figure-scale2 ;;
-  *) echo "usage: wayland_figure.sh [1|2]" >&2 && exit 2 ;;
+compositor=${1:-}
+scale=${2:-}
+then_fullscreen=${3:-}
+case $compositor:$scale:$then_fullscreen in
+  weston:[12]:) ;;
+  sway:1:* | sway:2:* | sway:1.25:* | sway:1.5:*) [[ $then_fullscreen =~ ^(|fullscreen)$ ]] || scale= ;;
+  kwin:1.5:) ;;
+  *) scale= ;;
 esac
+[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, sway 1|1.25|1.5|2 [fullscreen], or kwin 1.5" >&2 && exit 2; }
+prepare_work "wayland-figure-$compositor-$scale${then_fullscreen:+-$then_fullscreen}"
 unset DISPLAY
 
-need weston weston-screenshooter convert identify python3
-socket="huewhirl-e2e-figure-$$"
+# device LOGICAL: the device pels of a logical length at the scale, rounded half away from zero.
+device() { python3 -c "import sys; print(int(int(sys.argv[1]) * float(sys.argv[2]) + 0.5))" "$1" "$scale"; }
+# The step of logical positions that lie on whole device pels (2 at 1.5, 4 at 1.25).
+pel_step=$(python3 -c "import fractions, sys; print(fractions.Fraction(sys.argv[1]).limit_denominator(120).denominator)" "$scale")
 # An output barely larger than the window, so that the window covers its middle, where the
-# client is looked for (the size is in logical pixels).
-start_weston "$socket" 700x600 --use-pixman --debug --scale="$scale"
+# client is looked for: 700x600 logical pixels, its mode that at the scale (whole at every scale
+# tried, so that the screenshot needs no resampling).
+if [ "$compositor" = sway ]; then
+  need convert identify python3
+  start_sway "$(device 700)x$(device 600)" "$scale" \
+    'for_window [app_id="org.huewhirl.Huewhirl"] floating enable'
+elif [ "$compositor" = kwin ]; then
+  need convert identify python3
+  start_kwin 700x600 "$scale"
+else
+  need weston weston-screenshooter convert identify python3
+  start_weston "huewhirl-e2e-figure-$$" 700x600 --use-pixman --debug --scale="$scale"
+fi
 
 # Wayland's own screenshot of the whole output, opacity dropped (shared-memory pels carry none
 # that matters); sets SHOT SHOT_W SHOT_H like shoot.
 shoot_output() {
+  [ "$compositor" = sway ] && { sway_shoot "$1"; return; }
+  [ "$compositor" = kwin ] && { kwin_shoot "$1"; return; }
   SHOT="$WORK/$1.png"
   local made
   rm -f "$WORK"/wayland-screenshot-*.png
@@ -51,9 +81,15 @@ wait_running 30 "the figure on the compositor's output" figure_on_output first |
   fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
 expect_presenter
-# The window opens at its default logical size; the client's pels are device pixels.
-[ "${CLIENT_W}x${CLIENT_H}" = "$((640 * scale))x$((480 * scale))" ] ||
-  fail "at scale $scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $((640 * scale))x$((480 * scale))"
+[ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
+# The window opens at its default logical size; the client's pels are device pixels. Its corner
+# may lie up to a step less one logical pixel right and down of the area's, on a whole device pel.
+sizes=()
+for ((dx = 0; dx < pel_step; dx++)); do
+  for ((dy = 0; dy < pel_step; dy++)); do sizes+=("$(device $((640 - dx)))x$(device $((480 - dy)))"); done
+done
+[[ " ${sizes[*]} " == *" ${CLIENT_W}x${CLIENT_H} "* ]] ||
+  fail "at scale $scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $(device 640)x$(device 480) (or a step's pels less)"
 # Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
 # a few pairs, as a stalled machine can make one pair look still or wrapped around.
 turned=
@@ -71,10 +107,27 @@ for try in 1 2 3 4 5; do
 done
 ((step > 0 && step <= RING_PERIOD / 2)) || fail "the ring did not turn forward between two looks:$turned"
 say "then rotation $first and $K: $step ticks on ($SHOT)"
+
+if [ -n "$then_fullscreen" ]; then
+  sway_key F11 || fail "wtype could not press F11 (see $WORK/wtype.log)"
+  full_figure() {
+    figure_on_output "$1" || return
+    [ "$CLIENT_X,$CLIENT_Y ${CLIENT_W}x${CLIENT_H}" = "0,0 ${SHOT_W}x${SHOT_H}" ] || {
+      MISMATCH="client ${CLIENT_W}x${CLIENT_H} at +$CLIENT_X+$CLIENT_Y, not the whole output"
+      return 1
+    }
+  }
+  wait_running 30 "the figure over the whole output" full_figure full ||
+    fail "after F11 the output does not show the figure over all of it: ${MISMATCH:-no screenshot} ($SHOT)"
+  say "full screen: client ${CLIENT_W}x${CLIENT_H} shows rotation $K ($SHOT)"
+fi
 kill -TERM "$APP_PID"
 wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
 handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
   fail "$handover (protocol log: $WORK/program.err)"
 say "buffers: $handover"
-say "passed: wayland-figure at scale $scale"
+if [ "$compositor" = sway ] && grep -a -i 'client bug\|protocol error' "$WORK/sway.log"; then
+  fail "sway refused what the client sent (see $WORK/sway.log)"
+fi
+say "passed: wayland-figure on $compositor at scale $scale${then_fullscreen:+, then full screen}"

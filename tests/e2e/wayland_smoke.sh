@@ -61,7 +61,7 @@ wayland_try() {
     own=$(tail -n +$((before + 1)) "$log" | grep -v '^\[')
     say "stderr without the protocol log: $own"
     [ "$STATUS" -eq 3 ] || fail "losing the compositor ended the program with status $STATUS, not 3"
-    expected="huewhirl: lost the connection to the display $socket"
+    expected="huewhirl: lost the connection to the display \"$socket\""
     [ "$own" = "$expected" ] || fail "stderr is not the one line '$expected'"
   else
     kill -TERM "$APP_PID"

@@ -1,5 +1,6 @@
 #include "gif_lzw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,8 @@ constexpr unsigned kFirstFree = kClear + 2;
 constexpr unsigned kMaxBits = 12;
 // The table is started afresh before its last code is given out, as decoders expect.
 constexpr unsigned kTableFull = (1u << kMaxBits) - 1;
+// Indices between two reports of progress: a few milliseconds' work.
+constexpr std::size_t kProgressStep = std::size_t{1} << 20;
 
 // Codes packed least significant bit first into bytes, the bytes into sub-blocks.
 class CodeWriter {
@@ -68,7 +71,8 @@ std::size_t CompressedBound(std::size_t count) {
   return 1 + bytes + (bytes + 254) / 255 + 1;
 }
 
-bool CompressIndices(const BYTE* indices, std::size_t count, const ByteSink& sink) {
+bool CompressIndices(const BYTE* indices, std::size_t count, const ByteSink& sink,
+                     const IndexProgress& progress) {
   const BYTE codeSize = kMinCodeSize;
   if (!sink(&codeSize, 1)) return false;
   // The code for a string plus one index, at string code x 256 + index; 0 for none, as no
@@ -88,25 +92,30 @@ bool CompressIndices(const BYTE* indices, std::size_t count, const ByteSink& sin
   if (!put(kClear)) return false;
   if (count == 0) return put(kEnd) && out.Finish();
   unsigned prefix = indices[0];
-  for (std::size_t i = 1; i < count; ++i) {
-    const BYTE index = indices[i];
-    const std::uint32_t key = (prefix << 8) | index;
-    if (const unsigned code = next[key]; code != 0) {
-      prefix = code;
-      continue;
+  for (std::size_t start = 1; start < count;) {
+    const std::size_t end = std::min(count, start + kProgressStep);
+    for (std::size_t i = start; i < end; ++i) {
+      const BYTE index = indices[i];
+      const std::uint32_t key = (prefix << 8) | index;
+      if (const unsigned code = next[key]; code != 0) {
+        prefix = code;
+        continue;
+      }
+      if (!put(prefix)) return false;
+      prefix = index;
+      if (free >= kTableFull) {
+        if (!put(kClear)) return false;
+        for (std::uint32_t entry : used) next[entry] = 0;
+        used.clear();
+        free = kFirstFree;
+        bits = kMinCodeSize + 1;
+      } else {
+        next[key] = static_cast<std::uint16_t>(free++);
+        used.push_back(key);
+      }
     }
-    if (!put(prefix)) return false;
-    prefix = index;
-    if (free >= kTableFull) {
-      if (!put(kClear)) return false;
-      for (std::uint32_t entry : used) next[entry] = 0;
-      used.clear();
-      free = kFirstFree;
-      bits = kMinCodeSize + 1;
-    } else {
-      next[key] = static_cast<std::uint16_t>(free++);
-      used.push_back(key);
-    }
+    start = end;
+    if (progress) progress(end);
   }
   return put(prefix) && put(kEnd) && out.Finish();
 }

@@ -49,18 +49,21 @@ bool GifWriter::FrameHeader(const Lookup& lookup, int delay) {
   return out_.Write(header.data(), header.size());
 }
 
-bool GifWriter::FirstFrame(const Picture& picture, int delay, std::string& error) {
+bool GifWriter::FirstFrame(const Picture& picture, int delay,
+                           const std::function<void(double)>& progress, std::string& error) {
   if (!FrameHeader(*picture.lookup, delay)) return Failed(error);
   dataOffset_ = out_.Written();
   const auto pels = static_cast<std::size_t>(picture.width) * picture.height;
   const bool keep = !out_.CanReadBack();
   // Reserved in full, as counted before the program started, rather than grown by doubling.
   if (keep) data_.reserve(CompressedBound(pels));
-  const bool written =
-      CompressIndices(picture.indices, pels, [&](const BYTE* bytes, std::size_t count) {
+  const bool written = CompressIndices(
+      picture.indices, pels,
+      [&](const BYTE* bytes, std::size_t count) {
         if (keep) data_.insert(data_.end(), bytes, bytes + count);
         return out_.Write(bytes, count);
-      });
+      },
+      [&](std::size_t done) { progress(static_cast<double>(done) / static_cast<double>(pels)); });
   dataSize_ = out_.Written() - dataOffset_;
   return written || Failed(error);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ class GifWriter {
 
   // delay in hundredths of a second. Each returns false with a reason on failure; the file is
   // then unusable. May throw std::bad_alloc.
-  bool FirstFrame(const Picture& picture, int delay, std::string& error);
+  // progress: told the share of the indices compressed, 0 to 1.
+  bool FirstFrame(const Picture& picture, int delay, const std::function<void(double)>& progress,
+                  std::string& error);
   bool NextFrame(const Lookup& lookup, int delay, std::string& error);
   bool End(std::string& error);
 

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "progress.h"
+
 namespace snapshot::interrupt {
 namespace {
 
@@ -22,6 +24,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 void OnSignal(int signal) {
   const int saved = errno;
   RemoveArmed();
+  EndProgressLine();
   // SA_RESETHAND has put back the default action and SA_NODEFER lets it act at once.
   raise(signal);
   errno = saved;

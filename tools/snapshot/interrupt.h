@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM and SIGHUP remove the temporary file being written, if any, and then end the
-// process by the same signal, so that its parent sees the conventional status (128 + signal).
+// SIGINT, SIGTERM and SIGHUP remove the temporary file being written, if any, end the progress
+// line shown, if any, and then end the process by the same signal, so that its parent sees the
+// conventional status (128 + signal).
 #pragma once
 
 #include <signal.h>

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <new>
 
+#include "common/message_line.h"
 #include "gif_writer.h"
 #include "host/headless_run.h"
 #include "memory_room.h"
 #include "palette/cycler.h"
 #include "png_writer.h"
+#include "progress.h"
 
 namespace snapshot {
 namespace {
@@ -26,10 +28,6 @@ std::string TimedOut(const char* what) {
 }
 
 const char kRedrawn[] = "the client area was redrawn while the colours turned";
-
-void Report(const std::string& message) {
-  std::fprintf(stderr, "huewhirl-snapshot: %s\n", message.c_str());
-}
 
 }  // namespace
 
@@ -63,15 +61,20 @@ int Job::Finish(int programResult) {
   if (error_.empty() && programResult != 1) {
     error_ = "the program ended with result code " + std::to_string(programResult);
   }
-  if (error_.empty() && file_->Commit(error_)) return 0;
+  if (error_.empty() && file_->Commit(error_)) {
+    EndProgressLine();
+    return 0;
+  }
   file_->Discard();
-  Report(error_);
+  EndProgressLine();
+  platform::WriteMessageLine(error_);
   return 2;
 }
 
 void Job::Expire() {
   file_->Discard();
-  Report(error_.empty() ? TimedOut("end after its window was closed") : error_);
+  EndProgressLine();
+  platform::WriteMessageLine(error_.empty() ? TimedOut("end after its window was closed") : error_);
   std::fflush(nullptr);
   _exit(2);
 }
@@ -157,7 +160,10 @@ std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
 std::string Job::RenderPng(HeadlessDriver& display) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
-  if (!ViewPels(display, [&](const Picture& p) { WritePng(*file_, p, row_.get(), error); })) {
+  Progress progress(options_, *file_, "rows", static_cast<std::uint64_t>(options_.height), false);
+  progress.PaceFromHere();
+  if (!ViewPels(display,
+                [&](const Picture& p) { WritePng(*file_, p, row_.get(), progress, error); })) {
     return kRedrawn;
   }
   return error;
@@ -165,14 +171,22 @@ std::string Job::RenderPng(HeadlessDriver& display) {
 
 std::string Job::RenderGif(HeadlessDriver& display) {
   GifWriter gif(*file_, options_.width, options_.height);
+  Progress progress(options_, *file_, "frames", ring_.period(), true);
   std::string error;
   if (error = TurnTo(display, 0); !error.empty()) return error;
-  if (!ViewPels(display, [&](const Picture& p) { gif.FirstFrame(p, kGifFrameDelay, error); })) {
+  if (!ViewPels(display, [&](const Picture& p) {
+        gif.FirstFrame(
+            p, kGifFrameDelay, [&](double part) { progress.Update(0, part); }, error);
+      })) {
     return kRedrawn;
   }
+  if (!error.empty()) return error;
+  // The first frame was compressed; the others repeat its bytes, at a pace of their own.
+  progress.Update(1);
+  progress.PaceFromHere();
   for (ULONG state = 1; error.empty() && state < ring_.period(); ++state) {
     if (error = TurnTo(display, state); error.empty()) {
-      gif.NextFrame(lookup_, kGifFrameDelay, error);
+      if (gif.NextFrame(lookup_, kGifFrameDelay, error)) progress.Update(state + 1);
     }
   }
   if (error.empty()) gif.End(error);

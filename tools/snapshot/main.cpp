@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "common/message_line.h"
 #include "host/headless_run.h"
 #include "interrupt.h"
 #include "job.h"
@@ -16,7 +17,7 @@
 namespace {
 
 int Refuse(const std::string& message) {
-  std::fprintf(stderr, "huewhirl-snapshot: %s\n", message.c_str());
+  platform::WriteMessageLine(message);
   return 2;
 }
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
   const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
   if (parsed.help) {
     std::fputs(snapshot::Usage(ring.period()).c_str(), stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::fputs(snapshot::Version().c_str(), stdout);
     return 0;
   }
   if (!parsed.error.empty()) return Refuse(parsed.error);

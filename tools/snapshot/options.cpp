@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "common/message_line.h"
 #include "palette/cycler.h"
-#include "quote.h"
 
 namespace snapshot {
 namespace {
+
+using platform::Quote;
 
 // Digits only; anything above kMaxSide becomes kMaxSide + 1 so that huge inputs cannot wrap.
 std::optional<LONG> ParseSide(std::string_view text) {
@@ -66,6 +68,7 @@ std::optional<Format> FormatOf(std::string_view option) {
 const char kUsage[] =
     "Usage: huewhirl-snapshot --size WIDTHxHEIGHT [--ticks N] --png FILE\n"
     "       huewhirl-snapshot --size WIDTHxHEIGHT --gif FILE\n"
+    "       huewhirl-snapshot --help | --version\n"
     "\n"
     "Runs Huewhirl on an in-memory display whose window gets a client area of\n"
     "WIDTHxHEIGHT pels (1 to 65535 each) and writes what the client area shows.\n"
@@ -76,7 +79,15 @@ const char kUsage[] =
     "  --png FILE           write the drawn client area as an 8-bit RGB PNG\n"
     "  --gif FILE           write the whole {period}-tick loop as an animated GIF,\n"
     "                       {tick} ms a frame, looping forever\n"
-    "  --help               show this text and exit\n"
+    "  --progress           show the progress line however small the picture and\n"
+    "                       wherever standard error goes\n"
+    "  --quiet              show no progress line\n"
+    "  -h, --help           show this text and exit\n"
+    "  --version            show the program's name and version and exit\n"
+    "\n"
+    "On a terminal, a picture that takes more than a second says how far it is\n"
+    "on one line of standard error, kept up to date in place: the rows (a GIF's\n"
+    "frames and bytes) written and the time left.\n"
     "\n"
     "A regular FILE is replaced only once the picture is complete, keeping its\n"
     "mode; one with other names (hard links) is written over in place, once\n"
@@ -111,19 +122,35 @@ std::string Usage(ULONG ringPeriod) {
   return text;
 }
 
+std::string Version() {
+  return "huewhirl-snapshot " HUEWHIRL_VERSION "\n";
+}
+
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;
   Options& options = parsed.options;
   bool haveSize = false, haveTicks = false;
   bool haveFormat[kFormats.size()] = {};
-  // The first problem is reported, but --help anywhere still wins.
+  // The first problem is reported, but --help or --version anywhere still wins.
   auto fail = [&](std::string message) {
     if (parsed.error.empty()) parsed.error = std::move(message);
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       parsed.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      parsed.version = true;
+      continue;
+    }
+    if (arg == "--progress" || arg == "--quiet") {
+      const ProgressMode mode = arg == "--progress" ? ProgressMode::Always : ProgressMode::Never;
+      if (options.progress != ProgressMode::Auto && options.progress != mode) {
+        fail("give only one of --progress and --quiet");
+      }
+      options.progress = mode;
       continue;
     }
     const std::optional<Format> format = FormatOf(arg);

@@ -20,16 +20,21 @@ struct FormatOption {
 inline constexpr std::array<FormatOption, 2> kFormats = {
     {{Format::Png, "--png"}, {Format::Gif, "--gif"}}};
 
+// Auto: on a terminal, once the picture takes more than a second.
+enum class ProgressMode { Auto, Always, Never };
+
 struct Options {
   LONG width = 0;
   LONG height = 0;
   ULONG ringState = 0;  // the tick count asked for, modulo the ring's period
   Format format = Format::Png;
   std::string path;
+  ProgressMode progress = ProgressMode::Auto;
 };
 
 struct ParsedArguments {
   bool help = false;
+  bool version = false;
   std::string error;  // empty when options are complete and valid
   Options options;
 };
@@ -39,5 +44,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
 
 // The --help text; ringPeriod as for ParseArguments.
 std::string Usage(ULONG ringPeriod);
+// The --version line.
+std::string Version();
 
 }  // namespace snapshot

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "interrupt.h"
+#include "progress.h"
 
 namespace snapshot::out_of_memory {
 namespace {
@@ -35,6 +36,7 @@ void OnTerminate() {
   }
   if (outOfMemory) {
     interrupt::RemoveArmed();
+    EndProgressLine();
     if (write(STDERR_FILENO, line, lineLength) < 0) _exit(2);
     _exit(2);
   }

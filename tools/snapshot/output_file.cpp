@@ -12,11 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "common/message_line.h"
 #include "interrupt.h"
-#include "quote.h"
 
 namespace snapshot {
 namespace {
+
+using platform::Quote;
 
 std::string CannotWrite(const std::string& path, int error) {
   return "cannot write " + Quote(path) + ": " + std::strerror(error);
@@ -121,78 +123,106 @@ int Reserve(int fd, off_t length) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
-  auto failed = [&](int code) {
-    error = CannotWrite(path, code);
-    return nullptr;
-  };
-  auto direct = [&](int fd) -> std::unique_ptr<OutputFile> {
-    std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (stream == nullptr) {
-      const int code = errno;
-      if (fd >= 0) close(fd);
-      return failed(code);
-    }
-    return std::unique_ptr<OutputFile>(new OutputFile(path, Kind::Direct, stream));
+// Where the picture goes, looked up before anything is opened.
+struct OutputFile::Place {
+  int directFd = -1;     // >= 0: written straight into this descriptor
+  std::string resolved;  // else: the file the picture becomes, links followed
+  bool isThere = false;  // and whether it exists, as present says
+  struct stat present {};
+};
+
+// 0 or the errno.
+int OutputFile::Locate(const std::string& path, Place& place) {
+  auto direct = [&](int fd) {
+    place.directFd = fd;
+    return fd >= 0 ? 0 : errno;
   };
   if (path == "-") return direct(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
-
   struct stat followed;
   const bool exists = stat(path.c_str(), &followed) == 0;
-  if (!exists && errno != ENOENT) return failed(errno);
-  if (exists && S_ISDIR(followed.st_mode)) return failed(EISDIR);
+  if (!exists && errno != ENOENT) return errno;
+  if (exists && S_ISDIR(followed.st_mode)) return EISDIR;
   if (exists) {
     if (const int fd = StandardStreamOf(followed); fd >= 0) {
       return direct(fcntl(fd, F_DUPFD_CLOEXEC, 3));
     }
-    if (!S_ISREG(followed.st_mode)) {
+    if (!S_ISREG(followed.st_mode))
       return direct(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    }
   }
-
-  std::string resolved;
-  if (const int code = FollowLinks(path, resolved); code != 0) return failed(code);
-  struct stat present;
-  const bool isThere = lstat(resolved.c_str(), &present) == 0;
+  if (const int code = FollowLinks(path, place.resolved); code != 0) return code;
+  place.isThere = lstat(place.resolved.c_str(), &place.present) == 0;
   // A link the kernel follows its own way (those under /proc): the file is only reachable
   // through the name given.
-  if (exists && (!isThere || !SameFile(present, followed))) {
+  if (exists && (!place.isThere || !SameFile(place.present, followed))) {
     return direct(open(path.c_str(), O_WRONLY | O_NOCTTY | O_TRUNC | O_CLOEXEC));
   }
-  if (isThere && S_ISDIR(present.st_mode)) return failed(EISDIR);
+  if (place.isThere && S_ISDIR(place.present.st_mode)) return EISDIR;
   // Renaming over a file needs only the directory's permission; the file's is asked here.
-  if (isThere && faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0) {
-    return failed(errno);
+  if (place.isThere && faccessat(AT_FDCWD, place.resolved.c_str(), W_OK, AT_EACCESS) != 0) {
+    return errno;
   }
+  return 0;
+}
 
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& error) {
+  Place place;
+  int code = Locate(path, place);
+  std::unique_ptr<OutputFile> file;
+  if (code == 0 && place.directFd >= 0) {
+    file = OpenDirect(path, place.directFd, code);
+  } else if (code == 0) {
+    file = OpenBeside(path, place, code);
+  }
+  if (!file) error = CannotWrite(path, code);
+  return file;
+}
+
+std::unique_ptr<OutputFile> OutputFile::OpenDirect(const std::string& path, int fd, int& code) {
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    code = errno;
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(path, Kind::Direct, stream));
+}
+
+std::unique_ptr<OutputFile> OutputFile::OpenBeside(const std::string& path, const Place& place,
+                                                   int& code) {
+  const std::string& resolved = place.resolved;
   const auto slash = resolved.rfind('/');
   const std::string directoryName = slash == std::string::npos ? "."
                                     : slash == 0               ? "/"
                                                                : resolved.substr(0, slash);
   const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
-  if (name.empty()) return failed(EISDIR);
-  if (name.size() > NAME_MAX) return failed(ENAMETOOLONG);
+  code = name.empty() ? EISDIR : name.size() > NAME_MAX ? ENAMETOOLONG : 0;
+  if (code != 0) return nullptr;
+  auto failed = [&code] {
+    code = errno;
+    return nullptr;
+  };
 
-  const Kind kind = isThere && present.st_nlink > 1 ? Kind::Overwrite : Kind::Replace;
+  const Kind kind = place.isThere && place.present.st_nlink > 1 ? Kind::Overwrite : Kind::Replace;
   auto file = std::unique_ptr<OutputFile>(new OutputFile(path, kind, nullptr));
   file->finalName_ = name;
   file->directory_ = open(directoryName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (file->directory_ < 0) return failed(errno);
+  if (file->directory_ < 0) return failed();
   if (kind == Kind::Overwrite) {
     // Found out now rather than after all the work.
     file->target_ = openat(file->directory_, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (file->target_ < 0) return failed(errno);
+    if (file->target_ < 0) return failed();
   }
   const int fd = CreateTemporary(file->directory_, name, file->temporary_);
-  if (fd < 0) return failed(errno);
+  if (fd < 0) return failed();
   // The picture takes the place of the old file with its owner and mode, else a new file's.
   // Only root may give a file away (EPERM): the picture is then the writer's.
-  const bool owned = !isThere || fchown(fd, present.st_uid, present.st_gid) == 0 || errno == EPERM;
-  const mode_t mode = isThere ? present.st_mode & 07777 : NewFileMode();
+  const bool owned = !place.isThere ||
+                     fchown(fd, place.present.st_uid, place.present.st_gid) == 0 || errno == EPERM;
+  const mode_t mode = place.isThere ? place.present.st_mode & 07777 : NewFileMode();
   if (!owned || fchmod(fd, mode) != 0 || (file->stream_ = fdopen(fd, "wb")) == nullptr) {
-    const int code = errno;
+    code = errno;
     close(fd);
-    return failed(code);
+    return nullptr;
   }
   return file;
 }
@@ -254,6 +284,12 @@ bool OutputFile::WriteAgain(std::uint64_t offset, std::uint64_t count) {
     count -= static_cast<std::uint64_t>(got);
   }
   return true;
+}
+
+bool OutputFile::Is(int fd) const {
+  struct stat open, own;
+  return kind_ == Kind::Direct && fstat(fd, &open) == 0 && fstat(fileno(stream_), &own) == 0 &&
+         SameFile(open, own);
 }
 
 std::string OutputFile::WriteError() const {

@@ -33,6 +33,8 @@ class OutputFile {
   std::uint64_t Written() const { return written_; }
   // Whether WriteAgain can read back what was written: not for a device, FIFO or stdout.
   bool CanReadBack() const { return kind_ != Kind::Direct; }
+  // Whether the picture goes into the file open as fd (standard error, say).
+  bool Is(int fd) const;
   // Appends again the count bytes written from offset on.
   bool WriteAgain(std::uint64_t offset, std::uint64_t count);
   bool WriteFailed() const { return failure_ != 0; }
@@ -50,6 +52,14 @@ class OutputFile {
  private:
   OutputFile(std::string path, Kind kind, std::FILE* stream)
       : path_(std::move(path)), kind_(kind), stream_(stream) {}
+
+  struct Place;
+  static int Locate(const std::string& path, Place& place);
+  // A file written as it comes (Direct); takes fd.
+  static std::unique_ptr<OutputFile> OpenDirect(const std::string& path, int fd, int& code);
+  // The temporary file beside the place's file, to replace it or to be copied over it.
+  static std::unique_ptr<OutputFile> OpenBeside(const std::string& path, const Place& place,
+                                                int& code);
 
   // Overwrite: the finished temporary file's bytes into the target, once its room is reserved;
   // 0 or the errno.

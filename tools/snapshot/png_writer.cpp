@@ -32,7 +32,7 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp, png_const_charp) {}
 
 // Holds nothing with a destructor, since libpng reports errors by longjmp.
-bool Encode(const Picture& picture, BYTE* row, ErrorState& state) {
+bool Encode(const Picture& picture, BYTE* row, Progress& progress, ErrorState& state) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
   if (png == nullptr) {
     std::snprintf(state.message, sizeof state.message, "out of memory");
@@ -59,6 +59,7 @@ bool Encode(const Picture& picture, BYTE* row, ErrorState& state) {
       row[3 * x + 2] = static_cast<BYTE>(rgb);
     }
     png_write_row(png, row);
+    progress.Update(static_cast<std::uint64_t>(y) + 1);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -67,9 +68,10 @@ bool Encode(const Picture& picture, BYTE* row, ErrorState& state) {
 
 }  // namespace
 
-bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, std::string& error) {
+bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, Progress& progress,
+              std::string& error) {
   ErrorState state{&out};
-  if (Encode(picture, row, state)) return true;
+  if (Encode(picture, row, progress, state)) return true;
   error =
       out.WriteFailed() ? out.WriteError() : std::string("cannot encode the PNG: ") + state.message;
   return false;

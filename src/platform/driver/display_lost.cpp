@@ -1,22 +1,25 @@
 #include "driver/display_lost.h"
 
-#include <errno.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 
+#include "common/message_line.h"
+
 namespace platform::driver {
 namespace {
 
-char displayName[256] = "";
+// The whole line, made while memory can still be had.
+char line[256] = "lost the connection to the display";
 // The main thread and the connection's watch may both learn of the loss: one line only.
 std::atomic_flag ending = ATOMIC_FLAG_INIT;
 
 }  // namespace
 
 void NameLostDisplay(const char* name) {
-  std::snprintf(displayName, sizeof displayName, "%s", name != nullptr ? name : "");
+  std::snprintf(line, sizeof line, "lost the connection to the display %s",
+                Quote(name != nullptr ? name : "").c_str());
 }
 
 void EndDisplayLost() {
@@ -24,8 +27,7 @@ void EndDisplayLost() {
   if (ending.test_and_set()) {
     for (;;) pause();
   }
-  std::fprintf(stderr, "%s: lost the connection to the display %s\n", program_invocation_short_name,
-               displayName);
+  WriteMessageLine(line);
   _exit(kDisplayLostResult);
 }
 

@@ -20,11 +20,11 @@
 // - A frame window that goes away (destroyed by someone else, closed by its window manager)
 //   reports MenuChosen(frame, SC_CLOSE), once: the program ends the way it always does.
 // - A message box that cannot be shown is closed, unanswered (MBID_OK), from inside the next
-//   WaitForEvents, never from inside OpenMessageBox.
+//   WaitForEvents, never from inside OpenMessageBox (driver/unshown_boxes.h).
 // - A display that goes away under the running program ends the process at once with
 //   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
-//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, wanted_state.h and the Xlib
+//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, unshown_boxes.h and the Xlib
 //   hook) and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h, the
 //   choice for its display system presenter/choice/<system>_choice.h, and
 //   presenter/<kind>/<kind>_presenter.h), never the window, graphics or kernel services, another

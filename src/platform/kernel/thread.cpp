@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "common/message_line.h"
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
 #include "platform/kernel.h"
@@ -59,8 +60,10 @@ std::atomic<bool> cannotStartSaid{false};
 
 void SayCannotStart(int error) {
   if (cannotStartSaid.exchange(true)) return;
-  std::fprintf(stderr, "%s: cannot start a thread: %s\n", program_invocation_short_name,
-               std::strerror(error));
+  // Memory is short: the line is made where it needs none.
+  char line[128];
+  std::snprintf(line, sizeof line, "cannot start a thread: %s", std::strerror(error));
+  platform::WriteMessageLine(line);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "presenter/picture_memory.h"
 
-#include <errno.h>
-
 #include <cstdio>
+
+#include "common/message_line.h"
 
 namespace platform::presenter {
 
@@ -11,9 +11,11 @@ void PictureMemoryNote::Failed(LONG width, LONG height, const char* why) {
   failed_ = true;
   width_ = width;
   height_ = height;
-  std::fprintf(stderr, "%s: cannot allocate the picture for %ldx%ld: %s\n",
-               program_invocation_short_name, static_cast<long>(width), static_cast<long>(height),
-               why);
+  // Memory is short: the line is made where it needs none.
+  char line[128];
+  std::snprintf(line, sizeof line, "cannot allocate the picture for %ldx%ld: %s",
+                static_cast<long>(width), static_cast<long>(height), why);
+  WriteMessageLine(line);
 }
 
 }  // namespace platform::presenter

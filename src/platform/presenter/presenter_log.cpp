@@ -2,9 +2,10 @@
 
 #include <glib.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "common/message_line.h"
 
 namespace platform::presenter {
 
@@ -14,7 +15,7 @@ void SayProblem(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line);
+  WriteMessageLine(line);
 }
 
 void SayDebug(const char* format, ...) {

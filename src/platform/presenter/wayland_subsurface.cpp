@@ -3,12 +3,15 @@
 #include <cassert>
 #include <cstring>
 
+#include "viewporter-client-protocol.h"
+
 namespace platform::presenter {
 namespace {
 
 struct Globals {
   wl_shm* shm = nullptr;
   wl_subcompositor* subcompositor = nullptr;
+  wp_viewporter* viewporter = nullptr;
 };
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -19,6 +22,10 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
              globals->subcompositor == nullptr) {
     globals->subcompositor = static_cast<wl_subcompositor*>(
         wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 &&
+             globals->viewporter == nullptr) {
+    globals->viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
   }
 }
 
@@ -32,17 +39,19 @@ constexpr wl_callback_listener kRepaintListener = {WaylandSubsurface::OnRepaint}
 std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Make(wl_display* display,
                                                            wl_compositor* compositor,
                                                            wl_surface* parent, bool shm,
-                                                           std::function<void()> repainted) {
+                                                           std::function<void()> repainted,
+                                                           Rescaled rescaled) {
   if (display == nullptr || compositor == nullptr || parent == nullptr) return nullptr;
   std::unique_ptr<WaylandSubsurface> made(new WaylandSubsurface(display, std::move(repainted)));
-  if (!made->Bind(compositor, parent, shm)) return nullptr;
+  if (!made->Bind(compositor, parent, shm, std::move(rescaled))) return nullptr;
   return made;
 }
 
 WaylandSubsurface::WaylandSubsurface(wl_display* display, std::function<void()> repainted)
     : display_(display), repainted_(std::move(repainted)) {}
 
-bool WaylandSubsurface::Bind(wl_compositor* compositor, wl_surface* parent, bool shm) {
+bool WaylandSubsurface::Bind(wl_compositor* compositor, wl_surface* parent, bool shm,
+                             Rescaled rescaled) {
   wl_event_queue* queue = wl_display_create_queue(display_);
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
@@ -52,9 +61,10 @@ bool WaylandSubsurface::Bind(wl_compositor* compositor, wl_surface* parent, bool
   const bool answered = wl_display_roundtrip_queue(display_, queue) >= 0;
   shm_ = globals.shm;
   subcompositor_ = globals.subcompositor;
-  if (shm_ != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm_), nullptr);
-  if (subcompositor_ != nullptr) {
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(subcompositor_), nullptr);
+  viewporter_ = globals.viewporter;
+  for (void* proxy : {static_cast<void*>(shm_), static_cast<void*>(subcompositor_),
+                      static_cast<void*>(viewporter_)}) {
+    if (proxy != nullptr) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
   }
   wl_registry_destroy(registry);
   wl_proxy_wrapper_destroy(wrapper);
@@ -70,11 +80,16 @@ bool WaylandSubsurface::Bind(wl_compositor* compositor, wl_surface* parent, bool
   wl_surface_set_input_region(surface_, nothing);
   wl_region_destroy(nothing);
   compositor_ = compositor;
-  return true;
+  if (viewporter_ != nullptr) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+  watch_ = WaylandScaleWatch::Make(display_, surface_, viewport_ != nullptr, std::move(rescaled));
+  return watch_ != nullptr;
 }
 
 WaylandSubsurface::~WaylandSubsurface() {
+  watch_.reset();
   if (repaint_ != nullptr) wl_callback_destroy(repaint_);
+  if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
@@ -91,6 +106,8 @@ void WaylandSubsurface::Fit(const Placement& placement) {
   width_ = placement.width;
   height_ = placement.height;
   scale_ = placement.scale > 0 ? placement.scale : 1;
+  logicalWidth_ = placement.logicalWidth;
+  logicalHeight_ = placement.logicalHeight;
 }
 
 bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {
@@ -100,15 +117,29 @@ bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {
 
 void WaylandSubsurface::DescribeBuffer() {
   showing_ = true;
-  if (shownWidth_ == width_ && shownHeight_ == height_ && shownScale_ == scale_) return;
-  wl_surface_set_buffer_scale(surface_, scale_);
+  if (shownWidth_ == width_ && shownHeight_ == height_ && shownScale_ == scale_ &&
+      shownLogicalWidth_ == logicalWidth_ && shownLogicalHeight_ == logicalHeight_) {
+    return;
+  }
+  // Through a viewport the buffer may have any size: the destination alone gives the surface its
+  // size. Otherwise that size is the buffer's over its scale, which must divide it.
+  const int surfaceWidth = viewport_ != nullptr ? logicalWidth_ : width_ / scale_;
+  const int surfaceHeight = viewport_ != nullptr ? logicalHeight_ : height_ / scale_;
+  if (viewport_ != nullptr) {
+    wl_surface_set_buffer_scale(surface_, 1);
+    wp_viewport_set_destination(viewport_, surfaceWidth, surfaceHeight);
+  } else {
+    wl_surface_set_buffer_scale(surface_, scale_);
+  }
   wl_region* opaque = wl_compositor_create_region(compositor_);
-  wl_region_add(opaque, 0, 0, width_ / scale_, height_ / scale_);
+  wl_region_add(opaque, 0, 0, surfaceWidth, surfaceHeight);
   wl_surface_set_opaque_region(surface_, opaque);
   wl_region_destroy(opaque);
   shownWidth_ = width_;
   shownHeight_ = height_;
   shownScale_ = scale_;
+  shownLogicalWidth_ = logicalWidth_;
+  shownLogicalHeight_ = logicalHeight_;
 }
 
 void WaylandSubsurface::Hide() {

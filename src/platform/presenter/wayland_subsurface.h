@@ -4,6 +4,11 @@
 // subsurface on top; taking no input, which passes through to the window below. The
 // compositor's frame callbacks pace its pictures.
 //
+// Where the compositor has viewports, the buffer is the client's device pels at whatever scale
+// the output has, shown at the client's logical size (buffer scale 1): a fractional scale shows
+// pel for pel. Without them, the buffer scale says the integer scale. The scale itself is
+// watched on the subsurface (WaylandScaleWatch) and told to whoever places the client.
+//
 // Plain libwayland-client. The globals are looked up on a queue of its own, so that the round
 // trip dispatches nothing of the toolkit's; what it binds then lives on the default queue, whose
 // dispatcher (the toolkit) delivers the callbacks on the presenter's thread.
@@ -15,16 +20,22 @@
 #include <memory>
 
 #include "presenter/presenter.h"
+#include "presenter/wayland_scale_watch.h"
+
+struct wp_viewporter;
+struct wp_viewport;
 
 namespace platform::presenter {
 
 class WaylandSubsurface {
  public:
   // Null when the compositor has no sub-surfaces or, with shm, no shared memory. repainted
-  // hears each frame callback that AskRepaint asked for.
+  // hears each frame callback that AskRepaint asked for; rescaled each new scale (also the
+  // first, after Make has returned).
   static std::unique_ptr<WaylandSubsurface> Make(wl_display* display, wl_compositor* compositor,
                                                  wl_surface* parent, bool shm,
-                                                 std::function<void()> repainted);
+                                                 std::function<void()> repainted,
+                                                 Rescaled rescaled);
   ~WaylandSubsurface();
   WaylandSubsurface(const WaylandSubsurface&) = delete;
   WaylandSubsurface& operator=(const WaylandSubsurface&) = delete;
@@ -36,7 +47,8 @@ class WaylandSubsurface {
   void Fit(const Placement& placement);
   int width() const { return width_; }    // device pixels
   int height() const { return height_; }  // device pixels
-  int scale() const { return scale_; }
+  // Whether the buffer is shown through a viewport (at buffer scale 1).
+  bool viewported() const { return viewport_ != nullptr; }
   // Whether the client has taken the fitted size and it is not empty: a picture of its old pels
   // at the new size would show a figure that is about to change.
   bool SizeTaken(const PixelSource& client) const;
@@ -55,7 +67,7 @@ class WaylandSubsurface {
 
  private:
   WaylandSubsurface(wl_display* display, std::function<void()> repainted);
-  bool Bind(wl_compositor* compositor, wl_surface* parent, bool shm);
+  bool Bind(wl_compositor* compositor, wl_surface* parent, bool shm, Rescaled rescaled);
 
   wl_display* display_;
   std::function<void()> repainted_;
@@ -64,10 +76,16 @@ class WaylandSubsurface {
   wl_subcompositor* subcompositor_ = nullptr;
   wl_surface* surface_ = nullptr;
   wl_subsurface* subsurface_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  std::unique_ptr<WaylandScaleWatch> watch_;
   wl_callback* repaint_ = nullptr;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
-  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0;  // of the last commit
-  bool showing_ = false;                                   // a buffer is attached
+  int logicalWidth_ = 0, logicalHeight_ = 0;
+  // Of the last commit.
+  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0, shownLogicalWidth_ = 0,
+      shownLogicalHeight_ = 0;
+  bool showing_ = false;  // a buffer is attached
 };
 
 }  // namespace platform::presenter

@@ -1,24 +1,31 @@
 #include "window/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
+#include "common/message_line.h"
 #include "window/window_table.h"
 
 namespace platform::window {
 namespace {
 
 std::atomic<bool> requested{false};
-int wakeWrite = -1;  // set before the handlers are installed, never closed
+std::atomic<int> closingSignal{0};  // the first that came
+int wakeWrite = -1;                 // set before the handlers are installed, never closed
 
-void OnSignal(int) {
+void OnSignal(int signal) {
   const int saved = errno;
+  int none = 0;
+  closingSignal.compare_exchange_strong(none, signal);
   requested = true;
   const char byte = 1;
   // A full pipe means a wake-up is pending anyway.
@@ -46,7 +53,8 @@ void CatchTerminationSignals() {
   if (installed) return;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
-    std::perror("huewhirl: cannot watch for SIGTERM, SIGINT and SIGHUP");
+    WriteMessageLine(std::string("cannot watch for SIGTERM, SIGINT and SIGHUP: ") +
+                     std::strerror(errno));
     return;
   }
   installed = true;
@@ -70,6 +78,21 @@ void CatchTerminationSignals() {
 
 bool TakeTerminationRequest() {
   return requested.exchange(false);
+}
+
+void EndByClosingSignal() {
+  const int signal = closingSignal.load();
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
 }
 
 }  // namespace platform::window

@@ -9,5 +9,9 @@ namespace platform::window {
 void CatchTerminationSignals();
 // Main thread: whether a signal came since the last call.
 bool TakeTerminationRequest();
+// As the process ends, for a host whose caller tells a stop it asked for by how the process
+// ended (a screen saver daemon and its hacks): when a signal closed the program, ends the process
+// by that signal's default action; else returns.
+void EndByClosingSignal();
 
 }  // namespace platform::window

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/message_line.h"
+
 namespace platform::window {
 
 Window& WindowTable::Add(Kind kind) {
@@ -68,7 +70,7 @@ MessageQueue& Queue() {
 driver::Driver& CurrentDriver() {
   driver::Driver* driver = driver::InstalledDriver();
   if (driver == nullptr) {
-    std::fputs("huewhirl: no display driver is installed\n", stderr);
+    WriteMessageLine("no display driver is installed");
     std::abort();
   }
   return *driver;

@@ -1,6 +1,9 @@
 #include "driver/gtk/client_area.h"
 
+#include <algorithm>
+
 #include "presenter/cairo/cairo_presenter.h"
+#include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -15,9 +18,16 @@
 
 namespace platform::driver::gtk {
 
+namespace wayland_scale = presenter::wayland_scale;
+
 ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
-                       std::function<void(bool paused)> pausedChanged)
-    : window_(window), area_(area), client_(client), pausedChanged_(std::move(pausedChanged)) {
+                       std::function<void(bool paused)> pausedChanged,
+                       std::function<void()> resized)
+    : window_(window),
+      area_(area),
+      client_(client),
+      pausedChanged_(std::move(pausedChanged)),
+      resized_(std::move(resized)) {
   gtk_widget_add_events(area_, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(area_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(area_, "unrealize", G_CALLBACK(OnUnrealize), this);
@@ -35,6 +45,7 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
 }
 
 ClientArea::~ClientArea() {
+  if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (reportedPaused_) pausedChanged_(false);
@@ -49,6 +60,15 @@ void ClientArea::Present() {
 }
 
 void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
+  if (!own) {
+    // The toolkit's road draws at the toolkit's scale.
+    heardScale120_ = 0;
+    if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
+    rescaleSource_ = 0;
+    const bool rescaled = scale120_ != 0;
+    scale120_ = 0;
+    if (rescaled) resized_();
+  }
   own_ = std::move(own);
   Active().Fit(Place());
   Active().SetHidden(Hidden());
@@ -70,19 +90,58 @@ void ClientArea::ReportPaused() {
 
 presenter::Placement ClientArea::Place() const {
   // The area's position on the toplevel's surface, which includes the frame's shadows.
-  presenter::Placement placement;
+  int x = 0, y = 0;
   GdkWindow* toplevel = gtk_widget_get_window(window_);
   for (GdkWindow* w = gtk_widget_get_window(area_); w != nullptr && w != toplevel;
        w = gdk_window_get_parent(w)) {
     int dx = 0, dy = 0;
     gdk_window_get_position(w, &dx, &dy);
-    placement.x += dx;
-    placement.y += dy;
+    x += dx;
+    y += dy;
   }
-  placement.scale = gtk_widget_get_scale_factor(area_);
-  placement.width = gtk_widget_get_allocated_width(area_) * placement.scale;
-  placement.height = gtk_widget_get_allocated_height(area_) * placement.scale;
+  GtkAllocation area;
+  gtk_widget_get_allocation(area_, &area);
+  const int integer = gtk_widget_get_scale_factor(area_);
+  const int scale120 = scale120_ > 0 ? scale120_ : integer * wayland_scale::kDenominator;
+  // The compositor puts the window (the toplevel less its shadows, where the title bar starts)
+  // on a whole device pel; the client's corner goes to the next logical position that the scale
+  // maps to one too, so that each of its pels covers one device pel.
+  int originX = 0, originY = 0;
+  GtkWidget* titlebar = gtk_window_get_titlebar(GTK_WINDOW(window_));
+  if (titlebar != nullptr && gtk_widget_get_mapped(titlebar)) {  // none in full screen
+    GtkAllocation title;
+    gtk_widget_get_allocation(titlebar, &title);
+    originX = title.x;
+    originY = title.y;
+  }
+  presenter::Placement placement;
+  placement.x = originX + wayland_scale::OnWholePel(x - originX, scale120);
+  placement.y = originY + wayland_scale::OnWholePel(y - originY, scale120);
+  placement.logicalWidth = std::max(area.width - (placement.x - x), 0);
+  placement.logicalHeight = std::max(area.height - (placement.y - y), 0);
+  placement.width = wayland_scale::DevicePels(placement.logicalWidth, scale120);
+  placement.height = wayland_scale::DevicePels(placement.logicalHeight, scale120);
+  placement.scale = scale120 % wayland_scale::kDenominator == 0
+                        ? scale120 / wayland_scale::kDenominator
+                        : integer;
   return placement;
+}
+
+SIZEL ClientArea::DeviceSize() const {
+  const presenter::Placement placement = Place();
+  return {placement.width, placement.height};
+}
+
+gboolean ClientArea::OnRescaled(gpointer data) {
+  auto* self = static_cast<ClientArea*>(data);
+  self->rescaleSource_ = 0;
+  if (self->heardScale120_ == self->scale120_) return G_SOURCE_REMOVE;
+  self->scale120_ = self->heardScale120_;
+  self->Active().Fit(self->Place());
+  // A new position of the subsurface takes effect with the toolkit's next commit of the window.
+  gtk_widget_queue_draw(self->window_);
+  self->resized_();
+  return G_SOURCE_REMOVE;
 }
 
 void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
@@ -129,11 +188,21 @@ void ClientArea::StartWayland() {
   if (parent == nullptr) return;
   waylandTried_ = true;
   GtkWidget* toplevelWidget = window_;
+  PixelSource& client = client_;
+  presenter::WaylandParent on;
+  on.display = gdk_wayland_display_get_wl_display(display);
+  on.compositor = gdk_wayland_display_get_wl_compositor(display);
+  on.surface = parent;
+  on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
+  on.rescaled = [this](wayland_scale::Chosen chosen) {
+    // In the presenters' debug domain, beside the line naming the road.
+    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
+          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
+    heardScale120_ = chosen.scale120;
+    if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
+  };
   // A subsurface appears with the toolkit's next commit of the window.
-  auto wayland = presenter::ChooseWaylandPresenter(
-      {gdk_wayland_display_get_wl_display(display), gdk_wayland_display_get_wl_compositor(display),
-       parent, [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); }},
-      client_);
+  auto wayland = presenter::ChooseWaylandPresenter(on, client);
   if (wayland) Use(std::move(wayland));
 #else
   waylandTried_ = true;

@@ -7,6 +7,11 @@
 // Whether the area can be seen is decided here alone: not while the window is minimized,
 // unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
 // first picture when the area shows again is made at once from the client's current colours.
+//
+// The client's size in device pels is decided here too: the area's logical size at the scale
+// its presenter hears from the compositor (on Wayland that may be a fraction), else at the
+// toolkit's integer scale. Its corner lies on a whole device pel: where the area's does not, the
+// client starts a few logical pels right or down, the window's background showing there.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,15 +27,18 @@ namespace platform::driver::gtk {
 class ClientArea {
  public:
   // pausedChanged hears when the presenter stops making pictures because nothing of the area
-  // can be seen (true), and when it starts again (false).
+  // can be seen (true), and when it starts again (false); resized when the client's size in
+  // device pels changed otherwise than by the area's allocation or the toolkit's scale.
   ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
-             std::function<void(bool paused)> pausedChanged);
+             std::function<void(bool paused)> pausedChanged, std::function<void()> resized);
   ~ClientArea();
   ClientArea(const ClientArea&) = delete;
   ClientArea& operator=(const ClientArea&) = delete;
 
   // The client has a new picture.
   void Present();
+  // The client's size in device pels.
+  SIZEL DeviceSize() const;
 
  private:
   static void OnRealize(GtkWidget* area, gpointer self);
@@ -54,6 +62,7 @@ class ClientArea {
   void ReportPaused();
   presenter::Placement Place() const;
   void StartWayland();
+  static gboolean OnRescaled(gpointer self);
 
   GtkWidget* window_;
   GtkWidget* area_;
@@ -65,7 +74,13 @@ class ClientArea {
   bool unmapped_ = true;
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
   std::function<void(bool)> pausedChanged_;
+  std::function<void()> resized_;
   bool reportedPaused_ = false;
+  // The scale the presenter heard, in 120ths (0: the toolkit's own), and the one in use; told
+  // from the main loop, as the presenter may hear it while it is being made or replaced.
+  int heardScale120_ = 0;
+  int scale120_ = 0;
+  guint rescaleSource_ = 0;
 };
 
 }  // namespace platform::driver::gtk

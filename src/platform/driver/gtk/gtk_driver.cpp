@@ -2,9 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "common/message_line.h"
+#include "driver/gtk/display_problem.h"
 #include "driver/gtk/gdk_display_lost.h"
 #include "driver/gtk/gtk_frame.h"
 #include "platform/graphics.h"
@@ -14,21 +15,6 @@ namespace platform::driver::gtk {
 namespace {
 
 const char* kApplicationId = "org.huewhirl.Huewhirl";
-
-// Why no display could be opened, in one line.
-std::string DisplayProblem() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-  }
-  std::string names;
-  if (wayland != nullptr && *wayland != '\0') names += std::string("WAYLAND_DISPLAY=") + wayland;
-  if (x11 != nullptr && *x11 != '\0') {
-    names += (names.empty() ? "" : ", ") + std::string("DISPLAY=") + x11;
-  }
-  return "cannot open the display (" + names + ")";
-}
 
 }  // namespace
 
@@ -45,14 +31,10 @@ GtkDriver::GtkDriver() {
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
-  // GDK on X11 picks its visuals for GL at the start, through GLX, which loads the GL driver (on
-  // a software GL the rasterizer with its compiler: some 50 MiB) for GL contexts this program
-  // never asks it for: the GL presenter picks its own config for the window's visual. Unless the
-  // user set it otherwise.
-  g_setenv("GDK_GL", "disable", FALSE);
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
-    std::fprintf(stderr, "huewhirl: %s\n", DisplayProblem().c_str());
+    WriteMessageLine(DisplayProblem(std::getenv("GDK_BACKEND"), std::getenv("WAYLAND_DISPLAY"),
+                                    std::getenv("DISPLAY")));
     return;
   }
   watch_ = EndOnGdkDisplayLoss(gdk_display_get_default());
@@ -90,7 +72,7 @@ void GtkDriver::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
                                const std::string& caption) {
   if (!open_) {
     // Nowhere to show it: the line that named the missing display is the whole message.
-    closedBoxes_.push_back(box);
+    unshownBoxes_.Add(box);
     return;
   }
   auto found = frames_.find(owner);
@@ -115,12 +97,7 @@ void GtkDriver::DismissMessageBox(ULONG box) {
 
 void GtkDriver::WaitForEvents(EventSink& sink) {
   sink_ = &sink;
-  bool delivered = false;
-  while (!closedBoxes_.empty()) {
-    sink.MessageBoxClosed(closedBoxes_.front(), MBID_OK);
-    closedBoxes_.pop_front();
-    delivered = true;
-  }
+  bool delivered = unshownBoxes_.Deliver(sink);
   for (auto& [handle, frame] : frames_) delivered |= frame->DeliverPending(sink);
   // What was delivered may have left work that wakes nobody: let the caller look first.
   if (!delivered && open_) g_main_context_iteration(nullptr, TRUE);

@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/gtk/wake_source.h"
+#include "driver/unshown_boxes.h"
 
 namespace platform::driver::gtk {
 
@@ -54,7 +54,7 @@ class GtkDriver final : public Driver {
   // Read by any thread (WakeToPresent): the frames, and how many of them make no pictures.
   std::atomic<int> frameCount_{0};
   std::atomic<int> pausedFrames_{0};
-  std::deque<ULONG> closedBoxes_;  // boxes that could not be shown
+  UnshownBoxes unshownBoxes_;  // boxes that could not be shown
   std::map<ULONG, GtkWidget*> dialogs_;
 };
 

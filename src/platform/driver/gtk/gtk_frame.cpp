@@ -45,8 +45,9 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
   // Before the frame's own handlers: the area is fitted before the client hears its new size.
-  clientArea_ = std::make_unique<ClientArea>(window_, area_, *client_,
-                                             [this](bool paused) { driver_.FramePaused(paused); });
+  clientArea_ = std::make_unique<ClientArea>(
+      window_, area_, *client_, [this](bool paused) { driver_.FramePaused(paused); },
+      [this] { ReportSize(); });
 
   g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
@@ -137,9 +138,9 @@ void GtkFrame::ReportState() {
 }
 
 void GtkFrame::ReportSize() {
-  const int scale = gtk_widget_get_scale_factor(area_);
-  const LONG width = gtk_widget_get_allocated_width(area_) * scale;
-  const LONG height = gtk_widget_get_allocated_height(area_) * scale;
+  const SIZEL size = clientArea_->DeviceSize();
+  const LONG width = size.cx;
+  const LONG height = size.cy;
   if (width == reportedWidth_ && height == reportedHeight_) return;
   reportedWidth_ = width;
   reportedHeight_ = height;

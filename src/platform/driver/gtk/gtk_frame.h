@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/gtk/client_area.h"
-#include "driver/wanted_state.h"
+#include "driver/gtk/wanted_state.h"
 #include "presenter/picture_memory.h"
 
 namespace platform::driver::gtk {

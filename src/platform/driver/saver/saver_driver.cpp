@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/message_line.h"
 #include "driver/xlib_display_lost.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -85,12 +86,13 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
     *error = wayland.empty() ? "no display: DISPLAY is not set"
                              : "runs on X11 only, and this session has Wayland alone "
                                "(WAYLAND_DISPLAY=" +
-                                   wayland + ", no DISPLAY)";
+                                   Quote(wayland) + ", no DISPLAY)";
     return nullptr;
   }
   Display* display = XOpenDisplay(x11.c_str());
   if (display == nullptr) {
-    *error = "cannot open the display " + (options.display.empty() ? "DISPLAY=" + x11 : x11);
+    *error = std::string("cannot open the display ") + (options.display.empty() ? "DISPLAY=" : "") +
+             Quote(x11);
     return nullptr;
   }
   XSetErrorHandler(IgnoreError);
@@ -105,7 +107,7 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
-    *error = "no window " + Hex(window) + named + " on the display " + x11;
+    *error = "no window " + Hex(window) + named + " on the display " + Quote(x11);
     watch.reset();
     XCloseDisplay(display);
     return nullptr;
@@ -159,7 +161,7 @@ std::unique_ptr<FrameView> SaverDriver::CreateFrame(const FrameSpec& spec, LONG*
 }
 
 void SaverDriver::OpenMessageBox(ULONG box, HWND, const std::string&, const std::string&) {
-  closedBoxes_.push_back(box);
+  unshownBoxes_.Add(box);
 }
 
 void SaverDriver::DismissMessageBox(ULONG) {}
@@ -212,12 +214,7 @@ void SaverDriver::Handle(const XEvent& event) {
 }
 
 bool SaverDriver::Deliver(EventSink& sink) {
-  bool delivered = false;
-  while (!closedBoxes_.empty()) {
-    sink.MessageBoxClosed(closedBoxes_.front(), MBID_OK);
-    closedBoxes_.pop_front();
-    delivered = true;
-  }
+  bool delivered = unshownBoxes_.Deliver(sink);
   if (frame_ == NULLHANDLE) return delivered;
   if (sizePending_ && !gone_) {
     sizePending_ = false;
@@ -263,9 +260,7 @@ void SaverDriver::CheckPresenter() {
   }
   // Checked when the hack started: only the shared memory itself can fail now.
   presentFailed_ = true;
-  std::fprintf(stderr,
-               "huewhirl-saver: cannot show the figure in window %s: shared memory failed\n",
-               Hex(window_).c_str());
+  WriteMessageLine("cannot show the figure in window " + Hex(window_) + ": shared memory failed");
 }
 
 }  // namespace platform::driver::saver

@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/saver/fps_overlay.h"
 #include "driver/saver/saver_options.h"
+#include "driver/unshown_boxes.h"
 #include "driver/wake_fd.h"
 #include "presenter/picture_memory.h"
 #include "presenter/presenter.h"
@@ -73,7 +73,7 @@ class SaverDriver final : public Driver {
   std::unique_ptr<FpsOverlay> rate_;  // between the client and the presenter, with --fps
   PixelSource* client_ = nullptr;     // what is presented: the client, or the rate over it
   std::unique_ptr<presenter::Presenter> presenter_;
-  std::deque<ULONG> closedBoxes_;
+  UnshownBoxes unshownBoxes_;
 };
 
 }  // namespace platform::driver::saver

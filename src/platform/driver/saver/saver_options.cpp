@@ -3,11 +3,16 @@
 #include <cctype>
 #include <cstdint>
 
+#include "common/message_line.h"
+
 namespace platform::driver::saver {
+
+const char* const kSaverVersion = "huewhirl-saver " HUEWHIRL_VERSION "\n";
 
 const char* const kSaverUsage =
     "Usage: huewhirl-saver [--window | --root | --window-id ID] [--display NAME] [--fps]\n"
     "                      [--delay USEC]\n"
+    "       huewhirl-saver --help | --version\n"
     "Shows Huewhirl's palette animation as an X11 display hack.\n"
     "  --window         a window of its own, to try it out (the default)\n"
     "  --root           the window in XSCREENSAVER_WINDOW when set (how screen saver daemons\n"
@@ -16,9 +21,10 @@ const char* const kSaverUsage =
     "                   --window\n"
     "  --display NAME   the X display to use instead of DISPLAY\n"
     "  --fps            the pictures shown a second, in the bottom-left corner\n"
-    "  --delay USEC     microseconds between two turns of the colours, 1000 to 1000000\n"
-    "                   (20000: about fifty a second)\n"
-    "  --help           this text\n"
+    "  --delay USEC     microseconds between two turns of the colours, 1000 to 100000\n"
+    "                   (20000: fifty a second)\n"
+    "  -h, --help       this text\n"
+    "  --version        the program's name and version\n"
     "Every option may also be written with one dash. It ends on SIGTERM, SIGINT or SIGHUP, or\n"
     "when its window is destroyed.\n";
 
@@ -62,11 +68,70 @@ bool ParseWindowId(const std::string& text, unsigned long* id) {
 
 namespace {
 
-// "--name" and the display hacks' single-dash "-name" are the same option.
-std::string OptionName(const std::string& arg) {
-  if (arg.rfind("--", 0) == 0) return arg.substr(2);
-  if (arg.size() > 1 && arg[0] == '-') return arg.substr(1);
-  return {};
+// "--name" and the display hacks' single-dash "-name" are the same option; a value may follow
+// after '='.
+struct Option {
+  std::string name;
+  std::string value;
+  bool hasValue = false;
+};
+
+Option Split(const std::string& arg) {
+  Option option;
+  if (arg.rfind("--", 0) == 0) {
+    option.name = arg.substr(2);
+  } else if (arg.size() > 1 && arg[0] == '-') {
+    option.name = arg.substr(1);
+  }
+  if (const auto equals = option.name.find('='); equals != std::string::npos) {
+    option.value = option.name.substr(equals + 1);
+    option.name.resize(equals);
+    option.hasValue = true;
+  }
+  return option;
+}
+
+// What the options said about the window, settled once all are read.
+struct WindowAsked {
+  bool root = false;
+  bool own = false;
+  bool idGiven = false;
+};
+
+// An option without a value; false when name is none.
+bool TakeFlag(const std::string& name, const std::string& arg, SaverOptions* options,
+              WindowAsked* asked) {
+  if (name == "help" || arg == "-h") {
+    options->help = true;
+  } else if (name == "version") {
+    options->version = true;
+  } else if (name == "root") {
+    asked->root = true;
+  } else if (name == "window") {
+    asked->own = true;
+  } else if (name == "fps") {
+    options->fps = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct ValueOption {
+  const char* name;
+  const char* wanted;  // what its value is, for the line that misses it
+};
+constexpr ValueOption kValueOptions[] = {
+    {"window-id", "a window id (decimal or 0x hex)"},
+    {"display", "an X display name"},
+    {"delay", "a delay in microseconds"},
+};
+
+const ValueOption* FindValueOption(const std::string& name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
 }
 
 bool ParseDelay(const std::string& text, long* delayUs) {
@@ -76,89 +141,78 @@ bool ParseDelay(const std::string& text, long* delayUs) {
   return true;
 }
 
+// The value of option, given as arg; false with a one-line reason.
+bool SetValue(const ValueOption& option, const std::string& arg, const std::string& value,
+              SaverOptions* options, WindowAsked* asked, std::string* error) {
+  const std::string name = option.name;
+  if (name == "display") {
+    if (value.empty()) *error = arg + " needs " + option.wanted;
+    options->display = value;
+    return !value.empty();
+  }
+  if (name == "delay") {
+    if (ParseDelay(value, &options->delayUs)) return true;
+    *error = "not a delay: " + Quote(value) + " (microseconds, " + std::to_string(kMinDelayUs) +
+             " to " + std::to_string(kMaxDelayUs) + ")";
+    return false;
+  }
+  unsigned long id = 0;
+  if (!ParseWindowId(value, &id)) {
+    *error = "not a window id: " + Quote(value) + " (decimal or 0x hex, not 0)";
+    return false;
+  }
+  if (asked->idGiven && id != options->windowId) {
+    *error =
+        "two windows to draw in (" + Quote(arg) + " " + Quote(value) + "): give one --window-id";
+    return false;
+  }
+  asked->idGiven = true;
+  options->windowId = id;
+  return true;
+}
+
+bool SettleTarget(const WindowAsked& asked, SaverOptions* options, std::string* error) {
+  if (asked.idGiven) {
+    options->target = Target::WindowId;
+  } else if (asked.root && asked.own) {
+    *error = "more than one window to draw in: give one of --window, --root and --window-id";
+    return false;
+  } else if (asked.root) {
+    options->target = Target::Root;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* options,
                        std::string* error) {
   *options = SaverOptions{};
-  bool root = false;
-  bool own = false;
-  bool idGiven = false;
+  WindowAsked asked;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string name = OptionName(arg);
-    std::string value;
-    bool hasValue = false;
-    if (const auto equals = name.find('='); equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      hasValue = true;
-    }
-    if (!hasValue && (name == "help" || arg == "-h")) {
-      options->help = true;
-      continue;
-    }
-    if (!hasValue && name == "root") {
-      root = true;
-      continue;
-    }
-    if (!hasValue && name == "window") {
-      own = true;
-      continue;
-    }
-    if (!hasValue && name == "fps") {
-      options->fps = true;
-      continue;
-    }
-    if (name != "window-id" && name != "display" && name != "delay") {
-      *error = "unknown option '" + arg + "' (see --help)";
+    Option given = Split(arg);
+    if (!given.hasValue && TakeFlag(given.name, arg, options, &asked)) continue;
+    const ValueOption* option = FindValueOption(given.name);
+    if (option == nullptr) {
+      *error = "unknown option " + Quote(arg) + " (see --help)";
       return false;
     }
-    const char* wanted = name == "window-id" ? "a window id (decimal or 0x hex)"
-                         : name == "display" ? "an X display name"
-                                             : "a delay in microseconds";
-    if (!hasValue) {
+    if (!given.hasValue) {
       if (i + 1 == args.size()) {
-        *error = arg + " needs " + wanted;
+        *error = arg + " needs " + option->wanted;
         return false;
       }
-      value = args[++i];
+      given.value = args[++i];
     }
-    if (name == "display") {
-      if (value.empty()) {
-        *error = arg + " needs " + wanted;
-        return false;
-      }
-      options->display = value;
-    } else if (name == "delay") {
-      if (!ParseDelay(value, &options->delayUs)) {
-        *error = "not a delay: '" + value + "' (microseconds, " + std::to_string(kMinDelayUs) +
-                 " to " + std::to_string(kMaxDelayUs) + ")";
-        return false;
-      }
-    } else {
-      unsigned long id = 0;
-      if (!ParseWindowId(value, &id)) {
-        *error = "not a window id: '" + value + "' (decimal or 0x hex, not 0)";
-        return false;
-      }
-      if (idGiven && id != options->windowId) {
-        *error = "two windows to draw in (" + arg + " " + value + "): give one --window-id";
-        return false;
-      }
-      idGiven = true;
-      options->windowId = id;
-    }
+    if (!SetValue(*option, arg, given.value, options, &asked, error)) return false;
   }
-  if (idGiven) {
-    options->target = Target::WindowId;
-  } else if (root && own) {
-    *error = "more than one window to draw in: give one of --window, --root and --window-id";
-    return false;
-  } else if (root) {
-    options->target = Target::Root;
-  }
-  return true;
+  return SettleTarget(asked, options, error);
+}
+
+SleepRatio TickRatio(long delayUs, unsigned tickMs) {
+  // In microseconds on both sides: a delay need not be a whole number of milliseconds.
+  return {static_cast<std::uint32_t>(delayUs), tickMs * 1000};
 }
 
 bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowChoice* choice,
@@ -179,7 +233,7 @@ bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowC
     return true;
   }
   if (!ParseWindowId(daemonWindow, &choice->id)) {
-    *error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + daemonWindow + "'";
+    *error = "XSCREENSAVER_WINDOW is not a window id: " + Quote(daemonWindow);
     return false;
   }
   choice->source = WindowSource::Daemon;

@@ -2,6 +2,7 @@
 // hacks: what they ask for, without a server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ enum class Target {
   WindowId,   // a window given by id (--window-id ID)
 };
 
-// The pause between two turns of the ring that --delay sets, in microseconds.
+// The pause between two turns of the ring that --delay sets, in microseconds: the settings'
+// Speed slider spans the same. From a turn a millisecond, faster than any screen shows, to ten
+// a second, past which the colours step rather than flow; a wider span would leave the slider's
+// useful part a sliver at one end.
 inline constexpr long kDefaultDelayUs = 20000;
 inline constexpr long kMinDelayUs = 1000;
-inline constexpr long kMaxDelayUs = 1000000;
+inline constexpr long kMaxDelayUs = 100000;
 
 struct SaverOptions {
   Target target = Target::OwnWindow;
@@ -25,6 +29,7 @@ struct SaverOptions {
   bool fps = false;            // --fps: show the frame rate
   long delayUs = kDefaultDelayUs;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program's name; every option takes one dash or two, and a value
@@ -33,6 +38,13 @@ struct SaverOptions {
 // a missing or malformed value, two different ids, or both --root and --window without an id.
 bool ParseSaverOptions(const std::vector<std::string>& args, SaverOptions* options,
                        std::string* error);
+
+// How the program's sleeps scale (ScaleSleeps) so that its tick of tickMs lasts delayUs.
+struct SleepRatio {
+  std::uint32_t numerator;
+  std::uint32_t denominator;
+};
+SleepRatio TickRatio(long delayUs, unsigned tickMs);
 
 // A window id, in decimal or in hex after 0x; false for anything else, 0 included (no window).
 bool ParseWindowId(const std::string& text, unsigned long* id);
@@ -55,5 +67,7 @@ bool ChooseWindow(const SaverOptions& options, const char* daemonWindow, WindowC
                   std::string* error);
 
 extern const char* const kSaverUsage;
+// The --version line.
+extern const char* const kSaverVersion;
 
 }  // namespace platform::driver::saver

@@ -20,11 +20,12 @@ std::unique_ptr<Presenter> ChooseWaylandPresenter(const WaylandParent& parent,
       PresenterChoiceFromEnvironment(),
       [parent, &client](bool takeSoftware, gl::Attempt* attempt) {
         return Made(MakeGlWaylandPresenter(parent.display, parent.compositor, parent.surface,
-                                           client, takeSoftware, attempt),
+                                           client, parent.rescaled, takeSoftware, attempt),
                     parent);
       },
       [parent, &client] {
-        return Made(MakeWaylandPresenter(parent.display, parent.compositor, parent.surface, client),
+        return Made(MakeWaylandPresenter(parent.display, parent.compositor, parent.surface, client,
+                                         parent.rescaled),
                     parent);
       });
 }

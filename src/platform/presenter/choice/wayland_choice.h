@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "presenter/presenter.h"
+#include "presenter/wayland_scale_watch.h"
 
 namespace platform::presenter {
 
@@ -22,6 +23,9 @@ struct WaylandParent {
   // it appears with the parent's next commit, which the caller then brings about (GTK: a redraw
   // of the window). May be empty when the caller commits anyway.
   std::function<void()> commitParent;
+  // Hears the scale the subsurface is shown at, and each change (WaylandScaleWatch); the
+  // client's size in device pels follows from it. May be empty.
+  Rescaled rescaled;
 };
 
 // Null when neither can be had (the compositor has no sub-surfaces or no shared memory).

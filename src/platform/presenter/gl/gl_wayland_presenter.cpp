@@ -25,7 +25,7 @@ class GlWaylandPresenter final : public Presenter {
   GlWaylandPresenter& operator=(const GlWaylandPresenter&) = delete;
 
   bool Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor, wl_surface* parent,
-             bool takeSoftware, gl::Attempt* attempt);
+             Rescaled rescaled, bool takeSoftware, gl::Attempt* attempt);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   void Present() override {
@@ -53,9 +53,11 @@ class GlWaylandPresenter final : public Presenter {
 };
 
 bool GlWaylandPresenter::Start(wl_display* display, EGLDisplay egl, wl_compositor* compositor,
-                               wl_surface* parent, bool takeSoftware, gl::Attempt* attempt) {
+                               wl_surface* parent, Rescaled rescaled, bool takeSoftware,
+                               gl::Attempt* attempt) {
   display_ = display;
-  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, false, [this] { Draw(); });
+  subsurface_ = WaylandSubsurface::Make(
+      display, compositor, parent, false, [this] { Draw(); }, std::move(rescaled));
   if (subsurface_) window_ = wl_egl_window_create(subsurface_->surface(), 1, 1);
   if (window_ == nullptr) {
     attempt->outcome = gl::Attempt::Outcome::kFailed;
@@ -113,7 +115,8 @@ void GlWaylandPresenter::Fail() {
 
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  bool takeSoftware, gl::Attempt* attempt) {
+                                                  Rescaled rescaled, bool takeSoftware,
+                                                  gl::Attempt* attempt) {
   if (display == nullptr || compositor == nullptr || parent == nullptr) {
     attempt->outcome = gl::Attempt::Outcome::kFailed;
     attempt->detail = "no surface to present on";
@@ -124,7 +127,8 @@ std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compos
       gl::EglSurface::Open(gl::NativeWindow::Kind::kWayland, display, takeSoftware, attempt);
   if (egl == EGL_NO_DISPLAY) return nullptr;
   auto gl = std::make_unique<GlWaylandPresenter>(client);
-  if (!gl->Start(display, egl, compositor, parent, takeSoftware, attempt)) return nullptr;
+  if (!gl->Start(display, egl, compositor, parent, std::move(rescaled), takeSoftware, attempt))
+    return nullptr;
   return gl;
 }
 

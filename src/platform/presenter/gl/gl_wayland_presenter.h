@@ -13,14 +13,16 @@
 
 #include "presenter/gl/gl_presenter.h"
 #include "presenter/presenter.h"
+#include "presenter/wayland_scale_watch.h"
 
 namespace platform::presenter {
 
 // A GL presenter on a subsurface of parent, taking a software renderer only when told; null
 // with *attempt saying why not (GL, or the compositor has no sub-surfaces). No surface is made
-// before EGL said yes.
+// before EGL said yes. rescaled as for MakeWaylandPresenter.
 std::unique_ptr<Presenter> MakeGlWaylandPresenter(wl_display* display, wl_compositor* compositor,
                                                   wl_surface* parent, PixelSource& client,
-                                                  bool takeSoftware, gl::Attempt* attempt);
+                                                  Rescaled rescaled, bool takeSoftware,
+                                                  gl::Attempt* attempt);
 
 }  // namespace platform::presenter

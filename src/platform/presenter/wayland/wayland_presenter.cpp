@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "presenter/picture_memory.h"
@@ -19,7 +20,7 @@ class WaylandPresenter final : public Presenter {
   WaylandPresenter(const WaylandPresenter&) = delete;
   WaylandPresenter& operator=(const WaylandPresenter&) = delete;
 
-  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent);
+  bool Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent, Rescaled rescaled);
 
   void Fit(const Placement& placement) override { subsurface_->Fit(placement); }
   // A new picture is there; it reaches the compositor with its next repaint.
@@ -96,9 +97,11 @@ struct WaylandPresenter::Buffer {
   static constexpr wl_buffer_listener kListener = {WaylandPresenter::OnRelease};
 };
 
-bool WaylandPresenter::Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent) {
+bool WaylandPresenter::Bind(wl_display* display, wl_compositor* compositor, wl_surface* parent,
+                            Rescaled rescaled) {
   display_ = display;
-  subsurface_ = WaylandSubsurface::Make(display, compositor, parent, true, [this] { Draw(); });
+  subsurface_ = WaylandSubsurface::Make(
+      display, compositor, parent, true, [this] { Draw(); }, std::move(rescaled));
   if (!subsurface_) return false;
   for (auto& buffer : buffers_) {
     buffer = std::make_unique<Buffer>();
@@ -164,7 +167,7 @@ void WaylandPresenter::Draw() {
       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(surface, 0, 0, width, height);
   } else {
-    wl_surface_damage(surface, 0, 0, width / subsurface_->scale(), height / subsurface_->scale());
+    wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);  // all of it, at any scale
   }
   subsurface_->AskRepaint();
   wl_surface_commit(surface);
@@ -184,9 +187,10 @@ void WaylandPresenter::OnRelease(void* data, wl_buffer*) {
 }  // namespace
 
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
-                                                wl_surface* parent, PixelSource& client) {
+                                                wl_surface* parent, PixelSource& client,
+                                                Rescaled rescaled) {
   auto presenter = std::make_unique<WaylandPresenter>(client);
-  if (!presenter->Bind(display, compositor, parent)) return nullptr;
+  if (!presenter->Bind(display, compositor, parent, std::move(rescaled))) return nullptr;
   return presenter;
 }
 

@@ -13,13 +13,16 @@
 #include <memory>
 
 #include "presenter/presenter.h"
+#include "presenter/wayland_scale_watch.h"
 
 namespace platform::presenter {
 
 // A subsurface of parent over the client area (its place from Presenter::Fit: the position in
 // logical pixels takes effect with the parent's next commit). Null when the compositor lacks
-// what is needed (sub-surfaces, shared memory).
+// what is needed (sub-surfaces, shared memory). rescaled hears the scale the subsurface is shown
+// at, and each change of it; the client's device size follows from it.
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,
-                                                wl_surface* parent, PixelSource& client);
+                                                wl_surface* parent, PixelSource& client,
+                                                Rescaled rescaled);
 
 }  // namespace platform::presenter

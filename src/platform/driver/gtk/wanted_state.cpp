@@ -1,6 +1,6 @@
-#include "driver/wanted_state.h"
+#include "driver/gtk/wanted_state.h"
 
-namespace platform::driver {
+namespace platform::driver::gtk {
 
 bool WantedState::Want(bool value) {
   wanted_ = value;
@@ -32,4 +32,4 @@ bool WantedState::Request() {
   return true;
 }
 
-}  // namespace platform::driver
+}  // namespace platform::driver::gtk

@@ -5,7 +5,7 @@
 // itself (its own keys, the toolkit's buttons) is taken as what the user now wants.
 #pragma once
 
-namespace platform::driver {
+namespace platform::driver::gtk {
 
 class WantedState {
  public:
@@ -33,4 +33,4 @@ class WantedState {
   bool requested_ = false;
 };
 
-}  // namespace platform::driver
+}  // namespace platform::driver::gtk

@@ -1,0 +1,68 @@
+#include "presenter/wayland_scale.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace platform::presenter::wayland_scale {
+
+int DevicePels(int logical, int scale120) {
+  const long long scaled = static_cast<long long>(logical) * scale120;
+  const long long half = kDenominator / 2;
+  return static_cast<int>(scaled >= 0 ? (scaled + half) / kDenominator
+                                      : -((-scaled + half) / kDenominator));
+}
+
+int WholePelStep(int scale120) {
+  if (scale120 <= 0) return 1;
+  return kDenominator / std::gcd(scale120, kDenominator);
+}
+
+int OnWholePel(int logical, int scale120) {
+  const int step = WholePelStep(scale120);
+  const int below = logical >= 0 ? logical / step * step : -((-logical + step - 1) / step * step);
+  return below == logical ? logical : below + step;
+}
+
+Chosen OutputScale(const OutputFacts& output) {
+  const int integer = std::max(output.integer, 1);
+  const int mode = output.turned ? output.modeHeight : output.modeWidth;
+  if (output.logicalWidth > 0 && mode > 0 && mode % output.logicalWidth != 0) {
+    // The nearest 120th: what the compositor itself has in mind is a ratio of whole pels.
+    const long long scaled = static_cast<long long>(mode) * kDenominator;
+    const int scale120 = static_cast<int>((scaled + output.logicalWidth / 2) / output.logicalWidth);
+    return {scale120, Source::kOutputSize};
+  }
+  return {integer * kDenominator, Source::kInteger};
+}
+
+Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
+              const std::vector<OutputFacts>& all) {
+  if (preferred120 > 0) return {preferred120, Source::kFractional};
+  Chosen best;
+  for (const OutputFacts& output : entered) {
+    const Chosen scale = OutputScale(output);
+    if (scale.scale120 > best.scale120) best = scale;
+  }
+  if (best.source != Source::kNone || all.empty()) return best;
+  const Chosen first = OutputScale(all.front());
+  for (const OutputFacts& output : all) {
+    if (OutputScale(output).scale120 != first.scale120) return {};
+  }
+  return first;
+}
+
+const char* SourceName(Source source) {
+  switch (source) {
+    case Source::kFractional:
+      return "fractional-scale";
+    case Source::kOutputSize:
+      return "xdg-output";
+    case Source::kInteger:
+      return "integer";
+    case Source::kNone:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace platform::presenter::wayland_scale

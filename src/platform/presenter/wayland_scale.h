@@ -1,0 +1,55 @@
+// How many device pels a logical one is on Wayland, and what follows from it for the client: its
+// size in device pels and a position on a whole device pel. Scales are counted in 120ths, as the
+// fractional-scale protocol sends them (1.5 is 180).
+//
+// Which scale holds, best first: the compositor's preferred scale for the surface
+// (wp_fractional_scale_v1); else the scale the output really has, its mode over its logical size
+// (xdg-output), where that is no whole number; else the output's integer buffer scale. A
+// compositor that scales by a fraction announces the next whole number as the output's scale
+// and shrinks what it is given, so the integer alone would be drawn too large.
+#pragma once
+
+#include <vector>
+
+namespace platform::presenter::wayland_scale {
+
+constexpr int kDenominator = 120;
+
+// Device pels for a logical length, rounded half away from zero, as the fractional-scale
+// protocol says for a toplevel's buffer.
+int DevicePels(int logical, int scale120);
+
+// The step between logical positions that the scale maps to whole device pels: 1 at whole
+// scales, 2 at 1.5, 4 at 1.25.
+int WholePelStep(int scale120);
+// The first logical position at or after logical that lies on a whole device pel.
+int OnWholePel(int logical, int scale120);
+
+// What an output says of its size.
+struct OutputFacts {
+  int modeWidth = 0;  // device pels, as the output's mode has them (before any rotation)
+  int modeHeight = 0;
+  bool turned = false;   // rotated by 90 or 270 degrees: the mode's sides are swapped
+  int logicalWidth = 0;  // xdg-output's logical size, 0 until it was sent
+  int logicalHeight = 0;
+  int integer = 1;  // wl_output's scale
+};
+
+enum class Source { kFractional, kOutputSize, kInteger, kNone };
+struct Chosen {
+  int scale120 = 0;  // 0 with kNone
+  Source source = Source::kNone;
+};
+
+// The output's own scale in 120ths: its mode over its logical size where that is known and no
+// whole number, else its integer scale.
+Chosen OutputScale(const OutputFacts& output);
+// The scale to draw at: preferred120 (0 when the compositor sent none); else the largest of the
+// outputs the surface is on (entered); else, before it is on any, the one all outputs share;
+// kNone when none of that is known.
+Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
+              const std::vector<OutputFacts>& all);
+
+const char* SourceName(Source source);
+
+}  // namespace platform::presenter::wayland_scale

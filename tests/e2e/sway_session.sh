@@ -1,0 +1,82 @@
+# shellcheck shell=bash disable=SC2034  # (sets variables for the scripts that source it)
+# Headless sway for the end-to-end cases, sourced after session.sh: sway 1.7 as Debian ships it,
+# its headless backend rendering with pixman, as an unprivileged user (it refuses root: as root
+# the cases run it as nobody). Its runtime directory and home lie in a short private directory
+# under /tmp (a socket's path must stay under 108 bytes, which a build tree's need not); the
+# clients, root or not, reach it by the socket's full path in WAYLAND_DISPLAY. Ended by its own
+# process id with the case (session.sh's trap), the directory removed.
+#
+# Headless sway has no input device: keys come from wtype (a virtual keyboard for as long as it
+# runs); windows are managed through swaymsg.
+
+SWAY_PID=
+SWAY_DIR=
+SWAY_SCALE=1
+E2E_PACKAGE+=([sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [setpriv]=util-linux)
+
+# start_sway WxH SCALE [CONFIG-LINE...]: one output, HEADLESS-1, of mode WxH device pels at
+# SCALE; the lines are added to its configuration. Sets WAYLAND_DISPLAY and SWAYSOCK; skips the
+# case when sway does not come up.
+start_sway() {
+  local mode=$1 line
+  SWAY_SCALE=$2
+  shift 2
+  need sway swaymsg grim
+  make_nobody_dir
+  SWAY_DIR=$NOBODY_DIR/sway
+  mkdir -p "$SWAY_DIR/runtime" "$SWAY_DIR/home" && chmod 700 "$SWAY_DIR/runtime" ||
+    fail "cannot make sway's directories"
+  {
+    echo 'xwayland disable'
+    echo 'default_border none'
+    echo "output HEADLESS-1 mode $mode position 0 0 scale $SWAY_SCALE"
+    for line in "$@"; do echo "$line"; done
+  } >"$SWAY_DIR/config"
+  chmod 644 "$SWAY_DIR/config"
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    need setpriv
+    chown nobody "$SWAY_DIR/runtime" "$SWAY_DIR/home" || fail "cannot give sway's directories to nobody"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+  # Nothing of the case's environment: sway would take its WAYLAND_DISPLAY for a parent.
+  (cd / && exec env -i PATH=/usr/bin:/bin HOME="$SWAY_DIR/home" XDG_RUNTIME_DIR="$SWAY_DIR/runtime" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as[@]}" sway -c "$SWAY_DIR/config") >"$WORK/sway.log" 2>&1 &
+  SWAY_PID=$!
+  STARTED+=("$SWAY_PID")
+  sway_up() {
+    alive "$SWAY_PID" || return 2
+    local socket ipc
+    socket=$(find "$SWAY_DIR/runtime" -maxdepth 1 -type s -name 'wayland-*' | head -n 1)
+    ipc=$(find "$SWAY_DIR/runtime" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1)
+    [ -n "$socket" ] && [ -n "$ipc" ] || return 1
+    export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+  }
+  if ! wait_for 20 "sway's sockets" sway_up; then
+    tail -n 5 "$WORK/sway.log"
+    skip "headless sway did not start (see $WORK/sway.log)"
+  fi
+  wait_for 10 "sway's answer" sway_msg -t get_outputs || fail "sway does not answer on $SWAYSOCK"
+  say "sway (headless, pixman, $mode at scale $SWAY_SCALE) on $WAYLAND_DISPLAY"
+}
+
+sway_msg() { timeout $((20 * DEADLINE_SCALE)) swaymsg -s "$SWAYSOCK" "$@" >>"$WORK/swaymsg.log" 2>&1; }
+
+# sway_shoot NAME: the whole output in device pels (grim at the output's scale, which then does
+# not resample) into NAME.png (kept) and NAME.rgb; sets SHOT SHOT_W SHOT_H.
+sway_shoot() {
+  SHOT="$WORK/$1.png"
+  timeout $((20 * DEADLINE_SCALE)) grim -s "$SWAY_SCALE" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
+  read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
+}
+
+# sway_key KEY...: the keys through a virtual keyboard, after a second in which the client binds
+# the new keyboard.
+sway_key() {
+  need wtype
+  local args=(-s 1000) key
+  for key in "$@"; do args+=(-k "$key"); done
+  timeout $((20 * DEADLINE_SCALE)) wtype "${args[@]}" 2>>"$WORK/wtype.log"
+}

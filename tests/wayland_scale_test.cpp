@@ -1,0 +1,117 @@
+// The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, and which of
+// the compositor's words gives the scale.
+#include "presenter/wayland_scale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace ws = platform::presenter::wayland_scale;
+
+struct Pels {
+  int logical, scale120, device;
+};
+
+TEST(WaylandScale, DevicePelsRoundHalfAwayFromZero) {
+  const Pels table[] = {
+      {640, 180, 960},  {480, 180, 720},  {479, 180, 719},  // 718.5
+      {1, 180, 2},      {701, 180, 1052},                   // 1051.5
+      {640, 150, 800},  {3, 150, 4},      {2, 150, 3},      // 3.75, 2.5
+      {700, 150, 875},  {641, 150, 801},                    // 801.25
+      {640, 240, 1280}, {5, 120, 5},      {0, 180, 0},
+      {1, 126, 1},      {10, 126, 11},    {-3, 180, -5},  // 1.05; -4.5
+  };
+  for (const Pels& row : table) {
+    EXPECT_EQ(ws::DevicePels(row.logical, row.scale120), row.device)
+        << row.logical << " at " << row.scale120 << "/120";
+  }
+}
+
+TEST(WaylandScale, CornerOnAWholeDevicePel) {
+  struct Step {
+    int scale120, step;
+  };
+  const Step steps[] = {{120, 1}, {240, 1}, {360, 1},  {180, 2}, {150, 4},
+                        {210, 4}, {144, 5}, {126, 20}, {0, 1}};
+  for (const Step& row : steps) {
+    EXPECT_EQ(ws::WholePelStep(row.scale120), row.step) << row.scale120 << "/120";
+  }
+  struct Corner {
+    int logical, scale120, placed;
+  };
+  const Corner corners[] = {{47, 180, 48}, {48, 180, 48}, {70, 150, 72},
+                            {72, 150, 72}, {0, 150, 0},   {-23, 180, -22},
+                            {5, 120, 5},   {5, 240, 5},   {1, 126, 20}};
+  for (const Corner& row : corners) {
+    const int placed = ws::OnWholePel(row.logical, row.scale120);
+    EXPECT_EQ(placed, row.placed) << row.logical << " at " << row.scale120 << "/120";
+  }
+  // Every position at every scale: the first one at or after it whose device pel is whole.
+  for (const int scale120 : {120, 126, 144, 150, 180, 210, 240, 300}) {
+    for (int logical = -30; logical < 90; ++logical) {
+      const int placed = ws::OnWholePel(logical, scale120);
+      EXPECT_EQ(placed * scale120 % ws::kDenominator, 0) << logical << " at " << scale120;
+      EXPECT_GE(placed, logical);
+      EXPECT_LT(placed - logical, ws::WholePelStep(scale120));
+    }
+  }
+}
+
+ws::OutputFacts Output(int modeWidth, int modeHeight, int logicalWidth, int logicalHeight,
+                       int integer, bool turned = false) {
+  ws::OutputFacts facts;
+  facts.modeWidth = modeWidth;
+  facts.modeHeight = modeHeight;
+  facts.logicalWidth = logicalWidth;
+  facts.logicalHeight = logicalHeight;
+  facts.integer = integer;
+  facts.turned = turned;
+  return facts;
+}
+
+TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
+  const ws::OutputFacts at150 = Output(1050, 900, 700, 600, 2);
+  const ws::OutputFacts at125 = Output(875, 750, 700, 600, 2);
+  const ws::OutputFacts at2 = Output(1400, 1200, 700, 600, 2);
+  const ws::OutputFacts noXdg = Output(1400, 1200, 0, 0, 2);
+  const ws::OutputFacts turned = Output(1050, 900, 600, 700, 2, true);
+  const ws::OutputFacts odd = Output(1366, 768, 911, 512, 2);  // 1.5 as the compositor rounded it
+  const ws::OutputFacts plain = Output(1920, 1080, 1920, 1080, 1);
+  struct Case {
+    const char* what;
+    int preferred120;
+    std::vector<ws::OutputFacts> entered, all;
+    ws::Chosen chosen;
+  };
+  const Case cases[] = {
+      {"the preferred scale over the output's", 180, {at2}, {at2}, {180, ws::Source::kFractional}},
+      {"a whole preferred scale", 240, {at150}, {at150}, {240, ws::Source::kFractional}},
+      {"mode over logical size", 0, {at150}, {at150}, {180, ws::Source::kOutputSize}},
+      {"1.25", 0, {at125}, {at125}, {150, ws::Source::kOutputSize}},
+      {"a whole ratio is the integer scale", 0, {at2}, {at2}, {240, ws::Source::kInteger}},
+      {"no xdg-output", 0, {noXdg}, {noXdg}, {240, ws::Source::kInteger}},
+      {"a turned output", 0, {turned}, {turned}, {180, ws::Source::kOutputSize}},
+      {"an odd logical size", 0, {odd}, {odd}, {180, ws::Source::kOutputSize}},
+      {"at scale 1", 0, {plain}, {plain}, {120, ws::Source::kInteger}},
+      {"the largest of the outputs entered",
+       0,
+       {at125, at150},
+       {at125, at150, at2},
+       {180, ws::Source::kOutputSize}},
+      {"before any is entered, the scale all share",
+       0,
+       {},
+       {at150, at150},
+       {180, ws::Source::kOutputSize}},
+      {"before any is entered, none when they differ", 0, {}, {at150, at2}, {}},
+      {"nothing known", 0, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const ws::Chosen chosen = ws::Choose(c.preferred120, c.entered, c.all);
+    EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what;
+    EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ": " << ws::SourceName(chosen.source)
+                                              << ", not " << ws::SourceName(c.chosen.source);
+  }
+}
+
+}  // namespace
