@@ -2,8 +2,9 @@
 # The display hack on Wayland's layers: under headless sway (sway_session.sh), two outputs of
 # different sizes, one at 1.5, each shot with grim at its device size.
 #
-#   overlay     the exact figure on each output, turning; an output created meanwhile gets it
-#               too; a virtual keyboard's key ends it all within 0.5 s, status 0, no process left
+#   overlay     the exact figure on each output, turning (GDK_BACKEND=x11 set, as some keep it);
+#               an output created meanwhile gets it too; a virtual keyboard's key ends it all
+#               within 0.5 s, status 0, no process left
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
 #   swayidle    a real swayidle timeout starts it; a key ends it
@@ -123,6 +124,8 @@ expect_children() {
 case $CASE in
   overlay)
     start_layer_sway
+    # As some users keep it for their other programs: the layers are Wayland's all the same.
+    export GDK_BACKEND=x11
     start_saver --overlay
     expect_children 2
     expect_output one HEADLESS-1 "$OUT1"

@@ -31,8 +31,12 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
   // would load it on a thread of its own while this one goes on: they meet through locks of
   // their own that the thread sanitizer cannot see, so that every start reported races.
   FcInit();
-  // Layer surfaces are Wayland's alone: never Xwayland's window instead.
-  if (layer_) gdk_set_allowed_backends("wayland");
+  // Layer surfaces are Wayland's alone: never Xwayland's window instead, whatever GDK_BACKEND
+  // a user keeps for other programs says (GDK would then open nothing).
+  if (layer_) {
+    unsetenv("GDK_BACKEND");
+    gdk_set_allowed_backends("wayland");
+  }
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     WriteMessageLine(DisplayProblem(layer_ ? "wayland" : std::getenv("GDK_BACKEND"),
