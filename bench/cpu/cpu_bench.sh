@@ -12,16 +12,19 @@
 # 1920x1080, then the program minimized), the peer at 1920x1080, both at 3840x2160, and the
 # program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080, and on
 # headless sway (pixman) at scale 1.5 in full screen on a 1920x1080 output: the same device pels
-# at a fractional scale, whose cost a frame should be the same (no second copy). Then each
+# at a fractional scale, whose cost a frame should be the same (no second copy); then on headless
+# sway at scale 1 with a 1920x1080 output, the program full screen and, after it, the display
+# hack's --overlay there, its one output's process measured (the parent only waits). Then each
 # presenter at both sizes on X11, chosen with HUEWHIRL_PRESENTER (gl forced on whatever GL the
 # server has, here Mesa's llvmpipe): the main thread's CPU a presented frame, a software
 # rasterizer's threads counted apart, and the bytes handed on a frame.
 #
 #   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N]
 #
-# Ends with seven lines of medians over the rounds: CPU at 1920x1080, with the server's, at
-# 3840x2160, on Wayland with frames per second, on Wayland at 1.5 against that a frame,
-# minimized, and the resize latency; then a line for each presenter and size.
+# Ends with eight lines of medians over the rounds: CPU at 1920x1080, with the server's, at
+# 3840x2160, on Wayland with frames per second, on Wayland at 1.5 against that a frame, an
+# output's process of the overlay against the window full screen, minimized, and the resize
+# latency; then a line for each presenter and size.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,11 +45,12 @@ while [ $# -gt 0 ]; do
 done
 export HUEWHIRL="$build/huewhirl" HUEWHIRL_SNAPSHOT="$build/tools/huewhirl-snapshot"
 export HUEWHIRL_RING_ENV="$build/ring.env"
+saver="$build/huewhirl-saver"
 peer="$build/bench/cpu/huewhirl_sdl2_peer"
 # Built by whichever of the benchmarks and the end-to-end tests comes first in the tree.
 probe=$(find "$build/bench/cpu" "$build/tests/e2e" -maxdepth 1 -name libhuewhirl_present_probe.so 2>/dev/null | head -n 1)
 probe=${probe:-$build/bench/cpu/libhuewhirl_present_probe.so}
-for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$peer" "$probe"; do
+for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$saver" "$peer" "$probe"; do
   [ -e "$f" ] || {
     echo "cpu_bench: $f is not built (cmake --build --preset release)" >&2
     exit 1
@@ -209,6 +213,24 @@ round_peer() {
   stop_round
 }
 
+# start_on_wayland NAME LOG WxH [VAR=VALUE...] COMMAND...: COMMAND on Wayland with the probe
+# noting into LOG, its output in NAME.out and NAME.err; waits for its pictures at WxH. Sets APP_PID.
+start_on_wayland() {
+  local name=$1 log=$2 size=$3
+  shift 3
+  : >"$log"
+  (
+    unset DISPLAY
+    exec env --default-signal=INT LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" "$@" \
+      >"$WORK/$name.out" 2>"$WORK/$name.err"
+  ) &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  presenting() { alive "$APP_PID" || return 2; grep -q "^P .* ${size%x*} ${size#*x} " "$log"; }
+  wait_for 30 "pictures at $size ($name)" presenting ||
+    fail "no pictures at $size ($name; see $WORK/$name.err)"
+}
+
 # The program on headless weston rendering with pixman; the probe gives the window its size.
 # Headless weston's frame clock is its repaint, a fixed 16 ms, then the rest of the refresh period
 # less its repaint window (7 ms unless told): at the default a client updating every frame gets
@@ -223,16 +245,8 @@ round_wayland() {
   STARTED+=("$SERVER_PID")
   compositor_up() { alive "$SERVER_PID" && [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
   wait_for 20 "weston's socket" compositor_up || fail "headless weston did not start (see $WORK/weston-$r.log)"
-  : >"$log"
-  (
-    unset DISPLAY
-    exec env --default-signal=INT GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" LD_PRELOAD="$probe" \
-      HUEWHIRL_PROBE_LOG="$log" HUEWHIRL_PROBE_SIZE="$size" "$HUEWHIRL" >"$WORK/wayland.out" 2>"$WORK/wayland.err"
-  ) &
-  APP_PID=$!
-  STARTED+=("$APP_PID")
-  presenting() { alive "$APP_PID" || return 2; grep -q "^P .* ${size%x*} ${size#*x} " "$log"; }
-  wait_for 30 "pictures at $size on Wayland" presenting || fail "no pictures at $size on Wayland (see $WORK/wayland.err)"
+  start_on_wayland wayland "$log" "$size" GDK_BACKEND=wayland WAYLAND_DISPLAY="$socket" \
+    HUEWHIRL_PROBE_SIZE="$size" "$HUEWHIRL"
   measure "huewhirl wayland $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
   WL_CPU+=" $CPU" WL_FPS+=" $FPS" WL_SPS+=" $SPS"
   kill -TERM "$APP_PID" 2>/dev/null
@@ -248,24 +262,40 @@ round_wayland_scaled() {
   local r=$1 size=1920x1080 log="$WORK/wayland-scaled-$1.probe"
   start_sway "$size" 1.5 'for_window [app_id="org.huewhirl.Huewhirl"] fullscreen enable'
   SERVER_PID=$SWAY_PID
-  : >"$log"
-  (
-    unset DISPLAY
-    exec env --default-signal=INT GDK_BACKEND=wayland LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" \
-      "$HUEWHIRL" >"$WORK/wayland-scaled.out" 2>"$WORK/wayland-scaled.err"
-  ) &
-  APP_PID=$!
-  STARTED+=("$APP_PID")
-  presenting() { alive "$APP_PID" || return 2; grep -q "^P .* ${size%x*} ${size#*x} " "$log"; }
-  wait_for 30 "pictures at $size on sway at 1.5" presenting ||
-    fail "no pictures at $size on sway at 1.5 (see $WORK/wayland-scaled.err)"
+  start_on_wayland wayland-scaled "$log" "$size" GDK_BACKEND=wayland "$HUEWHIRL"
   measure "huewhirl wayland $size @1.5" "$APP_PID" "$SERVER_PID" "$log" "$size"
   WS_CPU+=" $CPU" WS_FPS+=" $FPS" WS_MS+=" $(awk -v c="$CPU" -v f="$FPS" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
   WL_MS+=" $(awk -v c="${WL_CPU##* }" -v f="${WL_FPS##* }" 'BEGIN { printf "%.3f", (f > 0 ? 10 * c / f : 0) }')"
   kill -TERM "$APP_PID" 2>/dev/null
   wait_for 10 "the program to end" eval "! alive $APP_PID" || kill -KILL "$APP_PID"
-  kill -TERM "$SERVER_PID" 2>/dev/null
-  wait_for 10 "sway to end" eval "! alive $SERVER_PID" || kill -KILL "$SERVER_PID"
+  end_sway
+  STARTED=()
+}
+
+# On one headless sway at scale 1 with a 1920x1080 output: the program full screen, then the
+# display hack's --overlay (no pointer there to end it), whose one output's process is measured.
+round_layer() {
+  local r=$1 size=1920x1080 log what parent
+  start_sway "$size" 1 'for_window [app_id="org.huewhirl.Huewhirl"] fullscreen enable'
+  SERVER_PID=$SWAY_PID
+  for what in window overlay; do
+    log="$WORK/layer-$what-$r.probe"
+    if [ "$what" = window ]; then
+      start_on_wayland "layer-$what" "$log" "$size" GDK_BACKEND=wayland "$HUEWHIRL"
+    else
+      start_on_wayland "layer-$what" "$log" "$size" "$saver" --overlay
+    fi
+    parent=$APP_PID
+    if [ "$what" = overlay ]; then
+      APP_PID=$(pgrep -P "$parent" | head -n 1)
+      [ -n "$APP_PID" ] || fail "the overlay has no output's process"
+    fi
+    measure "huewhirl $what on sway $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+    if [ "$what" = window ]; then LW_CPU+=" $CPU" LW_FPS+=" $FPS"; else LO_CPU+=" $CPU" LO_FPS+=" $FPS"; fi
+    kill -TERM "$parent" 2>/dev/null
+    wait_for 10 "the program to end" eval "! alive $parent" || kill -KILL "$parent"
+  done
+  end_sway
   STARTED=()
 }
 
@@ -315,7 +345,7 @@ round_presenter() {
 
 declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL P_MAIN P_RAST P_BYTES P_SOFT P_FPS
 RENDERER=
-RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS= WS_CPU= WS_FPS= WS_MS= WL_MS=
+RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS= WS_CPU= WS_FPS= WS_MS= WL_MS= LW_CPU= LW_FPS= LO_CPU= LO_FPS=
 for ((r = 1; r <= rounds; r++)); do
   for size in 1920x1080 3840x2160; do
     round_huewhirl "$r" "$size"
@@ -323,6 +353,7 @@ for ((r = 1; r <= rounds; r++)); do
   done
   round_wayland "$r"
   round_wayland_scaled "$r"
+  round_layer "$r"
   for size in 1920x1080 3840x2160; do
     round_presenter "$r" shm "$size"
     round_presenter "$r" gl "$size"
@@ -345,6 +376,8 @@ cd / && rm -rf "$scratch"
   echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
   a=$(median $WS_MS) b=$(median $WL_MS)
   echo "wayland 1920x1080 @1.5: huewhirl $(median $WS_CPU) %, $(median $WS_FPS) frames/s, $a ms a frame (sway); at 1 $b ms a frame (weston), ratio $(ratio "$a" "$b")"
+  a=$(median $LO_CPU) b=$(median $LW_CPU)
+  echo "sway 1920x1080: an output's process of --overlay $a % ($(median $LO_FPS) frames/s), the window full screen $b % ($(median $LW_FPS) frames/s), ratio $(ratio "$a" "$b")"
   echo "minimized: huewhirl $(median $MINIMIZED) %"
   echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
   for size in 1920x1080 3840x2160; do

@@ -3,8 +3,6 @@
 #include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "driver/gtk/gtk_driver.h"
