@@ -31,7 +31,7 @@ GtkDriver::GtkDriver() {
                                     std::getenv("DISPLAY")));
     return;
   }
-  fonts_ = std::make_unique<FontConfigLoad>();
+  early_ = std::make_unique<EarlyLoads>();
   watch_ = EndOnGdkDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
@@ -72,7 +72,7 @@ void GtkDriver::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
   }
   auto found = frames_.find(owner);
   GtkWindow* parent = found != frames_.end() ? found->second->window() : nullptr;
-  AwaitFonts();
+  AwaitEarlyLoads();
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text.c_str());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "presenter/gl/egl_device.h"
 #include "presenter/presenter_log.h"
 
 namespace platform::presenter {
@@ -31,6 +32,12 @@ PresenterChoice PresenterChoiceFromEnvironment() {
     }
   }
   return choice;
+}
+
+void PrepareChoice() {
+  PresenterChoice choice = PresenterChoice::kAuto;
+  ParsePresenterChoice(std::getenv("HUEWHIRL_PRESENTER"), &choice);
+  if (choice != PresenterChoice::kShm) gl::LoadVendors();
 }
 
 std::unique_ptr<Presenter> ChoosePresenter(PresenterChoice choice, const GlMaker& makeGl,
