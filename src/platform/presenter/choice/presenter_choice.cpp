@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "presenter/gl/egl_device.h"
 #include "presenter/presenter_log.h"
 
 namespace platform::presenter {

@@ -63,10 +63,6 @@ DeviceVerdict QueryDevices() {
   return JudgeDevices(client, devices);
 }
 
-void LoadVendors() {
-  eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-}
-
 bool SoftwareDisplay(EGLDisplay display) {
   if (!HasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query")) {
     return false;

@@ -29,10 +29,6 @@ DeviceVerdict JudgeDevices(const char* clientExtensions,
 // The same from this process's EGL: enumerates the devices, loads no driver.
 DeviceVerdict QueryDevices();
 
-// Loads EGL's vendor libraries (not their drivers), as the first look at the client extensions
-// does, which QueryDevices then finds done: from any thread, to have it done meanwhile.
-void LoadVendors();
-
 // Whether the device of an initialized display says it is the CPU; false when it cannot tell.
 bool SoftwareDisplay(EGLDisplay display);
 
