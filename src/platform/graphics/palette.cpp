@@ -9,10 +9,14 @@
 namespace platform::graphics {
 namespace {
 
-struct Palette {
+struct PaletteFields {
+  PaletteEntries table;
+};
+
+struct Palette : PaletteFields {
+  using Fields = PaletteFields;
   std::mutex mutex;  // lock order: common/handle_table.h
   LHANDLE handle = 0;
-  PaletteEntries table;
 };
 
 HandleTable<Palette, 64>& palettes() {
@@ -50,13 +54,10 @@ HPAL GpiCreatePalette(HAB /*anchor*/, ULONG /*options*/, ULONG format, ULONG cou
   if (format != LCOLF_CONSECRGB || count == 0 || count > PALETTE_MAX_ENTRIES || table == nullptr) {
     return NULLHANDLE;
   }
-  Palette* palette = nullptr;
-  auto lock = palettes().Create(palette);
-  if (!lock) return NULLHANDLE;
-  palette->table.count = count;
-  palette->table.entries.fill(0);
-  std::copy_n(table, count, palette->table.entries.begin());
-  return palette->handle;
+  PaletteFields fields;
+  fields.table.count = count;
+  std::copy_n(table, count, fields.table.entries.begin());
+  return palettes().Create(fields);
 }
 
 BOOL GpiAnimatePalette(HPAL palette, ULONG format, ULONG start, ULONG count, ULONG* table) {
@@ -76,7 +77,6 @@ BOOL GpiDeletePalette(HPAL palette) {
   std::unique_lock<std::mutex> lock;
   Palette* object = palettes().Lock(palette, lock);
   if (object == nullptr) return FALSE;
-  object->handle = 0;
-  object->table = {};
+  palettes().Destroy(*object);
   return TRUE;
 }

@@ -17,9 +17,7 @@ namespace {
 // buffer is drained early to bound its memory.
 constexpr std::size_t kMaxBufferedBoxes = std::size_t{1} << 20;
 
-struct PresentationSpace {
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
+struct SpaceFields {
   HDC device = NULLHANDLE;
   std::shared_ptr<Surface> surface;
   HPAL palette = NULLHANDLE;
@@ -27,6 +25,12 @@ struct PresentationSpace {
   POINTL position{0, 0};
   DisplayList pending;
   CallObserver* observer = nullptr;
+};
+
+struct PresentationSpace : SpaceFields {
+  using Fields = SpaceFields;
+  std::mutex mutex;  // lock order: common/handle_table.h
+  LHANDLE handle = 0;
 };
 
 HandleTable<PresentationSpace, 64>& spaces() {
@@ -132,17 +136,10 @@ HPS GpiCreatePS(HAB /*anchor*/, HDC device, SIZEL* /*pageSize*/, ULONG options) 
   if ((options & PU_PELS) == 0) return NULLHANDLE;
   std::shared_ptr<Surface> surface = DeviceSurface(device);
   if (!surface) return NULLHANDLE;
-  PresentationSpace* ps = nullptr;
-  auto lock = spaces().Create(ps);
-  if (!lock) return NULLHANDLE;
-  ps->device = device;
-  ps->surface = std::move(surface);
-  ps->palette = NULLHANDLE;
-  ps->color = 0;
-  ps->position = {0, 0};
-  ps->pending.clear();
-  ps->observer = nullptr;
-  return ps->handle;
+  SpaceFields fields;
+  fields.device = device;
+  fields.surface = std::move(surface);
+  return spaces().Create(std::move(fields));
 }
 
 BOOL GpiDestroyPS(HPS handle) {
@@ -151,10 +148,7 @@ BOOL GpiDestroyPS(HPS handle) {
   if (ps == nullptr) return FALSE;
   Drain(*ps);
   if (ps->palette != NULLHANDLE) SetDevicePalette(ps->device, NULLHANDLE);
-  ps->handle = 0;
-  ps->surface.reset();
-  ps->pending = DisplayList{};
-  ps->observer = nullptr;
+  spaces().Destroy(*ps);
   return TRUE;
 }
 
