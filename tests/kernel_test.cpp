@@ -213,14 +213,10 @@ struct ThingFields {
   int count = 0;
 };
 
-struct Thing : ThingFields {
-  using Fields = ThingFields;
-  std::mutex mutex;
-  LHANDLE handle = 0;
-};
+using Thing = platform::Handled<ThingFields, platform::NoSlotExtras>;
 
 TEST(HandleTable, AHandleIsNeverHandedOutAgainAfterItsSlotIsReused) {
-  platform::HandleTable<Thing, 4> table;
+  platform::HandleTable<ThingFields, 4> table;
   std::vector<LHANDLE> gone;
   for (int round = 0; round < 12; ++round) {
     const LHANDLE handle = table.Create({});
@@ -242,7 +238,7 @@ TEST(HandleTable, AHandleIsNeverHandedOutAgainAfterItsSlotIsReused) {
 }
 
 TEST(HandleTable, AnObjectHoldsOnlyWhatItWasMadeWithAndLetsGoWhenDestroyed) {
-  platform::HandleTable<Thing, 1> table;
+  platform::HandleTable<ThingFields, 1> table;
   auto held = std::make_shared<int>(7);
   ThingFields fields;
   fields.held = held;

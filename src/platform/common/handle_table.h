@@ -29,15 +29,24 @@
 
 namespace platform {
 
-// T needs a member `std::mutex mutex` and a member `LHANDLE handle` (0 while free), and derives
-// from T::Fields, a plain struct of all else it holds: each object starts from the fields it is
-// made with, and lets go of them when it is destroyed, whatever its slot held before.
-template <typename T, std::size_t Slots>
+struct NoSlotExtras {};
+
+// An object of the table: its Fields, a plain struct of what it holds, beside its slot's lock and
+// handle (0 while free), and Extras, what stays with the slot (a condition variable, say).
+template <typename Fields, typename Extras>
+struct Handled : Fields, Extras {
+  std::mutex mutex;  // lock order: the list above
+  LHANDLE handle = 0;
+};
+
+// Each object starts from the fields it is made with, and lets go of them when it is destroyed,
+// whatever its slot held before.
+template <typename Fields, std::size_t Slots, typename Extras = NoSlotExtras>
 class HandleTable {
   static_assert(Slots <= 256);
 
  public:
-  using Fields = typename T::Fields;
+  using T = Handled<Fields, Extras>;
 
   // Claims a free slot for an object holding fields: its new handle, or 0 when the table is full.
   LHANDLE Create(Fields fields) {

@@ -15,14 +15,10 @@ struct DeviceFields {
   HPAL palette = NULLHANDLE;
 };
 
-struct DeviceContext : DeviceFields {
-  using Fields = DeviceFields;
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
-};
+using DeviceContext = Handled<DeviceFields, NoSlotExtras>;
 
-HandleTable<DeviceContext, 64>& devices() {
-  static auto& table = *new HandleTable<DeviceContext, 64>;
+HandleTable<DeviceFields, 64>& devices() {
+  static auto& table = *new HandleTable<DeviceFields, 64>;
   return table;
 }
 

@@ -13,14 +13,10 @@ struct PaletteFields {
   PaletteEntries table;
 };
 
-struct Palette : PaletteFields {
-  using Fields = PaletteFields;
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
-};
+using Palette = Handled<PaletteFields, NoSlotExtras>;
 
-HandleTable<Palette, 64>& palettes() {
-  static auto& table = *new HandleTable<Palette, 64>;
+HandleTable<PaletteFields, 64>& palettes() {
+  static auto& table = *new HandleTable<PaletteFields, 64>;
   return table;
 }
 

@@ -27,14 +27,10 @@ struct SpaceFields {
   CallObserver* observer = nullptr;
 };
 
-struct PresentationSpace : SpaceFields {
-  using Fields = SpaceFields;
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
-};
+using PresentationSpace = Handled<SpaceFields, NoSlotExtras>;
 
-HandleTable<PresentationSpace, 64>& spaces() {
-  static auto& table = *new HandleTable<PresentationSpace, 64>;
+HandleTable<SpaceFields, 64>& spaces() {
+  static auto& table = *new HandleTable<SpaceFields, 64>;
   return table;
 }
 

@@ -22,15 +22,15 @@ struct SemFields {
   bool abandoned = false;  // its owner ended owning it; the next owner hears of it
 };
 
-struct MutexSem : SemFields {
-  using Fields = SemFields;
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
+// Waiters wait on the slot's, which no destroying of a semaphore may take from under them.
+struct SemExtras {
   std::condition_variable released;
 };
 
-platform::HandleTable<MutexSem, 64>& semaphores() {
-  static auto& table = *new platform::HandleTable<MutexSem, 64>;
+using MutexSem = platform::Handled<SemFields, SemExtras>;
+
+platform::HandleTable<SemFields, 64, SemExtras>& semaphores() {
+  static auto& table = *new platform::HandleTable<SemFields, 64, SemExtras>;
   return table;
 }
 
