@@ -226,10 +226,8 @@ TEST(HandleTable, AHandleIsNeverHandedOutAgainAfterItsSlotIsReused) {
       std::unique_lock<std::mutex> lock;
       EXPECT_EQ(table.Lock(old, lock), nullptr) << "round " << round;
     }
-    std::unique_lock<std::mutex> lock;
-    Thing* thing = table.Lock(handle, lock);
-    ASSERT_NE(thing, nullptr);
-    table.Destroy(*thing);
+    ASSERT_TRUE(table.Destroy(handle));
+    EXPECT_FALSE(table.Destroy(handle)) << "round " << round << ": destroyed twice";
     gone.push_back(handle);
   }
   for (int i = 0; i < 5; ++i) {

@@ -73,6 +73,14 @@ class HandleTable {
     object.handle = 0;
   }
 
+  // The same for the object named by handle; false when it names nothing live.
+  bool Destroy(LHANDLE handle) {
+    std::unique_lock<std::mutex> lock;
+    T* object = Lock(handle, lock);
+    if (object != nullptr) Destroy(*object);
+    return object != nullptr;
+  }
+
   // The object named by handle, locked, or nullptr when the handle names nothing live.
   T* Lock(LHANDLE handle, std::unique_lock<std::mutex>& lock) {
     if (handle == 0) return nullptr;

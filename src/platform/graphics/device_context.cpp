@@ -33,11 +33,7 @@ HDC CreateDeviceContext(std::shared_ptr<Surface> surface, DeviceListener* listen
 }
 
 bool DestroyDeviceContext(HDC device) {
-  std::unique_lock<std::mutex> lock;
-  DeviceContext* dc = devices().Lock(device, lock);
-  if (dc == nullptr) return false;
-  devices().Destroy(*dc);
-  return true;
+  return devices().Destroy(device);
 }
 
 std::shared_ptr<Surface> DeviceSurface(HDC device) {

@@ -70,9 +70,5 @@ BOOL GpiAnimatePalette(HPAL palette, ULONG format, ULONG start, ULONG count, ULO
 }
 
 BOOL GpiDeletePalette(HPAL palette) {
-  std::unique_lock<std::mutex> lock;
-  Palette* object = palettes().Lock(palette, lock);
-  if (object == nullptr) return FALSE;
-  palettes().Destroy(*object);
-  return TRUE;
+  return palettes().Destroy(palette) ? TRUE : FALSE;
 }
