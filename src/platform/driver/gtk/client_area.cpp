@@ -61,7 +61,7 @@ void ClientArea::Present() {
 
 void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
   if (!own) {
-    // The toolkit's road draws at the toolkit's scale.
+    // The toolkit's presenter draws at the toolkit's scale.
     heardScale120_ = 0;
     if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
     rescaleSource_ = 0;
@@ -195,7 +195,7 @@ void ClientArea::StartWayland() {
   on.surface = parent;
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the road.
+    // In the presenters' debug domain, beside the line naming the presenter chosen.
     g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
           wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;

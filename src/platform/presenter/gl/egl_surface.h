@@ -10,6 +10,7 @@
 
 #include <EGL/egl.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,13 @@ class EglSurface {
   EGLContext context_;
   EGLSurface surface_;
 };
+
+// What the picture asks of a config: 8 bits a primary, OpenGL ES 2, surfaces of surfaceType
+// (EGL_WINDOW_BIT, EGL_PBUFFER_BIT); an attribute list for eglChooseConfig.
+std::array<EGLint, 11> WantedConfig(EGLint surfaceType);
+
+// An OpenGL ES 2 context on config, with OpenGL ES bound; EGL_NO_CONTEXT when none is made.
+EGLContext CreateEs2Context(EGLDisplay display, EGLConfig config);
 
 // The name of the last EGL error, for messages.
 std::string EglError();
