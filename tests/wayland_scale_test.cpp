@@ -82,6 +82,7 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
     int preferred120;
     std::vector<ws::OutputFacts> entered, all;
     ws::Chosen chosen;
+    ws::Chosen previous = {};
   };
   const Case cases[] = {
       {"the preferred scale over the output's", 180, {at2}, {at2}, {180, ws::Source::kFractional}},
@@ -105,9 +106,21 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
        {180, ws::Source::kOutputSize}},
       {"before any is entered, none when they differ", 0, {}, {at150, at2}, {}},
       {"nothing known", 0, {}, {}, {}},
+      {"left the one output before entering the next: the last choice",
+       0,
+       {},
+       {plain, at150},
+       {120, ws::Source::kInteger},
+       {120, ws::Source::kInteger}},
+      {"the output entered over the last choice",
+       0,
+       {at150},
+       {plain, at150},
+       {180, ws::Source::kOutputSize},
+       {120, ws::Source::kInteger}},
   };
   for (const Case& c : cases) {
-    const ws::Chosen chosen = ws::Choose(c.preferred120, c.entered, c.all);
+    const ws::Chosen chosen = ws::Choose(c.preferred120, c.entered, c.all, c.previous);
     EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what;
     EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ": " << ws::SourceName(chosen.source)
                                               << ", not " << ws::SourceName(c.chosen.source);

@@ -36,14 +36,16 @@ Chosen OutputScale(const OutputFacts& output) {
 }
 
 Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
-              const std::vector<OutputFacts>& all) {
+              const std::vector<OutputFacts>& all, Chosen previous) {
   if (preferred120 > 0) return {preferred120, Source::kFractional};
   Chosen best;
   for (const OutputFacts& output : entered) {
     const Chosen scale = OutputScale(output);
     if (scale.scale120 > best.scale120) best = scale;
   }
-  if (best.source != Source::kNone || all.empty()) return best;
+  if (best.source != Source::kNone) return best;
+  if (previous.source != Source::kNone) return previous;
+  if (all.empty()) return best;
   const Chosen first = OutputScale(all.front());
   for (const OutputFacts& output : all) {
     if (OutputScale(output).scale120 != first.scale120) return {};

@@ -45,10 +45,12 @@ struct Chosen {
 // whole number, else its integer scale.
 Chosen OutputScale(const OutputFacts& output);
 // The scale to draw at: preferred120 (0 when the compositor sent none); else the largest of the
-// outputs the surface is on (entered); else, before it is on any, the one all outputs share;
-// kNone when none of that is known.
+// outputs the surface is on (entered); else, while it is on none, the previous choice (a surface
+// moved to another output leaves the old one before it enters the new: nothing is shown
+// meanwhile that another size would serve); else, before it was on any, the one all outputs
+// share; kNone when none of that is known.
 Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
-              const std::vector<OutputFacts>& all);
+              const std::vector<OutputFacts>& all, Chosen previous);
 
 const char* SourceName(Source source);
 
