@@ -1,5 +1,5 @@
-// The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, and which of
-// the compositor's words gives the scale.
+// The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, which of the
+// compositor's words gives the scale, and how a buffer is shown.
 #include "presenter/wayland_scale.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +124,59 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
     EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what;
     EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ": " << ws::SourceName(chosen.source)
                                               << ", not " << ws::SourceName(c.chosen.source);
+  }
+}
+
+TEST(WaylandScale, ABufferGoesAtAScaleThatDividesItNeverStretched) {
+  struct Case {
+    const char* what;
+    int bufferWidth, bufferHeight;
+    ws::Fitted fitted;
+    bool viewported;
+    ws::Shown shown;
+  };
+  const ws::Fitted at150 = {960, 720, 640, 480, 2};  // sway at 1.5 says 2 as the whole scale
+  const ws::Fitted at2 = {1280, 960, 640, 480, 2};
+  const Case cases[] = {
+      {"through the viewport at 1.5", 960, 720, at150, true, {1, 640, 480, 640, 480}},
+      {"through the viewport at 2", 1280, 960, at2, true, {1, 640, 480, 640, 480}},
+      {"no viewport: the buffer scale", 1280, 960, at2, false, {2, -1, -1, 640, 480}},
+      {"EGL's first buffer, no viewport", 1, 1, at2, false, {1, -1, -1, 1, 1}},
+      {"EGL's first buffer, not stretched", 1, 1, at150, true, {1, -1, -1, 1, 1}},
+      {"an old picture stays its size", 640, 480, at150, true, {2, -1, -1, 320, 240}},
+      {"an odd side", 1281, 960, at2, false, {1, -1, -1, 1281, 960}},
+      {"the largest scale that divides", 4, 6, {8, 8, 2, 2, 4}, false, {2, -1, -1, 2, 3}},
+      {"at scale 1", 640, 480, {640, 480, 640, 480, 1}, false, {1, -1, -1, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    const ws::Shown shown = ws::Show(c.bufferWidth, c.bufferHeight, c.fitted, c.viewported);
+    EXPECT_EQ(shown.bufferScale, c.shown.bufferScale) << c.what;
+    EXPECT_EQ(shown.destinationWidth, c.shown.destinationWidth) << c.what;
+    EXPECT_EQ(shown.destinationHeight, c.shown.destinationHeight) << c.what;
+    EXPECT_EQ(shown.surfaceWidth, c.shown.surfaceWidth) << c.what;
+    EXPECT_EQ(shown.surfaceHeight, c.shown.surfaceHeight) << c.what;
+  }
+  // Whatever the buffer: a scale that divides it, and the surface its size over that scale;
+  // stretched to the destination only when it is the fitted size.
+  for (const bool viewported : {false, true}) {
+    for (int scale = 1; scale <= 4; ++scale) {
+      for (int width = 1; width <= 13; ++width) {
+        for (int height = 1; height <= 13; ++height) {
+          const ws::Shown shown =
+              ws::Show(width, height, {8 * scale, 8 * scale, 8, 8, scale}, viewported);
+          ASSERT_GE(shown.bufferScale, 1);
+          EXPECT_EQ(width % shown.bufferScale, 0) << width << "x" << height << " at " << scale;
+          EXPECT_EQ(height % shown.bufferScale, 0) << width << "x" << height << " at " << scale;
+          if (shown.destinationWidth == -1) {
+            EXPECT_EQ(shown.surfaceWidth * shown.bufferScale, width);
+            EXPECT_EQ(shown.surfaceHeight * shown.bufferScale, height);
+          } else {
+            EXPECT_TRUE(viewported && width == 8 * scale && height == 8 * scale);
+            EXPECT_EQ(shown.surfaceWidth, 8);
+          }
+        }
+      }
+    }
   }
 }
 

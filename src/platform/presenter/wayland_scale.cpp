@@ -53,6 +53,16 @@ Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
   return first;
 }
 
+Shown Show(int bufferWidth, int bufferHeight, const Fitted& fitted, bool viewported) {
+  if (viewported && bufferWidth == fitted.width && bufferHeight == fitted.height) {
+    return {1, fitted.logicalWidth, fitted.logicalHeight, fitted.logicalWidth,
+            fitted.logicalHeight};
+  }
+  int scale = std::max(fitted.scale, 1);
+  while (scale > 1 && (bufferWidth % scale != 0 || bufferHeight % scale != 0)) --scale;
+  return {scale, -1, -1, bufferWidth / scale, bufferHeight / scale};
+}
+
 const char* SourceName(Source source) {
   switch (source) {
     case Source::kFractional:

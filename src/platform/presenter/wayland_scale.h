@@ -54,4 +54,26 @@ Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
 
 const char* SourceName(Source source);
 
+// The client as fitted: its size in device pels, the logical size they cover, and the integer
+// scale that holds where no viewport shows them.
+struct Fitted {
+  int width = 0, height = 0;
+  int logicalWidth = 0, logicalHeight = 0;
+  int scale = 1;
+};
+// How a buffer goes on the client's surface: the buffer scale, the viewport's destination (-1
+// for none: the surface is the buffer's size over its scale) and the logical size it covers.
+struct Shown {
+  int bufferScale = 0;
+  int destinationWidth = -1, destinationHeight = -1;
+  int surfaceWidth = 0, surfaceHeight = 0;
+  bool operator==(const Shown&) const = default;
+};
+// A buffer of the fitted size through a viewport: buffer scale 1, the destination the logical
+// size. Otherwise (no viewport, or a buffer drawn before its maker took the fitted size, as EGL
+// may give the first one) at the largest buffer scale up to the fitted one that divides both its
+// sides, which the compositor requires, and never stretched to the destination: an old picture
+// stays its own size.
+Shown Show(int bufferWidth, int bufferHeight, const Fitted& fitted, bool viewported);
+
 }  // namespace platform::presenter::wayland_scale

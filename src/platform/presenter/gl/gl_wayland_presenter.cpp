@@ -98,9 +98,14 @@ void GlWaylandPresenter::Draw() {
     case gl::GlPicture::Drawn::kDrawn:
       break;
   }
-  wanted_ = false;
+  // EGL may still draw the first picture into a buffer of the window's first size: it is shown at
+  // that size, and the next callback draws again, at the window's size.
+  int drawnWidth = 0, drawnHeight = 0;
+  picture_->DrawnSize(&drawnWidth, &drawnHeight);
+  if (drawnWidth <= 0 || drawnHeight <= 0) drawnWidth = width, drawnHeight = height;
+  wanted_ = drawnWidth != width || drawnHeight != height;
   // Both go with the swap's commit.
-  subsurface_->DescribeBuffer();
+  subsurface_->DescribeBuffer(drawnWidth, drawnHeight);
   subsurface_->AskRepaint();
   if (!picture_->Swap()) return Fail();
   wl_display_flush(display_);
