@@ -46,13 +46,24 @@ TEST(WaylandScale, CornerOnAWholeDevicePel) {
     const int placed = ws::OnWholePel(row.logical, row.scale120);
     EXPECT_EQ(placed, row.placed) << row.logical << " at " << row.scale120 << "/120";
   }
-  // Every position at every scale: the first one at or after it whose device pel is whole.
+  const Corner ends[] = {{479, 180, 478}, {480, 180, 480}, {-23, 180, -24},
+                         {703, 150, 700}, {5, 240, 5},     {39, 126, 20}};
+  for (const Corner& row : ends) {
+    EXPECT_EQ(ws::OnWholePelBelow(row.logical, row.scale120), row.placed)
+        << row.logical << " at " << row.scale120 << "/120";
+  }
+  // Every position at every scale: the first one at or after it whose device pel is whole, and
+  // the last one at or before it.
   for (const int scale120 : {120, 126, 144, 150, 180, 210, 240, 300}) {
     for (int logical = -30; logical < 90; ++logical) {
       const int placed = ws::OnWholePel(logical, scale120);
       EXPECT_EQ(placed * scale120 % ws::kDenominator, 0) << logical << " at " << scale120;
       EXPECT_GE(placed, logical);
       EXPECT_LT(placed - logical, ws::WholePelStep(scale120));
+      const int below = ws::OnWholePelBelow(logical, scale120);
+      EXPECT_EQ(below * scale120 % ws::kDenominator, 0) << logical << " at " << scale120;
+      EXPECT_LE(below, logical);
+      EXPECT_LT(logical - below, ws::WholePelStep(scale120));
     }
   }
 }

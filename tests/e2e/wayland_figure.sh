@@ -96,17 +96,21 @@ wait_running 30 "the figure on the compositor's output" figure_on_output first |
 say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
 expect_presenter
 [ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
-# The window opens at its default logical size; the client's pels are device pixels. Its corner
-# may lie up to a step less one logical pixel right and down of the area's, on a whole device pel
-# (the step of logical positions that do: 2 at 1.5, 4 at 1.25).
+# The window opens at its default logical size; the client's pels are device pixels. Its edges
+# lie on whole device pels: its corner up to a step less one logical pixel right and down of the
+# area's, its far edges as far short of the area's (the step of logical positions on whole device
+# pels: 2 at 1.5, 4 at 1.25), so that its logical size is a whole number of steps.
 sized() {
   local step sizes=() dx dy
   step=$(python3 -c "import fractions, sys; print(fractions.Fraction(sys.argv[1]).limit_denominator(120).denominator)" "$look_scale")
-  for ((dx = 0; dx < step; dx++)); do
-    for ((dy = 0; dy < step; dy++)); do sizes+=("$(device $((640 - dx)))x$(device $((480 - dy)))"); done
+  for ((dx = 0; dx < 2 * step - 1; dx++)); do
+    for ((dy = 0; dy < 2 * step - 1; dy++)); do
+      (((640 - dx) % step == 0 && (480 - dy) % step == 0)) &&
+        sizes+=("$(device $((640 - dx)))x$(device $((480 - dy)))")
+    done
   done
   [[ " ${sizes[*]} " == *" ${CLIENT_W}x${CLIENT_H} "* ]] && return
-  MISMATCH="at scale $look_scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not $(device 640)x$(device 480) (or a step's pels less)"
+  MISMATCH="at scale $look_scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not one of ${sizes[*]}"
   return 1
 }
 sized || fail "$MISMATCH"

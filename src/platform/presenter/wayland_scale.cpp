@@ -23,6 +23,10 @@ int OnWholePel(int logical, int scale120) {
   return below == logical ? logical : below + step;
 }
 
+int OnWholePelBelow(int logical, int scale120) {
+  return OnWholePel(logical - WholePelStep(scale120) + 1, scale120);
+}
+
 Chosen OutputScale(const OutputFacts& output) {
   const int integer = std::max(output.integer, 1);
   const int mode = output.turned ? output.modeHeight : output.modeWidth;

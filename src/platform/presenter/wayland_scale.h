@@ -24,6 +24,9 @@ int DevicePels(int logical, int scale120);
 int WholePelStep(int scale120);
 // The first logical position at or after logical that lies on a whole device pel.
 int OnWholePel(int logical, int scale120);
+// The last one at or before it: where the client's far edges go, so that it covers whole device
+// pels (at 1.5 a client of 479 logical pels would cover 718.5, and a compositor resample it).
+int OnWholePelBelow(int logical, int scale120);
 
 // What an output says of its size.
 struct OutputFacts {
