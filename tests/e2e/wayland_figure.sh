@@ -5,8 +5,13 @@
 # pixman (its screenshooter enabled by --debug), at whole scales; sway's headless backend with
 # pixman (screenshots by grim in device pels), at whole and fractional scales, the window
 # floating at its own size; kwin_wayland's virtual backend at 1.5, which offers the
-# fractional-scale protocol (screenshots through its D-Bus interface, in device pels). At SCALE 2 the output has two device pixels a logical one (HiDPI);
-# at 1.25 or 1.5 sway announces the output's scale as 2 and its real scale through xdg-output:
+# fractional-scale protocol (screenshots through its D-Bus interface, in device pels); mutter's
+# headless backend at 1.5 (fractional scales enabled as users enable them), where only the
+# protocol is looked at: the scale the program heard, and that its buffer is the device size of
+# the viewport's destination, pel for pel (mutter's screenshots need a screencast through
+# pipewire; and mutter places the window itself at half a device pel). At SCALE 2 the output has
+# two device pixels a logical one (HiDPI); at 1.25 or 1.5 sway and mutter announce the output's
+# scale as 2 and its real scale through xdg-output:
 # either way the client is its logical size times the scale in device pels, each of them one of
 # the output's, the figure drawn at that size. With fullscreen, F11 then makes the client the
 # whole output, drawn afresh at the output's size in device pels, as exact. With move, under
@@ -17,7 +22,7 @@
 # (this renderer reads the client's memory as it composites, until the next buffer comes), and
 # sway's log that it took every buffer. Skipped when no such compositor can run here.
 #
-#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh weston|sway SCALE [fullscreen|move]
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh weston|sway|kwin|mutter SCALE [fullscreen|move]
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -25,6 +30,8 @@ source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sway_session.sh"
 # shellcheck source=kwin_session.sh
 source "$(dirname "$0")/kwin_session.sh"
+# shellcheck source=mutter_session.sh
+source "$(dirname "$0")/mutter_session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 compositor=${1:-}
@@ -33,10 +40,10 @@ then_fullscreen=${3:-}
 case $compositor:$scale:$then_fullscreen in
   weston:[12]:) ;;
   sway:1:* | sway:2:* | sway:1.25:* | sway:1.5:*) [[ $then_fullscreen =~ ^(|fullscreen|move)$ ]] || scale= ;;
-  kwin:1.5:) ;;
+  kwin:1.5: | mutter:1.5:) ;;
   *) scale= ;;
 esac
-[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, sway 1|1.25|1.5|2 [fullscreen|move], or kwin 1.5" >&2 && exit 2; }
+[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, sway 1|1.25|1.5|2 [fullscreen|move], kwin 1.5 or mutter 1.5" >&2 && exit 2; }
 prepare_work "wayland-figure-$compositor-$scale${then_fullscreen:+-$then_fullscreen}"
 unset DISPLAY
 
@@ -62,6 +69,10 @@ elif [ "$compositor" = sway ]; then
   need convert identify python3
   start_sway "$(device 700)x$(device 600)" "$scale" \
     'for_window [app_id="org.huewhirl.Huewhirl"] floating enable'
+elif [ "$compositor" = mutter ]; then
+  need python3
+  # Large enough that mutter leaves the window at its own size rather than maximizing it.
+  start_mutter "$(device 1000)x$(device 800)" "$scale"
 elif [ "$compositor" = kwin ]; then
   need convert identify python3
   start_kwin 700x600 "$scale"
@@ -90,12 +101,6 @@ figure_on_output() {
   shoot_output "$1" && locate "$1" && match "$1"
 }
 
-start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
-wait_running 30 "the figure on the compositor's output" figure_on_output first ||
-  fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
-say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
-expect_presenter
-[ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
 # The window opens at its default logical size; the client's pels are device pixels. Its edges
 # lie on whole device pels: its corner up to a step less one logical pixel right and down of the
 # area's, its far edges as far short of the area's (the step of logical positions on whole device
@@ -113,6 +118,42 @@ sized() {
   MISMATCH="at scale $look_scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not one of ${sizes[*]}"
   return 1
 }
+start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
+if [ "$compositor" = mutter ]; then
+  heard() { grep -a -q "scale: $(python3 -c "import sys; print(round(float(sys.argv[1]) * 120))" "$scale")/120 (xdg-output)" "$WORK/program.out"; }
+  wait_running 30 "the program to hear the scale from xdg-output" heard ||
+    fail "the program did not choose scale $scale from xdg-output: $(grep -a -o 'scale: .*' "$WORK/program.out" | tr '\n' ' ')"
+  say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
+  expect_presenter
+  # The buffer at the window's size: the client's device size, the destination its logical one.
+  viewported() {
+    local shown
+    shown=$(python3 "$E2E_HERE/wayland_viewport.py" "$WORK/program.err") || { MISMATCH=$shown; return 1; }
+    read -r buffer destination <<<"$shown"
+    CLIENT_W=${buffer%x*} CLIENT_H=${buffer#*x}
+    sized || return 1
+    [ "$(device "${destination%x*}")x$(device "${destination#*x}")" = "$buffer" ] || {
+      MISMATCH="a buffer of $buffer device pels shown at $destination logical ones, not pel for pel at $scale"
+      return 1
+    }
+  }
+  wait_running 30 "a buffer of the client's device size through the viewport" viewported ||
+    fail "${MISMATCH:-no buffer} (protocol log: $WORK/program.err)"
+  say "shown: a buffer of $buffer device pels at $destination logical ones"
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+  handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
+    fail "$handover (protocol log: $WORK/program.err)"
+  say "buffers: $handover"
+  say "passed: wayland-figure on mutter at scale $scale (the protocol; no screenshot)"
+  exit 0
+fi
+wait_running 30 "the figure on the compositor's output" figure_on_output first ||
+  fail "the output does not show the figure: ${MISMATCH:-no screenshot} (last: ${SHOT:-none})"
+say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rotation $K ($SHOT)"
+expect_presenter
+[ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
 sized || fail "$MISMATCH"
 # Two more looks a moment apart, compared afterwards, so that less than half a turn lies between;
 # a few pairs, as a stalled machine can make one pair look still or wrapped around.
