@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,14 +114,48 @@ std::string Name(std::size_t length) {
   return std::string(length, 'n');
 }
 
-// A tiny file system of its own at dir, in a mount namespace of this process: the tool then
-// runs out of room while it writes. Empty, or why it cannot be had.
+// The mount point of the file system that holds path, as this process sees the mounts: the
+// longest one in /proc/self/mountinfo that path lies under. Empty when none does: in a chroot
+// whose / is not a mount point, the mount holding it lies outside the root.
+std::string HoldingMount(const fs::path& path) {
+  std::ifstream table("/proc/self/mountinfo");
+  const std::string where = fs::weakly_canonical(path).string();
+  std::string line, best;
+  while (std::getline(table, line)) {
+    // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ...; the kernel writes a space in a name as \040.
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (!(fields >> id >> parent >> device >> root >> point)) continue;
+    const bool under = point == "/" || where == point || where.starts_with(point + "/");
+    if (under && point.size() > best.size()) best = point;
+  }
+  return best;
+}
+
+// A mount namespace of this process in which what is mounted on dir reaches no other namespace:
+// the mount that holds dir is made private here, it alone. Empty, or why it cannot be had.
+std::string PrivateMounts(const fs::path& dir) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    return std::string("no mount namespace here: unshare(CLONE_NEWNS): ") + std::strerror(errno);
+  }
+  const std::string holder = HoldingMount(dir);
+  if (holder.empty()) {
+    return "the mount holding " + dir.string() +
+           " lies outside this root (a chroot whose / is not a mount point), so it cannot be made "
+           "private: mount a tmpfs on " +
+           fs::temp_directory_path().string() + " or bind the root onto itself before entering it";
+  }
+  if (mount(nullptr, holder.c_str(), nullptr, MS_PRIVATE, nullptr) != 0) {
+    return "cannot make " + holder + " private in a mount namespace: " + std::strerror(errno);
+  }
+  return {};
+}
+
+// A tiny file system of its own at dir: the tool then runs out of room while it writes. Empty, or
+// why it cannot be had.
 std::string MountFull(const fs::path& dir, std::size_t room) {
   // Tried once; the reason is kept for every row that asks again.
-  static const std::string refused =
-      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-          ? std::string()
-          : std::string("no mount namespace here: ") + std::strerror(errno);
+  static const std::string refused = PrivateMounts(dir);
   if (!refused.empty()) return refused;
   const std::string options = "size=" + std::to_string(room) + ",mode=0755";
   if (mount("huewhirl-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {

@@ -21,7 +21,7 @@ rm -rf "$work"
 mkdir -p "$work/bin"
 db="$work/installed"
 export FAKE_DB=$db FAKE_DEPENDS="$work/depends" FAKE_LOG="$work/apt.log"
-export HUEWHIRL_DEPS_STATE="$work/state/installed-packages"
+export HUEWHIRL_DEPS_STATE="$work/state/installed-packages" TMPDIR="$work"
 # What each package pulls in; glib's development files need python3, which is there before.
 cat >"$FAKE_DEPENDS" <<'DEPENDS'
 g++ gcc-12 cpp
@@ -49,13 +49,15 @@ FAKE
 cat >"$work/bin/apt-get" <<'FAKE'
 #!/usr/bin/env bash
 # update, install NAMES (with what they depend on), purge NAMES (with what depends on them), and
-# -s purge (prints what purge would remove, as apt-get does).
+# -s purge (prints what purge would remove, as apt-get does); --assume-no only tells. Talks as
+# apt-get and dpkg do: a line for each package, debconf's note, and, with APT::Status-Fd=3, status
+# lines on fd 3. A purge fails while FAKE_PURGE_FAILS names a file, which it then removes.
 echo "apt-get $*" >>"$FAKE_LOG"
 simulate=
 names=()
 while (($#)); do
   case $1 in
-    -s) simulate=1 ;;
+    -s | --assume-no) simulate=1 ;;
     -o) shift ;;
     -*) ;;
     *) names+=("$1") ;;
@@ -77,10 +79,33 @@ closure() {
   done
   printf '%s\n' "${seen[@]}"
 }
+talk() {
+  local i=0 p
+  echo "debconf: delaying package configuration, since apt-utils is not installed" >&2
+  for p in "$@"; do
+    i=$((i + 1))
+    echo "Selecting previously unselected package $p."
+    { echo "dlstatus:$i:$((i * 50 / $#)):Retrieving file $i of $#" >&3; } 2>/dev/null
+    { echo "pmstatus:$p:$((50 + i * 50 / $#)):Installing $p (amd64)" >&3; } 2>/dev/null
+  done
+}
 case $action in
   update) ;;
-  install) closure depends_of "${names[@]}" | sort -u - "$FAKE_DB" -o "$FAKE_DB" ;;
+  install)
+    if [ -n "$simulate" ]; then
+      echo "Need to get 1024 kB of archives."
+    else
+      mapfile -t new < <(closure depends_of "${names[@]}" | sort -u | comm -23 - <(sort "$FAKE_DB"))
+      talk "${new[@]}"
+      printf '%s\n' "${new[@]}" | sort -u - "$FAKE_DB" -o "$FAKE_DB"
+    fi
+    ;;
   purge)
+    if [ -z "$simulate" ] && [ -n "${FAKE_PURGE_FAILS:-}" ] && [ -e "$FAKE_PURGE_FAILS" ]; then
+      rm -f "$FAKE_PURGE_FAILS"
+      echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2
+      exit 100
+    fi
     gone=$(closure needing "${names[@]}" | sort -u | comm -12 - <(sort "$FAKE_DB"))
     if [ -n "$simulate" ]; then
       sed 's/^/Purg /; s/$/ [1.0]/' <<<"$gone"
@@ -120,12 +145,19 @@ out=$(bash "$script" run 2>&1) || fail "install-deps run, again, failed: $out"
 expect_noted "install-deps run, again" "$expected"
 
 out=$(bash "$script" test 2>&1) || fail "install-deps test failed: $out"
+# What a newcomer sees: how far the download and the installation are, not dpkg's line for every
+# package nor debconf's notes.
+grep -q '^  download .* %' <<<"$out" && grep -q '^  dpkg .* 100 %' <<<"$out" ||
+  fail "install-deps test showed no progress: $out"
+grep -q 'Need to get' <<<"$out" || fail "install-deps test did not say how much it downloads: $out"
+! grep -qE '^debconf:|^Selecting previously' <<<"$out" ||
+  fail "install-deps test showed apt's noise: $(grep -E '^debconf:|^Selecting' <<<"$out" | head -n 3)"
 expected=$(printf '%s\n' $expected $(comm -23 <(echo "$test_set") <(echo "$before")) libllvm14 | sort -u)
 expect_noted "install-deps test" "$expected"
 echo "-- install-deps test: noted $(wc -l <"$HUEWHIRL_DEPS_STATE") packages"
 
 # Installed since, by someone else: one needs git (there before), one needs cpp (installed here).
-apt-get install someapp otherapp
+apt-get install someapp otherapp >/dev/null 2>&1
 all=$(sort "$db")
 status=0
 out=$(bash "$script" --remove 2>&1) || status=$?
@@ -137,6 +169,15 @@ grep -q 'would also remove these.*' <<<"$out" && grep -q '^  otherapp$' <<<"$out
 echo "-- --remove with otherapp needing cpp: refused, naming it"
 
 apt-get purge otherapp
+# A purge that fails keeps the note, so that --remove again purges them.
+touch "$work/purge-fails"
+status=0
+out=$(FAKE_PURGE_FAILS="$work/purge-fails" bash "$script" --remove 2>&1) || status=$?
+((status != 0)) || fail "--remove whose purge failed ended with status 0: $out"
+grep -q 'purge failed' <<<"$out" && grep -q 'Sub-process /usr/bin/dpkg' <<<"$out" ||
+  fail "--remove whose purge failed did not say so with apt's words: $out"
+[ -s "$HUEWHIRL_DEPS_STATE" ] || fail "--remove whose purge failed forgot the noted packages"
+echo "-- --remove whose purge failed: status $status, the note kept"
 out=$(bash "$script" --remove 2>&1) || fail "--remove failed: $out"
 left=$(sort "$db")
 wanted=$(printf '%s\n' $before someapp | sort)

@@ -27,7 +27,7 @@ purge() {
   say "apt-get purge huewhirl"
   apt-get purge -y -qq -o DPkg::Lock::Timeout=600 huewhirl >>"$WORK/apt.log" 2>&1
 }
-trap 'stop_all; purge' EXIT
+trap 'end_all; purge' EXIT
 
 say "apt-get install $deb"
 apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb" >"$WORK/apt.log" 2>&1 ||

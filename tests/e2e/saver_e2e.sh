@@ -217,8 +217,13 @@ case_conventions() {
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
   start_saver DISPLAY= -display "$DISPLAY" -window-id "$FOREIGN" -fps -delay 10000
-  expect_figure display-option 400x300
-  expect_turning display-option-later
+  # -fps took: the frame rate over the figure, from the first second on; the ring turns under it.
+  whole_client "$FOREIGN"
+  expect_rate_box display-option
+  local first=$K
+  sleep 0.5
+  expect_rate_box display-option-later
+  [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
 }

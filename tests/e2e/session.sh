@@ -11,6 +11,7 @@
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=
+RUNTIME_DIR=
 TITLE='Huewhirl - by the Huewhirl team'
 RING_PERIOD=
 # Pictures compare in FIGURE_BITS bits a primary when set (a display of fewer than 8).
@@ -141,16 +142,25 @@ stop_all() {
   [ -n "$NOBODY_DIR" ] && rm -rf "$NOBODY_DIR"
   return 0
 }
-trap stop_all EXIT
+# end_all: at the case's end, also the runtime directory goes (a case may start servers again
+# after a stop_all).
+end_all() {
+  stop_all
+  [ -n "$RUNTIME_DIR" ] && rm -rf "$RUNTIME_DIR"
+  return 0
+}
+trap end_all EXIT
 
 # prepare_work NAME: a fresh directory NAME under the current one for the case's files, and a
-# private desktop environment: no session bus, no user settings.
+# private desktop environment: no session bus, no user settings. The runtime directory, where
+# compositors put their sockets, is a short one of its own under /tmp (mode 0700, gone at the
+# end): a socket's path has room for 107 bytes, which a build tree in a deep checkout exceeds.
 prepare_work() {
   WORK="$PWD/${E2E_PRESENTER:+$E2E_PRESENTER-}$1"
   rm -rf "$WORK"
-  mkdir -p "$WORK/config" "$WORK/cache" "$WORK/runtime"
-  chmod 700 "$WORK/runtime"
-  export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$WORK/config" "$WORK/cache"
+  RUNTIME_DIR=$(mktemp -d /tmp/huewhirl-run.XXXXXX) || fail "cannot make a runtime directory in /tmp"
+  export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$RUNTIME_DIR"
   export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY GDK_SCALE GDK_DPI_SCALE
 }

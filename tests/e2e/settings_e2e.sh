@@ -24,29 +24,60 @@ need_settings() {
   need_daemon "$HUEWHIRL_SAVER"
   need xscreensaver-settings unshare
   [ -d "$CONFIG_DIR" ] || skip "no $CONFIG_DIR: xscreensaver-settings is not Debian's"
-  unshare --mount true 2>/dev/null ||
-    skip "no mount namespaces here (unshare --mount): cannot show xscreensaver-settings the hack's description"
+  local why
+  why=$(unshare --mount --propagation unchanged true 2>&1) ||
+    skip "no mount namespaces here (unshare --mount: $why): cannot show xscreensaver-settings the hack's description"
+  [ -n "$(holding_mount "$CONFIG_DIR")" ] || [ -n "$(holding_mount /tmp)" ] ||
+    skip "the mounts holding $CONFIG_DIR and /tmp lie outside this root (/ is not a mount point: a" \
+      "chroot?), so none can be made private: mount a tmpfs on /tmp, or bind the root onto itself before entering it"
+}
+
+# holding_mount PATH: the mount point of the file system that holds PATH, as this root sees the
+# mounts (the longest one in /proc/self/mountinfo that PATH lies under); nothing when none does: in
+# a chroot whose / is not a mount point, the mount holding it lies outside the root.
+holding_mount() {
+  awk -v path="$1" '{ point = $5 }
+    (point == "/" || path == point || index(path, point "/") == 1) && length(point) > length(best) { best = point }
+    END { if (best != "") print best }' /proc/self/mountinfo
 }
 
 # start_settings: the settings program as nobody, in the home of daemon_home. It sees, in a mount
 # namespace of its own, the distribution's descriptions and ours in CONFIG_DIR, as the package
-# installs it; its environment is a session's: its home, the system's PATH.
+# installs it; its environment is a session's: its home, the system's PATH. The bind mount reaches
+# no other namespace: the mount holding CONFIG_DIR is made private there, that one alone. Where
+# that mount is out of sight (a chroot whose / is not a mount point), the root is bound again
+# under NOBODY_DIR, on /tmp's mount made private, and the program runs chrooted into that copy.
 start_settings() {
-  local config="$NOBODY_DIR/config"
+  local config="$NOBODY_DIR/config" holder
   mkdir -p "$config"
   cp "$CONFIG_DIR"/. "$config/" -R || fail "cannot copy $CONFIG_DIR"
   cp "$HUEWHIRL_SAVER_XML" "$config/huewhirl-saver.xml" || fail "cannot copy $HUEWHIRL_SAVER_XML"
   ! grep -q '@HUEWHIRL_' "$config/huewhirl-saver.xml" ||
     fail "$HUEWHIRL_SAVER_XML is not the installed description: it has the build's placeholders"
   chmod -R a+rX "$config"
-  # shellcheck disable=SC2016  # for the inner shell
-  unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
-    sh "$config" "$CONFIG_DIR" runuser -u nobody -- env -i HOME="$DAEMON_HOME" DISPLAY="$DISPLAY" \
-    PATH=/usr/local/bin:/usr/bin:/bin NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
-    xscreensaver-settings >"$WORK/settings.log" 2>&1 &
+  local program=(runuser -u nobody -- env -i HOME="$DAEMON_HOME" DISPLAY="$DISPLAY"
+    PATH=/usr/local/bin:/usr/bin:/bin NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory xscreensaver-settings)
+  local how
+  holder=$(holding_mount "$CONFIG_DIR")
+  if [ -n "$holder" ]; then
+    how="$holder made private"
+    # shellcheck disable=SC2016  # for the inner shell
+    unshare --mount --propagation unchanged -- sh -c \
+      'mount --make-private "$1" && mount --bind "$2" "$3" && shift 3 && exec "$@"' \
+      sh "$holder" "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
+  else
+    holder=$(holding_mount "$NOBODY_DIR")
+    how="the root bound again under $NOBODY_DIR/root, $holder made private"
+    mkdir -p "$NOBODY_DIR/root"
+    # shellcheck disable=SC2016  # for the inner shell
+    unshare --mount --propagation unchanged -- sh -c \
+      'mount --make-private "$1" && mount --rbind / "$2" && mount --make-rprivate "$2" &&
+       mount --bind "$3" "$2$4" && root=$2 && shift 4 && exec chroot "$root" "$@"' \
+      sh "$holder" "$NOBODY_DIR/root" "$config" "$CONFIG_DIR" "${program[@]}" >"$WORK/settings.log" 2>&1 &
+  fi
   APP_PID=$!
   STARTED+=("$APP_PID")
-  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log)"
+  say "started xscreensaver-settings as nobody: pid $APP_PID (log: $WORK/settings.log; $how)"
 }
 
 # has_args GROUP...: the preview's arguments hold each GROUP (words one after another, as in

@@ -14,7 +14,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-basics=(bash dirname mkdir rm chmod env timeout head tail wc cat seq sleep)
+basics=(bash dirname mkdir mktemp rm chmod env timeout head tail wc cat seq sleep)
 x_tools=(Xvfb openbox xdotool xprop xwininfo import convert identify python3)
 
 # path_without NAME TOOL...: a directory holding the basic commands and every X tool but TOOL.
@@ -58,6 +58,20 @@ dir=$(path_without no-x "${x_tools[@]}")
 status=0
 out=$(cd "$work" && CI=true PATH="$dir" bash "$here/huewhirl_e2e.sh" no-display 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "with no X tools the no-display case ended with $status, not 0: $out"
+
+# A case's runtime directory, where compositors put their sockets, is short and private however
+# deep the build tree lies (a socket's path has room for 107 bytes), and goes with the case.
+deep="$work/$(printf 'd%.0s' {1..120})/$(printf 'e%.0s' {1..120})"
+mkdir -p "$deep"
+runtime=$(cd "$deep" && bash -c 'source "$1/session.sh" && prepare_work deep && echo "$XDG_RUNTIME_DIR" &&
+  stat -c %a "$XDG_RUNTIME_DIR"' sh "$here")
+dir=$(head -n 1 <<<"$runtime")
+mode=$(tail -n 1 <<<"$runtime")
+((${#dir} > 0 && ${#dir} + 40 <= 107)) ||
+  fail "from a build tree ${#deep} bytes deep, a socket in the runtime directory '$dir' would not fit"
+[ "$mode" = 700 ] || fail "the runtime directory $dir has mode $mode, not 700"
+[ -n "$dir" ] && [ ! -e "$dir" ] || fail "the runtime directory $dir stays after the case"
+echo "-- from a build tree ${#deep} bytes deep: runtime directory $dir (mode $mode), gone at the end"
 
 ((failures == 0)) || exit 1
 echo "-- passed: skip"
