@@ -85,7 +85,7 @@ void GlWaylandPresenter::Draw() {
   const SIZEL size = client_.Size();
   if (size.cx > 0 && size.cy > 0 && !subsurface_->SizeTaken(client_)) return;
   if (width != windowWidth_ || height != windowHeight_) {
-    // Takes effect with the next picture's buffer: the one drawn below.
+    // Takes effect with the next picture's buffer, the one drawn below (but see after it).
     wl_egl_window_resize(window_, width, height, 0, 0);
     windowWidth_ = width;
     windowHeight_ = height;
@@ -102,7 +102,10 @@ void GlWaylandPresenter::Draw() {
   // that size, and the next callback draws again, at the window's size.
   int drawnWidth = 0, drawnHeight = 0;
   picture_->DrawnSize(&drawnWidth, &drawnHeight);
-  if (drawnWidth <= 0 || drawnHeight <= 0) drawnWidth = width, drawnHeight = height;
+  if (drawnWidth <= 0 || drawnHeight <= 0) {  // EGL cannot say: the window's size
+    drawnWidth = width;
+    drawnHeight = height;
+  }
   wanted_ = drawnWidth != width || drawnHeight != height;
   // Both go with the swap's commit.
   subsurface_->DescribeBuffer(drawnWidth, drawnHeight);
