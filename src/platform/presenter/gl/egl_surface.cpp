@@ -217,6 +217,16 @@ bool EglSurface::MakeCurrent() {
   return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
 }
 
+void EglSurface::DrawnSize(int* width, int* height) const {
+  EGLint w = 0, h = 0;
+  if (!eglQuerySurface(display_, surface_, EGL_WIDTH, &w) ||
+      !eglQuerySurface(display_, surface_, EGL_HEIGHT, &h)) {
+    w = h = 0;
+  }
+  *width = w;
+  *height = h;
+}
+
 bool EglSurface::Swap(std::string* why) {
   if (eglSwapBuffers(display_, surface_)) return true;
   *why = "the frame did not reach the window (" + EglError() + ")";

@@ -52,6 +52,9 @@ class EglSurface {
   bool MakeCurrent();
   // Shows what was drawn; false, with the reason in *why, when the context or the window is lost.
   bool Swap(std::string* why);
+  // The size of the buffer drawn into now, in device pels (a native window's new size may take
+  // effect only with the buffer after the next swap); 0 x 0 when EGL cannot say.
+  void DrawnSize(int* width, int* height) const;
 
  private:
   EglSurface(EGLDisplay display, EGLContext context, EGLSurface surface);
