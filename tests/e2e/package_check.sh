@@ -55,7 +55,7 @@ wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "closing the window ended /usr/bin/huewhirl with status $STATUS, not 1"
 
 # The display hack from where the daemons run it: the figure across the root window, and SIGTERM
-# ends it with the program's status.
+# ends it by the signal.
 /usr/libexec/xscreensaver/huewhirl-saver --root >"$WORK/program.out" 2>"$WORK/program.err" &
 APP_PID=$!
 STARTED+=("$APP_PID")
