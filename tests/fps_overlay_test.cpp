@@ -205,7 +205,7 @@ TEST_F(FpsOverlayTest, APictureSmallerThanTheBoxShowsWhatFitsAndNothingBeyondIts
 
 // A presenter that looks the indices up itself: the same box, in two indices the client does not
 // use, so that its colours are exactly the expanded picture's.
-TEST_F(FpsOverlayTest, TheIndexedRoadShowsTheSameBoxAsTheExpandedOne) {
+TEST_F(FpsOverlayTest, ThePelsReadAsIndicesShowTheSameBoxAsTheExpandedOnes) {
   client.width = 300;
   client.height = 200;
   client.pels.assign(300 * 200, 0);
@@ -247,7 +247,7 @@ TEST_F(FpsOverlayTest, TheIndexedRoadShowsTheSameBoxAsTheExpandedOne) {
   EXPECT_EQ(client.reads, reads);
 }
 
-TEST_F(FpsOverlayTest, TheIndexedRoadHandsOutANewPictureForANewTextOrNewPels) {
+TEST_F(FpsOverlayTest, ThePelsReadAsIndicesAreHandedOutAgainForANewTextOrNewPels) {
   client.width = 64;
   client.height = 48;
   client.pels.assign(64 * 48, 7);
@@ -271,7 +271,7 @@ TEST_F(FpsOverlayTest, TheIndexedRoadHandsOutANewPictureForANewTextOrNewPels) {
   EXPECT_EQ(handed, 3);
 }
 
-TEST_F(FpsOverlayTest, TheIndexedRoadTakesTwoIndicesNoPelHasOrShowsNoBox) {
+TEST_F(FpsOverlayTest, ThePelsReadAsIndicesShowTheBoxInTwoIndicesNoPelHasOrNoBox) {
   client.width = 256;
   client.height = 40;
   for (int free : {2, 0}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/expand.h"
+#include "presenter/gl/egl_surface.h"
 #include "presenter/gl/index_renderer.h"
 
 namespace {
@@ -23,26 +24,15 @@ class Offscreen {
       problem_ = "no surfaceless EGL display";
       return;
     }
-    const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                             EGL_PBUFFER_BIT,
-                             EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_ES2_BIT,
-                             EGL_RED_SIZE,
-                             8,
-                             EGL_GREEN_SIZE,
-                             8,
-                             EGL_BLUE_SIZE,
-                             8,
-                             EGL_NONE};
+    const auto wanted = platform::presenter::gl::WantedConfig(EGL_PBUFFER_BIT);
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display_, wanted, &config, 1, &count) ||
-        count < 1) {
+    if (!eglBindAPI(EGL_OPENGL_ES_API) ||
+        !eglChooseConfig(display_, wanted.data(), &config, 1, &count) || count < 1) {
       problem_ = "no pbuffer config of 8 bits a primary";
       return;
     }
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
+    context_ = platform::presenter::gl::CreateEs2Context(display_, config);
     const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface_ = eglCreatePbufferSurface(display_, config, size);
     if (context_ == EGL_NO_CONTEXT || surface_ == EGL_NO_SURFACE ||

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/handle_table.h"
@@ -203,35 +206,59 @@ TEST(Thread, OneThatCannotStartIsRefusedAndSaidOnceUntilOneStartsAgain) {
 }
 
 // Objects in a handle table are found by handles that are never handed out twice, however often
-// their slots are reused.
-struct Thing {
-  std::mutex mutex;
-  LHANDLE handle = 0;
+// their slots are reused; each starts from the fields it is made with and lets go of them when
+// destroyed.
+struct ThingFields {
+  std::shared_ptr<int> held;
+  int count = 0;
 };
 
+using Thing = platform::Handled<ThingFields, platform::NoSlotExtras>;
+
 TEST(HandleTable, AHandleIsNeverHandedOutAgainAfterItsSlotIsReused) {
-  platform::HandleTable<Thing, 4> table;
+  platform::HandleTable<ThingFields, 4> table;
   std::vector<LHANDLE> gone;
   for (int round = 0; round < 12; ++round) {
-    Thing* thing = nullptr;
-    auto created = table.Create(thing);
-    ASSERT_TRUE(created);
-    const LHANDLE handle = thing->handle;
-    created->unlock();
+    const LHANDLE handle = table.Create({});
+    ASSERT_NE(handle, 0u);
     for (LHANDLE old : gone) {
       ASSERT_NE(handle, old) << "round " << round;
       std::unique_lock<std::mutex> lock;
       EXPECT_EQ(table.Lock(old, lock), nullptr) << "round " << round;
     }
-    std::unique_lock<std::mutex> lock;
-    ASSERT_EQ(table.Lock(handle, lock), thing);
-    thing->handle = 0;  // destroyed
+    ASSERT_TRUE(table.Destroy(handle));
+    EXPECT_FALSE(table.Destroy(handle)) << "round " << round << ": destroyed twice";
     gone.push_back(handle);
   }
   for (int i = 0; i < 5; ++i) {
-    Thing* thing = nullptr;
-    EXPECT_EQ(table.Create(thing).has_value(), i < 4) << "four slots, then full";
+    EXPECT_EQ(table.Create({}) != 0, i < 4) << "four slots, then full";
   }
+}
+
+TEST(HandleTable, AnObjectHoldsOnlyWhatItWasMadeWithAndLetsGoWhenDestroyed) {
+  platform::HandleTable<ThingFields, 1> table;
+  auto held = std::make_shared<int>(7);
+  ThingFields fields;
+  fields.held = held;
+  fields.count = 3;
+  const LHANDLE first = table.Create(std::move(fields));
+  ASSERT_NE(first, 0u);
+  {
+    std::unique_lock<std::mutex> lock;
+    Thing* thing = table.Lock(first, lock);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->held, held);
+    EXPECT_EQ(thing->count, 3);
+    table.Destroy(*thing);
+  }
+  EXPECT_EQ(held.use_count(), 1) << "a destroyed object still holds what it was made with";
+  // The one slot again: nothing of the object before it.
+  const LHANDLE second = table.Create({});
+  std::unique_lock<std::mutex> lock;
+  Thing* thing = table.Lock(second, lock);
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(thing->held, nullptr);
+  EXPECT_EQ(thing->count, 0);
 }
 
 int ExitStatusOf(void (*child)()) {

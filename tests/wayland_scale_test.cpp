@@ -1,5 +1,5 @@
-// The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, and which of
-// the compositor's words gives the scale.
+// The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, which of the
+// compositor's words gives the scale, and how a buffer is shown.
 #include "presenter/wayland_scale.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +46,24 @@ TEST(WaylandScale, CornerOnAWholeDevicePel) {
     const int placed = ws::OnWholePel(row.logical, row.scale120);
     EXPECT_EQ(placed, row.placed) << row.logical << " at " << row.scale120 << "/120";
   }
-  // Every position at every scale: the first one at or after it whose device pel is whole.
+  const Corner ends[] = {{479, 180, 478}, {480, 180, 480}, {-23, 180, -24},
+                         {703, 150, 700}, {5, 240, 5},     {39, 126, 20}};
+  for (const Corner& row : ends) {
+    EXPECT_EQ(ws::OnWholePelBelow(row.logical, row.scale120), row.placed)
+        << row.logical << " at " << row.scale120 << "/120";
+  }
+  // Every position at every scale: the first one at or after it whose device pel is whole, and
+  // the last one at or before it.
   for (const int scale120 : {120, 126, 144, 150, 180, 210, 240, 300}) {
     for (int logical = -30; logical < 90; ++logical) {
       const int placed = ws::OnWholePel(logical, scale120);
       EXPECT_EQ(placed * scale120 % ws::kDenominator, 0) << logical << " at " << scale120;
       EXPECT_GE(placed, logical);
       EXPECT_LT(placed - logical, ws::WholePelStep(scale120));
+      const int below = ws::OnWholePelBelow(logical, scale120);
+      EXPECT_EQ(below * scale120 % ws::kDenominator, 0) << logical << " at " << scale120;
+      EXPECT_LE(below, logical);
+      EXPECT_LT(logical - below, ws::WholePelStep(scale120));
     }
   }
 }
@@ -82,6 +93,7 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
     int preferred120;
     std::vector<ws::OutputFacts> entered, all;
     ws::Chosen chosen;
+    ws::Chosen previous = {};
   };
   const Case cases[] = {
       {"the preferred scale over the output's", 180, {at2}, {at2}, {180, ws::Source::kFractional}},
@@ -105,12 +117,77 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
        {180, ws::Source::kOutputSize}},
       {"before any is entered, none when they differ", 0, {}, {at150, at2}, {}},
       {"nothing known", 0, {}, {}, {}},
+      {"left the one output before entering the next: the last choice",
+       0,
+       {},
+       {plain, at150},
+       {120, ws::Source::kInteger},
+       {120, ws::Source::kInteger}},
+      {"the output entered over the last choice",
+       0,
+       {at150},
+       {plain, at150},
+       {180, ws::Source::kOutputSize},
+       {120, ws::Source::kInteger}},
   };
   for (const Case& c : cases) {
-    const ws::Chosen chosen = ws::Choose(c.preferred120, c.entered, c.all);
+    const ws::Chosen chosen = ws::Choose(c.preferred120, c.entered, c.all, c.previous);
     EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what;
     EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ": " << ws::SourceName(chosen.source)
                                               << ", not " << ws::SourceName(c.chosen.source);
+  }
+}
+
+TEST(WaylandScale, ABufferGoesAtAScaleThatDividesItNeverStretched) {
+  struct Case {
+    const char* what;
+    int bufferWidth, bufferHeight;
+    ws::Fitted fitted;
+    bool viewported;
+    ws::Shown shown;
+  };
+  const ws::Fitted at150 = {960, 720, 640, 480, 2};  // sway at 1.5 says 2 as the whole scale
+  const ws::Fitted at2 = {1280, 960, 640, 480, 2};
+  const Case cases[] = {
+      {"through the viewport at 1.5", 960, 720, at150, true, {1, 640, 480, 640, 480}},
+      {"through the viewport at 2", 1280, 960, at2, true, {1, 640, 480, 640, 480}},
+      {"no viewport: the buffer scale", 1280, 960, at2, false, {2, -1, -1, 640, 480}},
+      {"EGL's first buffer, no viewport", 1, 1, at2, false, {1, -1, -1, 1, 1}},
+      {"EGL's first buffer, not stretched", 1, 1, at150, true, {1, -1, -1, 1, 1}},
+      {"an old picture stays its size", 640, 480, at150, true, {2, -1, -1, 320, 240}},
+      {"an odd side", 1281, 960, at2, false, {1, -1, -1, 1281, 960}},
+      {"the largest scale that divides", 4, 6, {8, 8, 2, 2, 4}, false, {2, -1, -1, 2, 3}},
+      {"at scale 1", 640, 480, {640, 480, 640, 480, 1}, false, {1, -1, -1, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    const ws::Shown shown = ws::Show(c.bufferWidth, c.bufferHeight, c.fitted, c.viewported);
+    EXPECT_EQ(shown.bufferScale, c.shown.bufferScale) << c.what;
+    EXPECT_EQ(shown.destinationWidth, c.shown.destinationWidth) << c.what;
+    EXPECT_EQ(shown.destinationHeight, c.shown.destinationHeight) << c.what;
+    EXPECT_EQ(shown.surfaceWidth, c.shown.surfaceWidth) << c.what;
+    EXPECT_EQ(shown.surfaceHeight, c.shown.surfaceHeight) << c.what;
+  }
+  // Whatever the buffer: a scale that divides it, and the surface its size over that scale;
+  // stretched to the destination only when it is the fitted size.
+  for (const bool viewported : {false, true}) {
+    for (int scale = 1; scale <= 4; ++scale) {
+      for (int width = 1; width <= 13; ++width) {
+        for (int height = 1; height <= 13; ++height) {
+          const ws::Shown shown =
+              ws::Show(width, height, {8 * scale, 8 * scale, 8, 8, scale}, viewported);
+          ASSERT_GE(shown.bufferScale, 1);
+          EXPECT_EQ(width % shown.bufferScale, 0) << width << "x" << height << " at " << scale;
+          EXPECT_EQ(height % shown.bufferScale, 0) << width << "x" << height << " at " << scale;
+          if (shown.destinationWidth == -1) {
+            EXPECT_EQ(shown.surfaceWidth * shown.bufferScale, width);
+            EXPECT_EQ(shown.surfaceHeight * shown.bufferScale, height);
+          } else {
+            EXPECT_TRUE(viewported && width == 8 * scale && height == 8 * scale);
+            EXPECT_EQ(shown.surfaceWidth, 8);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -10,25 +10,29 @@
 # default, which loads the GL driver. Memory is the resident set
 # (and the proportional one) a second after that picture, at a client of 1920x1080.
 #
-#   bench/startup/startup_bench.sh [--build DIR] [--rounds N]
+#   bench/startup/startup_bench.sh [--build DIR] [--rounds N] [--saver-before BIN]
 #
 # HUEWHIRL_PRESENTER chooses the program's presenter as it does for the program; each round also
 # measures it with shared memory (shm), the hack's reference. Ends with lines of medians, ranges in
 # brackets: start-up at 640x480 and its ratio to the peer's (goal 1.3), the resident set at
 # 1920x1080 against the peer's and the program's own pels (goal: at most the peer's plus those
-# plus 16 MiB), and the hack's start into a 1920x1080 window against its start with shm.
+# plus 16 MiB), and the hack's start into a 1920x1080 window against its start with shm. With
+# --saver-before, a hack built from an earlier tree is measured beside it with shm each round too,
+# and the last line is the ratio of the two (goal 1.1).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build="$root/build/release"
 rounds=10
+saver_before=
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) && shift 2 ;;
     --rounds) rounds=$2 && shift 2 ;;
+    --saver-before) saver_before=$2 && shift 2 ;;
     *)
-      sed -n '2,17s/^# \{0,1\}//p' "$0" >&2
+      sed -n '2,20s/^# \{0,1\}//p' "$0" >&2
       exit 2
       ;;
   esac
@@ -41,7 +45,7 @@ peer="$build/bench/startup/huewhirl_minimal_gtk_window"
 # Built by whichever of the benchmarks and the end-to-end tests comes first in the tree.
 probe=$(find "$build/bench/cpu" "$build/tests/e2e" -maxdepth 1 -name libhuewhirl_present_probe.so 2>/dev/null | head -n 1)
 probe=${probe:-$build/bench/cpu/libhuewhirl_present_probe.so}
-for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$saver" "$peer" "$probe" "$E2E_FOREIGN_WINDOW"; do
+for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$saver" "$peer" "$probe" "$E2E_FOREIGN_WINDOW" ${saver_before:+"$saver_before"}; do
   [ -e "$f" ] || {
     echo "startup_bench: $f is not built (cmake --build --preset release)" >&2
     exit 1
@@ -125,22 +129,22 @@ run_peer() {
   end_start
 }
 
-# The hack with PRESENTER into a 1920x1080 window of the test's, as a daemon starts it.
+# The hack BIN with PRESENTER into a 1920x1080 window of the test's, as a daemon starts it.
 run_saver() {
-  local r=$1 presenter=$2 size=1920x1080 log="$WORK/saver-$1-$2.probe" t0 vars=()
+  local r=$1 presenter=$2 bin=$3 size=1920x1080 log="$WORK/saver-$1-$2-${3//\//_}.probe" t0 vars=()
   [ "$presenter" = auto ] || vars+=("HUEWHIRL_PRESENTER=$presenter")
   start_x_alone 1920x1080x24
   open_foreign "$size" >/dev/null
   : >"$log"
   t0=$EPOCHREALTIME
-  env LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" "${vars[@]}" "$saver" --window-id "$FOREIGN" \
+  env LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log" "${vars[@]}" "$bin" --window-id "$FOREIGN" \
     >"$WORK/saver.out" 2>"$WORK/saver.err" &
   APP_PID=$!
   STARTED+=("$APP_PID")
   await_first "$log" "$size" "$t0" "$APP_PID"
   if [ "$r" = 1 ]; then
     whole_client "$FOREIGN"
-    expect_figure "saver-$presenter" "$size" >/dev/null
+    expect_figure "saver-$presenter-${bin//\//_}" "$size" >/dev/null
   fi
   end_start
 }
@@ -163,8 +167,11 @@ for ((r = 1; r <= rounds; r++)); do
     run_peer "$r" "$size" glx && note "peer glx $size"
   done
   for p in "${presenters[@]}"; do
-    run_saver "$r" "$p" && START[saver $p]+=" $MS"
+    run_saver "$r" "$p" "$saver" && START[saver $p]+=" $MS"
   done
+  if [ -n "$saver_before" ]; then
+    run_saver "$r" shm "$saver_before" && START[saver before]+=" $MS"
+  fi
   echo "round $r of $rounds:" \
     "$(for k in "huewhirl $chosen 640x480" "peer 640x480" "saver $chosen"; do printf ' %s %s ms;' "$k" "${START[$k]##* }"; done)" >&2
 done
@@ -191,4 +198,8 @@ own=$(awk 'BEGIN { printf "%.1f", 1920 * 1080 * 5 / 1048576 }')
     "startup 640x480 $(spread ${START[peer glx 640x480]}) ms, rss 1920x1080 $(spread ${RESIDENT[peer glx 1920x1080]}) MiB"
   a=$(median ${START[saver $chosen]}) b=$(median ${START[saver shm]})
   echo "saver 1920x1080: huewhirl-saver $(spread ${START[saver $chosen]}) ms, with shared memory $(spread ${START[saver shm]}) ms, ratio $(ratio "$a" "$b")"
+  if [ -n "$saver_before" ]; then
+    c=$(median ${START[saver before]})
+    echo "saver 1920x1080, shared memory: huewhirl-saver $(spread ${START[saver shm]}) ms, as built before ($saver_before) $(spread ${START[saver before]}) ms, ratio $(ratio "$b" "$c")"
+  fi
 }

@@ -607,8 +607,10 @@ case_uploads() {
 
 # Left to choose on a machine whose GL is software only, the program declines GL without loading
 # a GL driver: after start no Mesa driver (a *_dri.so, libgallium, libLLVM) is mapped. The same
-# look at a program with GL forced finds one, so the look can see them.
+# look at a program with GL forced finds one, so the look can see them. With shared memory asked
+# for, not even EGL's vendor (libEGL_mesa, which the choice's look at the devices loads) is.
 gl_drivers_mapped() { grep -E '_dri\.so|libgallium|libLLVM' "/proc/$1/maps" | awk '{print $6}' | sort -u; }
+egl_vendors_mapped() { grep -E 'libEGL_' "/proc/$1/maps" | awk '{print $6}' | sort -u; }
 case_no_gl_driver() {
   [ -z "${E2E_PRESENTER:-}" ] || skip "the choice's own case: not with E2E_PRESENTER"
   start_x
@@ -618,6 +620,15 @@ case_no_gl_driver() {
   local mapped
   mapped=$(gl_drivers_mapped "$APP_PID")
   [ -z "$mapped" ] || fail "GL was declined, yet these stay mapped: $mapped"
+  mapped=$(egl_vendors_mapped "$APP_PID")
+  say "left to choose, EGL's vendors: ${mapped:-none}"
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  E2E_PRESENTER=shm start_program
+  E2E_PRESENTER=shm wait_main_window
+  E2E_PRESENTER=shm expect_figure first
+  mapped=$(egl_vendors_mapped "$APP_PID")$(gl_drivers_mapped "$APP_PID")
+  [ -z "$mapped" ] || fail "with shared memory asked for, these are mapped: $mapped"
   kill -TERM "$APP_PID"
   wait_exit 15
   E2E_PRESENTER=gl start_program

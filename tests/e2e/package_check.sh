@@ -55,7 +55,7 @@ wait_exit 15
 [ "$STATUS" -eq 1 ] || fail "closing the window ended /usr/bin/huewhirl with status $STATUS, not 1"
 
 # The display hack from where the daemons run it: the figure across the root window, and SIGTERM
-# ends it with the program's status.
+# ends it by the signal.
 /usr/libexec/xscreensaver/huewhirl-saver --root >"$WORK/program.out" 2>"$WORK/program.err" &
 APP_PID=$!
 STARTED+=("$APP_PID")
@@ -64,7 +64,8 @@ WIN=root
 expect_figure installed-saver "$(xdotool getdisplaygeometry | tr ' ' x)"
 kill -TERM "$APP_PID"
 wait_exit 15
-[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the installed huewhirl-saver with status $STATUS, not 1"
+# Ended by the signal itself, after its cleanup, as daemons expect of a hack: 128 + 15.
+[ "$STATUS" -eq 143 ] || fail "SIGTERM ended the installed huewhirl-saver with status $STATUS, not by the signal (143)"
 stop_all
 
 # The daemon, configured with the README's lines as they stand (nothing else in ~/.xscreensaver),

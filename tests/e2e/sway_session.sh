@@ -12,10 +12,12 @@
 SWAY_PID=
 SWAY_DIR=
 SWAY_SCALE=1
+SWAY_OUTPUTS=1  # how many outputs start_sway makes: HEADLESS-1, HEADLESS-2, ...
 E2E_PACKAGE+=([sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [setpriv]=util-linux)
 
-# start_sway WxH SCALE [CONFIG-LINE...]: one output, HEADLESS-1, of mode WxH device pels at
-# SCALE; the lines are added to its configuration. Sets WAYLAND_DISPLAY and SWAYSOCK; skips the
+# start_sway WxH SCALE [CONFIG-LINE...]: HEADLESS-1 of mode WxH device pels at SCALE (and as
+# many more outputs as SWAY_OUTPUTS says, which the lines configure); the lines are added to its
+# configuration. Sets WAYLAND_DISPLAY and SWAYSOCK; skips the
 # case when sway does not come up.
 start_sway() {
   local mode=$1 line
@@ -41,7 +43,7 @@ start_sway() {
   fi
   # Nothing of the case's environment: sway would take its WAYLAND_DISPLAY for a parent.
   (cd / && exec env -i PATH=/usr/bin:/bin HOME="$SWAY_DIR/home" XDG_RUNTIME_DIR="$SWAY_DIR/runtime" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$SWAY_OUTPUTS" WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as[@]}" sway -c "$SWAY_DIR/config") >"$WORK/sway.log" 2>&1 &
   SWAY_PID=$!
   STARTED+=("$SWAY_PID")
@@ -74,11 +76,15 @@ end_sway() {
 
 sway_msg() { timeout $((20 * DEADLINE_SCALE)) swaymsg -s "$SWAYSOCK" "$@" >>"$WORK/swaymsg.log" 2>&1; }
 
-# sway_shoot NAME: the whole output in device pels (grim at the output's scale, which then does
-# not resample) into NAME.png (kept) and NAME.rgb; sets SHOT SHOT_W SHOT_H.
+# sway_shoot NAME [OUTPUT SCALE]: the whole output (or OUTPUT, of SCALE) in device pels (grim at
+# the output's scale, which then does not resample) into NAME.png (kept) and NAME.rgb; sets SHOT
+# SHOT_W SHOT_H.
 sway_shoot() {
   SHOT="$WORK/$1.png"
-  timeout $((20 * DEADLINE_SCALE)) grim -s "$SWAY_SCALE" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  local which=()
+  [ -n "${2:-}" ] && which=(-o "$2")
+  timeout $((20 * DEADLINE_SCALE)) grim "${which[@]}" -s "${3:-$SWAY_SCALE}" "$SHOT" 2>>"$WORK/grim.log" ||
+    return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }

@@ -105,6 +105,76 @@ const char kUsage[] =
     "be made or written, 128 + the signal when interrupted (the unfinished\n"
     "file is removed).\n";
 
+// Keeps the first problem only; an empty message is none.
+struct FirstProblem {
+  std::string& error;
+  void operator()(std::string message) const {
+    if (error.empty()) error = std::move(message);
+  }
+};
+
+// Which of the options that take a value were given.
+struct Seen {
+  bool size = false;
+  bool ticks = false;
+  bool format[kFormats.size()] = {};
+
+  // Where option is noted, or null when it takes no value or is unknown.
+  bool* Of(std::string_view option) {
+    if (option == "--size") return &size;
+    if (option == "--ticks") return &ticks;
+    if (const std::optional<Format> kind = FormatOf(option)) {
+      return &format[static_cast<std::size_t>(*kind)];
+    }
+    return nullptr;
+  }
+};
+
+// The options without a value: false when arg is none of them.
+bool TakeFlag(std::string_view arg, ParsedArguments& parsed, const FirstProblem& fail) {
+  if (arg == "--help" || arg == "-h") {
+    parsed.help = true;
+  } else if (arg == "--version") {
+    parsed.version = true;
+  } else if (arg == "--progress" || arg == "--quiet") {
+    const ProgressMode mode = arg == "--progress" ? ProgressMode::Always : ProgressMode::Never;
+    if (parsed.options.progress != ProgressMode::Auto && parsed.options.progress != mode) {
+      fail("give only one of --progress and --quiet");
+    }
+    parsed.options.progress = mode;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The value of an option that takes one, given for the first time.
+void TakeValue(std::string_view option, std::string_view value, ULONG ringPeriod, Options& options,
+               const FirstProblem& fail) {
+  if (option == "--size") {
+    fail(ParseSize(value, options));
+  } else if (option == "--ticks") {
+    fail(ParseTicks(value, ringPeriod, options));
+  } else if (value.empty()) {
+    fail("option " + std::string(option) + " needs a file name");
+  } else {
+    options.format = *FormatOf(option);
+    options.path = value;
+  }
+}
+
+// What only the whole command line shows: a size, exactly one output, and --ticks for a PNG.
+void CheckTogether(const Seen& seen, const Options& options, const FirstProblem& fail) {
+  if (!seen.size) fail("missing --size WIDTHxHEIGHT (see --help)");
+  const auto formats = std::count(std::begin(seen.format), std::end(seen.format), true);
+  if (formats > 1) fail("give only one of --png and --gif");
+  if (formats == 0) fail("missing output: give --png FILE or --gif FILE");
+  // Only a PNG shows one colour state.
+  if (formats == 1 && seen.ticks && options.format != Format::Png) {
+    fail("--ticks applies only to --png: the GIF holds every colour state");
+  }
+}
+
 // Replaces every mark in text with value.
 void Fill(std::string& text, std::string_view mark, const std::string& value) {
   for (auto at = text.find(mark); at != std::string::npos;
@@ -128,37 +198,14 @@ std::string Version() {
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeriod) {
   ParsedArguments parsed;
-  Options& options = parsed.options;
-  bool haveSize = false, haveTicks = false;
-  bool haveFormat[kFormats.size()] = {};
+  Seen seen;
   // The first problem is reported, but --help or --version anywhere still wins.
-  auto fail = [&](std::string message) {
-    if (parsed.error.empty()) parsed.error = std::move(message);
-  };
+  const FirstProblem fail{parsed.error};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      parsed.version = true;
-      continue;
-    }
-    if (arg == "--progress" || arg == "--quiet") {
-      const ProgressMode mode = arg == "--progress" ? ProgressMode::Always : ProgressMode::Never;
-      if (options.progress != ProgressMode::Auto && options.progress != mode) {
-        fail("give only one of --progress and --quiet");
-      }
-      options.progress = mode;
-      continue;
-    }
-    const std::optional<Format> format = FormatOf(arg);
-    bool* seen = arg == "--size"    ? &haveSize
-                 : arg == "--ticks" ? &haveTicks
-                 : format           ? &haveFormat[static_cast<std::size_t>(*format)]
-                                    : nullptr;
-    if (seen == nullptr) {
+    if (TakeFlag(arg, parsed, fail)) continue;
+    bool* given = seen.Of(arg);
+    if (given == nullptr) {
       fail(arg.starts_with("-") ? "unknown option " + Quote(arg) + " (see --help)"
                                 : "unexpected argument " + Quote(arg) + " (see --help)");
       continue;
@@ -168,30 +215,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, ULONG ringPeri
       continue;
     }
     const std::string_view value = argv[++i];
-    if (*seen) {
+    if (*given) {
       fail("option " + std::string(arg) + " given more than once");
       continue;
     }
-    *seen = true;
-    if (arg == "--size") {
-      fail(ParseSize(value, options));
-    } else if (arg == "--ticks") {
-      fail(ParseTicks(value, ringPeriod, options));
-    } else if (value.empty()) {
-      fail("option " + std::string(arg) + " needs a file name");
-    } else {
-      options.format = *format;
-      options.path = value;
-    }
+    *given = true;
+    TakeValue(arg, value, ringPeriod, parsed.options, fail);
   }
-  if (!haveSize) fail("missing --size WIDTHxHEIGHT (see --help)");
-  const auto formats = std::count(std::begin(haveFormat), std::end(haveFormat), true);
-  if (formats > 1) fail("give only one of --png and --gif");
-  if (formats == 0) fail("missing output: give --png FILE or --gif FILE");
-  // Only a PNG shows one colour state.
-  if (formats == 1 && haveTicks && options.format != Format::Png) {
-    fail("--ticks applies only to --png: the GIF holds every colour state");
-  }
+  CheckTogether(seen, parsed.options, fail);
   return parsed;
 }
 

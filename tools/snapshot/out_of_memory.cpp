@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/message_line.h"
 #include "interrupt.h"
 #include "progress.h"
 
@@ -16,8 +17,8 @@ namespace snapshot::out_of_memory {
 namespace {
 
 // Written before anything can fail, read when nothing may be allocated any more.
-char line[512];
-std::size_t lineLength = 0;
+char text[512];
+std::size_t textLength = 0;
 std::terminate_handler previous = nullptr;
 
 void OnTerminate() {
@@ -37,7 +38,7 @@ void OnTerminate() {
   if (outOfMemory) {
     interrupt::RemoveArmed();
     EndProgressLine();
-    if (write(STDERR_FILENO, line, lineLength) < 0) _exit(2);
+    platform::WriteMessageLine({text, textLength});
     _exit(2);
   }
   if (previous != nullptr) previous();
@@ -47,10 +48,8 @@ void OnTerminate() {
 }  // namespace
 
 void Install(const std::string& message) {
-  const std::string text = "huewhirl-snapshot: " + message + "\n";
-  lineLength = std::min(text.size(), sizeof line);
-  std::memcpy(line, text.data(), lineLength);
-  line[lineLength - 1] = '\n';
+  textLength = std::min(message.size(), sizeof text);
+  std::memcpy(text, message.data(), textLength);
   previous = std::set_terminate(OnTerminate);
 }
 

@@ -7,7 +7,7 @@
 
 namespace snapshot::out_of_memory {
 
-// Once, before the program starts: message is the line's text after "huewhirl-snapshot: ".
+// Once, before the program starts: message is the text of the line (platform::WriteMessageLine).
 void Install(const std::string& message);
 
 }  // namespace snapshot::out_of_memory

@@ -23,34 +23,62 @@
 
 #include <array>
 #include <mutex>
-#include <optional>
+#include <utility>
 
 #include "platform/types.h"
 
 namespace platform {
 
-// T needs a member `std::mutex mutex` and a member `LHANDLE handle` (0 while free).
-template <typename T, std::size_t Slots>
+struct NoSlotExtras {};
+
+// An object of the table: its Fields, a plain struct of what it holds, beside its slot's lock and
+// handle (0 while free), and Extras, what stays with the slot (a condition variable, say).
+template <typename Fields, typename Extras>
+struct Handled : Fields, Extras {
+  std::mutex mutex;  // lock order: the list above
+  LHANDLE handle = 0;
+};
+
+// Each object starts from the fields it is made with, and lets go of them when it is destroyed,
+// whatever its slot held before.
+template <typename Fields, std::size_t Slots, typename Extras = NoSlotExtras>
 class HandleTable {
   static_assert(Slots <= 256);
 
  public:
-  // Claims a free slot and returns it locked with its new handle set, or nullopt when full.
-  std::optional<std::unique_lock<std::mutex>> Create(T*& object) {
+  using T = Handled<Fields, Extras>;
+
+  // Claims a free slot for an object holding fields: its new handle, or 0 when the table is full.
+  LHANDLE Create(Fields fields) {
     std::lock_guard table_lock(table_mutex_);
     for (std::size_t i = 0; i < Slots; ++i) {
       std::size_t slot = (next_ + i) % Slots;
       T& candidate = objects_[slot];
-      std::unique_lock lock(candidate.mutex);
+      std::lock_guard lock(candidate.mutex);
       if (candidate.handle != 0) continue;
       ULONG generation = ++generations_[slot] & 0xFFFFFF;
       if (generation == 0) generation = generations_[slot] = 1;
       candidate.handle = (generation << 8) | static_cast<ULONG>(slot);
+      static_cast<Fields&>(candidate) = std::move(fields);
       next_ = slot + 1;
-      object = &candidate;
-      return lock;
+      return candidate.handle;
     }
-    return std::nullopt;
+    return 0;
+  }
+
+  // Destroys a live object, held locked: its handle names nothing from here on, and what it held
+  // is let go of now.
+  static void Destroy(T& object) {
+    static_cast<Fields&>(object) = Fields{};
+    object.handle = 0;
+  }
+
+  // The same for the object named by handle; false when it names nothing live.
+  bool Destroy(LHANDLE handle) {
+    std::unique_lock<std::mutex> lock;
+    T* object = Lock(handle, lock);
+    if (object != nullptr) Destroy(*object);
+    return object != nullptr;
   }
 
   // The object named by handle, locked, or nullptr when the handle names nothing live.

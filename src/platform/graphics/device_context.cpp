@@ -8,41 +8,32 @@
 namespace platform::graphics {
 namespace {
 
-struct DeviceContext {
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
+struct DeviceFields {
   std::shared_ptr<Surface> surface;
   DeviceListener* listener = nullptr;
   LONG caps = 0;
   HPAL palette = NULLHANDLE;
 };
 
-HandleTable<DeviceContext, 64>& devices() {
-  static auto& table = *new HandleTable<DeviceContext, 64>;
+using DeviceContext = Handled<DeviceFields, NoSlotExtras>;
+
+HandleTable<DeviceFields, 64>& devices() {
+  static auto& table = *new HandleTable<DeviceFields, 64>;
   return table;
 }
 
 }  // namespace
 
 HDC CreateDeviceContext(std::shared_ptr<Surface> surface, DeviceListener* listener, LONG caps) {
-  DeviceContext* dc = nullptr;
-  auto lock = devices().Create(dc);
-  if (!lock) return NULLHANDLE;
-  dc->surface = std::move(surface);
-  dc->listener = listener;
-  dc->caps = caps;
-  dc->palette = NULLHANDLE;
-  return dc->handle;
+  DeviceFields fields;
+  fields.surface = std::move(surface);
+  fields.listener = listener;
+  fields.caps = caps;
+  return devices().Create(std::move(fields));
 }
 
 bool DestroyDeviceContext(HDC device) {
-  std::unique_lock<std::mutex> lock;
-  DeviceContext* dc = devices().Lock(device, lock);
-  if (dc == nullptr) return false;
-  dc->handle = 0;
-  dc->surface.reset();
-  dc->listener = nullptr;
-  return true;
+  return devices().Destroy(device);
 }
 
 std::shared_ptr<Surface> DeviceSurface(HDC device) {

@@ -9,14 +9,14 @@
 namespace platform::graphics {
 namespace {
 
-struct Palette {
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
+struct PaletteFields {
   PaletteEntries table;
 };
 
-HandleTable<Palette, 64>& palettes() {
-  static auto& table = *new HandleTable<Palette, 64>;
+using Palette = Handled<PaletteFields, NoSlotExtras>;
+
+HandleTable<PaletteFields, 64>& palettes() {
+  static auto& table = *new HandleTable<PaletteFields, 64>;
   return table;
 }
 
@@ -50,13 +50,10 @@ HPAL GpiCreatePalette(HAB /*anchor*/, ULONG /*options*/, ULONG format, ULONG cou
   if (format != LCOLF_CONSECRGB || count == 0 || count > PALETTE_MAX_ENTRIES || table == nullptr) {
     return NULLHANDLE;
   }
-  Palette* palette = nullptr;
-  auto lock = palettes().Create(palette);
-  if (!lock) return NULLHANDLE;
-  palette->table.count = count;
-  palette->table.entries.fill(0);
-  std::copy_n(table, count, palette->table.entries.begin());
-  return palette->handle;
+  PaletteFields fields;
+  fields.table.count = count;
+  std::copy_n(table, count, fields.table.entries.begin());
+  return palettes().Create(fields);
 }
 
 BOOL GpiAnimatePalette(HPAL palette, ULONG format, ULONG start, ULONG count, ULONG* table) {
@@ -73,10 +70,5 @@ BOOL GpiAnimatePalette(HPAL palette, ULONG format, ULONG start, ULONG count, ULO
 }
 
 BOOL GpiDeletePalette(HPAL palette) {
-  std::unique_lock<std::mutex> lock;
-  Palette* object = palettes().Lock(palette, lock);
-  if (object == nullptr) return FALSE;
-  object->handle = 0;
-  object->table = {};
-  return TRUE;
+  return palettes().Destroy(palette) ? TRUE : FALSE;
 }

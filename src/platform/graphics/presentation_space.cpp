@@ -17,9 +17,7 @@ namespace {
 // buffer is drained early to bound its memory.
 constexpr std::size_t kMaxBufferedBoxes = std::size_t{1} << 20;
 
-struct PresentationSpace {
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
+struct SpaceFields {
   HDC device = NULLHANDLE;
   std::shared_ptr<Surface> surface;
   HPAL palette = NULLHANDLE;
@@ -29,8 +27,10 @@ struct PresentationSpace {
   CallObserver* observer = nullptr;
 };
 
-HandleTable<PresentationSpace, 64>& spaces() {
-  static auto& table = *new HandleTable<PresentationSpace, 64>;
+using PresentationSpace = Handled<SpaceFields, NoSlotExtras>;
+
+HandleTable<SpaceFields, 64>& spaces() {
+  static auto& table = *new HandleTable<SpaceFields, 64>;
   return table;
 }
 
@@ -132,17 +132,10 @@ HPS GpiCreatePS(HAB /*anchor*/, HDC device, SIZEL* /*pageSize*/, ULONG options) 
   if ((options & PU_PELS) == 0) return NULLHANDLE;
   std::shared_ptr<Surface> surface = DeviceSurface(device);
   if (!surface) return NULLHANDLE;
-  PresentationSpace* ps = nullptr;
-  auto lock = spaces().Create(ps);
-  if (!lock) return NULLHANDLE;
-  ps->device = device;
-  ps->surface = std::move(surface);
-  ps->palette = NULLHANDLE;
-  ps->color = 0;
-  ps->position = {0, 0};
-  ps->pending.clear();
-  ps->observer = nullptr;
-  return ps->handle;
+  SpaceFields fields;
+  fields.device = device;
+  fields.surface = std::move(surface);
+  return spaces().Create(std::move(fields));
 }
 
 BOOL GpiDestroyPS(HPS handle) {
@@ -151,10 +144,7 @@ BOOL GpiDestroyPS(HPS handle) {
   if (ps == nullptr) return FALSE;
   Drain(*ps);
   if (ps->palette != NULLHANDLE) SetDevicePalette(ps->device, NULLHANDLE);
-  ps->handle = 0;
-  ps->surface.reset();
-  ps->pending = DisplayList{};
-  ps->observer = nullptr;
+  spaces().Destroy(*ps);
   return TRUE;
 }
 

@@ -82,26 +82,8 @@ class Remainder {
       }
       // Above and below the cover the piece keeps its width; beside it, only shared rows.
       R part = piece;
-      if (piece.top < cover.top) {
-        part.bottom = cover.top - 1;
-        spare_[kept++] = part;
-      }
-      if (piece.bottom > cover.bottom) {
-        part.top = cover.bottom + 1;
-        part.bottom = piece.bottom;
-        spare_[kept++] = part;
-      }
-      part.top = std::max(piece.top, cover.top);
-      part.bottom = std::min(piece.bottom, cover.bottom);
-      if (piece.x0 < cover.x0) {
-        part.x1 = cover.x0 - 1;
-        spare_[kept++] = part;
-      }
-      if (piece.x1 > cover.x1) {
-        part.x0 = cover.x1 + 1;
-        part.x1 = piece.x1;
-        spare_[kept++] = part;
-      }
+      KeepOutside<&Rect::top, &Rect::bottom>(part, cover, kept);
+      KeepOutside<&Rect::x0, &Rect::x1>(part, cover, kept);
     }
     std::swap(pieces_, spare_);
     count_ = kept;
@@ -112,6 +94,24 @@ class Remainder {
   const R* end() const { return pieces_ + count_; }
 
  private:
+  // Keeps what of part lies before and after cover between the bounds lo and hi (rows or
+  // columns), then narrows part to what lies alongside cover.
+  template <int32_t Rect::*lo, int32_t Rect::*hi>
+  void KeepOutside(R& part, const Rect& cover, int& kept) {
+    if (part.*lo < cover.*lo) {
+      R before = part;
+      before.*hi = cover.*lo - 1;
+      spare_[kept++] = before;
+    }
+    if (part.*hi > cover.*hi) {
+      R after = part;
+      after.*lo = cover.*hi + 1;
+      spare_[kept++] = after;
+    }
+    part.*lo = std::max(part.*lo, cover.*lo);
+    part.*hi = std::min(part.*hi, cover.*hi);
+  }
+
   R whole_;
   R buffers_[2][kMaxParts];
   R* pieces_ = buffers_[0];

@@ -15,18 +15,22 @@ namespace {
 using Token = std::uint64_t;
 constexpr Token kNobody = 0;
 
-struct MutexSem {
-  std::mutex mutex;  // lock order: common/handle_table.h
-  LHANDLE handle = 0;
-  std::condition_variable released;
+struct SemFields {
   Token owner = kNobody;
   ULONG depth = 0;
   ULONG waiters = 0;
   bool abandoned = false;  // its owner ended owning it; the next owner hears of it
 };
 
-platform::HandleTable<MutexSem, 64>& semaphores() {
-  static auto& table = *new platform::HandleTable<MutexSem, 64>;
+// Waiters wait on the slot's, which no destroying of a semaphore may take from under them.
+struct SemExtras {
+  std::condition_variable released;
+};
+
+using MutexSem = platform::Handled<SemFields, SemExtras>;
+
+platform::HandleTable<SemFields, 64, SemExtras>& semaphores() {
+  static auto& table = *new platform::HandleTable<SemFields, 64, SemExtras>;
   return table;
 }
 
@@ -62,14 +66,12 @@ Token Self() {
 APIRET DosCreateMutexSem(PCSZ name, HMTX* mutex, ULONG /*attributes*/, BOOL owned) {
   if (mutex == nullptr || name != nullptr) return ERROR_INVALID_PARAMETER;
   const Token self = owned ? Self() : kNobody;
-  MutexSem* sem = nullptr;
-  auto lock = semaphores().Create(sem);
-  if (!lock) return ERROR_TOO_MANY_HANDLES;
-  sem->owner = self;
-  sem->depth = owned ? 1 : 0;
-  sem->waiters = 0;
-  sem->abandoned = false;
-  *mutex = sem->handle;
+  SemFields fields;
+  fields.owner = self;
+  fields.depth = owned ? 1 : 0;
+  const LHANDLE handle = semaphores().Create(fields);
+  if (handle == 0) return ERROR_TOO_MANY_HANDLES;
+  *mutex = handle;
   return NO_ERROR;
 }
 
@@ -121,6 +123,6 @@ APIRET platform::kernel::CloseMutexSem(HMTX mutex) {
   MutexSem* sem = semaphores().Lock(mutex, lock);
   if (sem == nullptr) return ERROR_INVALID_HANDLE;
   if (sem->depth > 0 || sem->waiters > 0) return ERROR_SEM_BUSY;
-  sem->handle = 0;
+  semaphores().Destroy(*sem);
   return NO_ERROR;
 }

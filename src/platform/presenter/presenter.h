@@ -40,7 +40,7 @@ struct Placement {
   int width = 0;  // device pixels
   int height = 0;
   int scale = 1;  // device pixels a logical one, where that is a whole number
-  // The logical size the device pixels cover (a road that shows them through a viewport).
+  // The logical size the device pixels cover (for a presenter that shows them through a viewport).
   int logicalWidth = 0;
   int logicalHeight = 0;
 };

@@ -23,6 +23,10 @@ int OnWholePel(int logical, int scale120) {
   return below == logical ? logical : below + step;
 }
 
+int OnWholePelBelow(int logical, int scale120) {
+  return OnWholePel(logical - WholePelStep(scale120) + 1, scale120);
+}
+
 Chosen OutputScale(const OutputFacts& output) {
   const int integer = std::max(output.integer, 1);
   const int mode = output.turned ? output.modeHeight : output.modeWidth;
@@ -36,19 +40,31 @@ Chosen OutputScale(const OutputFacts& output) {
 }
 
 Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
-              const std::vector<OutputFacts>& all) {
+              const std::vector<OutputFacts>& all, Chosen previous) {
   if (preferred120 > 0) return {preferred120, Source::kFractional};
   Chosen best;
   for (const OutputFacts& output : entered) {
     const Chosen scale = OutputScale(output);
     if (scale.scale120 > best.scale120) best = scale;
   }
-  if (best.source != Source::kNone || all.empty()) return best;
+  if (best.source != Source::kNone) return best;
+  if (previous.source != Source::kNone) return previous;
+  if (all.empty()) return best;
   const Chosen first = OutputScale(all.front());
   for (const OutputFacts& output : all) {
     if (OutputScale(output).scale120 != first.scale120) return {};
   }
   return first;
+}
+
+Shown Show(int bufferWidth, int bufferHeight, const Fitted& fitted, bool viewported) {
+  if (viewported && bufferWidth == fitted.width && bufferHeight == fitted.height) {
+    return {1, fitted.logicalWidth, fitted.logicalHeight, fitted.logicalWidth,
+            fitted.logicalHeight};
+  }
+  int scale = std::max(fitted.scale, 1);
+  while (scale > 1 && (bufferWidth % scale != 0 || bufferHeight % scale != 0)) --scale;
+  return {scale, -1, -1, bufferWidth / scale, bufferHeight / scale};
 }
 
 const char* SourceName(Source source) {

@@ -24,6 +24,9 @@ int DevicePels(int logical, int scale120);
 int WholePelStep(int scale120);
 // The first logical position at or after logical that lies on a whole device pel.
 int OnWholePel(int logical, int scale120);
+// The last one at or before it: where the client's far edges go, so that it covers whole device
+// pels (at 1.5 a client of 479 logical pels would cover 718.5, and a compositor resample it).
+int OnWholePelBelow(int logical, int scale120);
 
 // What an output says of its size.
 struct OutputFacts {
@@ -45,11 +48,35 @@ struct Chosen {
 // whole number, else its integer scale.
 Chosen OutputScale(const OutputFacts& output);
 // The scale to draw at: preferred120 (0 when the compositor sent none); else the largest of the
-// outputs the surface is on (entered); else, before it is on any, the one all outputs share;
-// kNone when none of that is known.
+// outputs the surface is on (entered); else, while it is on none, the previous choice (a surface
+// moved to another output leaves the old one before it enters the new: nothing is shown
+// meanwhile that another size would serve); else, before it was on any, the one all outputs
+// share; kNone when none of that is known.
 Chosen Choose(int preferred120, const std::vector<OutputFacts>& entered,
-              const std::vector<OutputFacts>& all);
+              const std::vector<OutputFacts>& all, Chosen previous);
 
 const char* SourceName(Source source);
+
+// The client as fitted: its size in device pels, the logical size they cover, and the integer
+// scale that holds where no viewport shows them.
+struct Fitted {
+  int width = 0, height = 0;
+  int logicalWidth = 0, logicalHeight = 0;
+  int scale = 1;
+};
+// How a buffer goes on the client's surface: the buffer scale, the viewport's destination (-1
+// for none: the surface is the buffer's size over its scale) and the logical size it covers.
+struct Shown {
+  int bufferScale = 0;
+  int destinationWidth = -1, destinationHeight = -1;
+  int surfaceWidth = 0, surfaceHeight = 0;
+  bool operator==(const Shown&) const = default;
+};
+// A buffer of the fitted size through a viewport: buffer scale 1, the destination the logical
+// size. Otherwise (no viewport, or a buffer drawn before its maker took the fitted size, as EGL
+// may give the first one) at the largest buffer scale up to the fitted one that divides both its
+// sides, which the compositor requires, and never stretched to the destination: an old picture
+// stays its own size.
+Shown Show(int bufferWidth, int bufferHeight, const Fitted& fitted, bool viewported);
 
 }  // namespace platform::presenter::wayland_scale

@@ -232,7 +232,7 @@ void WaylandScaleWatch::Recount() {
       entered.push_back(facts);
     }
   }
-  const wayland_scale::Chosen chosen = wayland_scale::Choose(preferred120_, entered, all);
+  const wayland_scale::Chosen chosen = wayland_scale::Choose(preferred120_, entered, all, chosen_);
   if (chosen.scale120 == chosen_.scale120 && chosen.source == chosen_.source) return;
   chosen_ = chosen;
   if (heard_.changed) heard_.changed(chosen_);

@@ -103,43 +103,33 @@ void WaylandSubsurface::Fit(const Placement& placement) {
     x_ = placement.x;
     y_ = placement.y;
   }
-  width_ = placement.width;
-  height_ = placement.height;
-  scale_ = placement.scale > 0 ? placement.scale : 1;
-  logicalWidth_ = placement.logicalWidth;
-  logicalHeight_ = placement.logicalHeight;
+  fitted_ = {placement.width, placement.height, placement.logicalWidth, placement.logicalHeight,
+             placement.scale > 0 ? placement.scale : 1};
 }
 
 bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {
   const SIZEL size = client.Size();
-  return width_ > 0 && height_ > 0 && size.cx == width_ && size.cy == height_;
+  return fitted_.width > 0 && fitted_.height > 0 && size.cx == fitted_.width &&
+         size.cy == fitted_.height;
 }
 
-void WaylandSubsurface::DescribeBuffer() {
+void WaylandSubsurface::DescribeBuffer(int width, int height) {
   showing_ = true;
-  if (shownWidth_ == width_ && shownHeight_ == height_ && shownScale_ == scale_ &&
-      shownLogicalWidth_ == logicalWidth_ && shownLogicalHeight_ == logicalHeight_) {
-    return;
+  const wayland_scale::Shown shown =
+      wayland_scale::Show(width, height, fitted_, viewport_ != nullptr);
+  if (shown == shown_) return;
+  if (shown.bufferScale != shown_.bufferScale) {
+    wl_surface_set_buffer_scale(surface_, shown.bufferScale);
   }
-  // Through a viewport the buffer may have any size: the destination alone gives the surface its
-  // size. Otherwise that size is the buffer's over its scale, which must divide it.
-  const int surfaceWidth = viewport_ != nullptr ? logicalWidth_ : width_ / scale_;
-  const int surfaceHeight = viewport_ != nullptr ? logicalHeight_ : height_ / scale_;
-  if (viewport_ != nullptr) {
-    wl_surface_set_buffer_scale(surface_, 1);
-    wp_viewport_set_destination(viewport_, surfaceWidth, surfaceHeight);
-  } else {
-    wl_surface_set_buffer_scale(surface_, scale_);
+  if (viewport_ != nullptr && (shown.destinationWidth != shown_.destinationWidth ||
+                               shown.destinationHeight != shown_.destinationHeight)) {
+    wp_viewport_set_destination(viewport_, shown.destinationWidth, shown.destinationHeight);
   }
   wl_region* opaque = wl_compositor_create_region(compositor_);
-  wl_region_add(opaque, 0, 0, surfaceWidth, surfaceHeight);
+  wl_region_add(opaque, 0, 0, shown.surfaceWidth, shown.surfaceHeight);
   wl_surface_set_opaque_region(surface_, opaque);
   wl_region_destroy(opaque);
-  shownWidth_ = width_;
-  shownHeight_ = height_;
-  shownScale_ = scale_;
-  shownLogicalWidth_ = logicalWidth_;
-  shownLogicalHeight_ = logicalHeight_;
+  shown_ = shown;
 }
 
 void WaylandSubsurface::Hide() {

@@ -45,17 +45,18 @@ class WaylandSubsurface {
 
   // The client's place from now on; the position takes effect with the parent's next commit.
   void Fit(const Placement& placement);
-  int width() const { return width_; }    // device pixels
-  int height() const { return height_; }  // device pixels
+  int width() const { return fitted_.width; }    // device pixels
+  int height() const { return fitted_.height; }  // device pixels
   // Whether the buffer is shown through a viewport (at buffer scale 1).
   bool viewported() const { return viewport_ != nullptr; }
   // Whether the client has taken the fitted size and it is not empty: a picture of its old pels
   // at the new size would show a figure that is about to change.
   bool SizeTaken(const PixelSource& client) const;
 
-  // Before a commit of a buffer of the fitted size: its scale and opaque region, where they
-  // changed since the last commit.
-  void DescribeBuffer();
+  // Before a commit of a buffer of width x height device pels: its scale, the viewport's
+  // destination and the opaque region, where they changed since the last commit
+  // (wayland_scale::Show).
+  void DescribeBuffer(int width, int height);
   // Takes the picture away, when one is shown: without a buffer the subsurface is not shown, and
   // what lies below, the blank area, is.
   void Hide();
@@ -80,12 +81,10 @@ class WaylandSubsurface {
   wp_viewport* viewport_ = nullptr;
   std::unique_ptr<WaylandScaleWatch> watch_;
   wl_callback* repaint_ = nullptr;
-  int x_ = 0, y_ = 0, width_ = 0, height_ = 0, scale_ = 1;
-  int logicalWidth_ = 0, logicalHeight_ = 0;
-  // Of the last commit.
-  int shownWidth_ = 0, shownHeight_ = 0, shownScale_ = 0, shownLogicalWidth_ = 0,
-      shownLogicalHeight_ = 0;
-  bool showing_ = false;  // a buffer is attached
+  int x_ = 0, y_ = 0;
+  wayland_scale::Fitted fitted_;
+  wayland_scale::Shown shown_;  // of the last commit
+  bool showing_ = false;        // a buffer is attached
 };
 
 }  // namespace platform::presenter

@@ -62,7 +62,7 @@ void ClientArea::Present() {
 
 void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
   if (!own) {
-    // The toolkit's road draws at the toolkit's scale.
+    // The toolkit's presenter draws at the toolkit's scale.
     heardScale120_ = 0;
     if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
     rescaleSource_ = 0;
@@ -106,7 +106,8 @@ presenter::Placement ClientArea::Place() const {
   const int scale120 = scale120_ > 0 ? scale120_ : integer * wayland_scale::kDenominator;
   // The compositor puts the window (the toplevel less its shadows, where the title bar starts)
   // on a whole device pel; the client's corner goes to the next logical position that the scale
-  // maps to one too, so that each of its pels covers one device pel.
+  // maps to one too, its far edges to the last before the area's, so that each of its pels
+  // covers one device pel.
   int originX = 0, originY = 0;
   GtkWidget* titlebar = gtk_window_get_titlebar(GTK_WINDOW(window_));
   if (titlebar != nullptr && gtk_widget_get_mapped(titlebar)) {  // none in full screen
@@ -118,8 +119,10 @@ presenter::Placement ClientArea::Place() const {
   presenter::Placement placement;
   placement.x = originX + wayland_scale::OnWholePel(x - originX, scale120);
   placement.y = originY + wayland_scale::OnWholePel(y - originY, scale120);
-  placement.logicalWidth = std::max(area.width - (placement.x - x), 0);
-  placement.logicalHeight = std::max(area.height - (placement.y - y), 0);
+  const int right = originX + wayland_scale::OnWholePelBelow(x + area.width - originX, scale120);
+  const int bottom = originY + wayland_scale::OnWholePelBelow(y + area.height - originY, scale120);
+  placement.logicalWidth = std::max(right - placement.x, 0);
+  placement.logicalHeight = std::max(bottom - placement.y, 0);
   placement.width = wayland_scale::DevicePels(placement.logicalWidth, scale120);
   placement.height = wayland_scale::DevicePels(placement.logicalHeight, scale120);
   placement.scale = scale120 % wayland_scale::kDenominator == 0
@@ -197,7 +200,7 @@ void ClientArea::StartWayland() {
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled.output = output_;
   on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the road.
+    // In the presenters' debug domain, beside the line naming the presenter chosen.
     g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
           wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;

@@ -10,8 +10,9 @@
 //
 // The client's size in device pels is decided here too: the area's logical size at the scale
 // its presenter hears from the compositor (on Wayland that may be a fraction), else at the
-// toolkit's integer scale. Its corner lies on a whole device pel: where the area's does not, the
-// client starts a few logical pels right or down, the window's background showing there.
+// toolkit's integer scale. Its edges lie on whole device pels: where the area's do not, the
+// client starts a few logical pels right or down and ends a few short, the window's background
+// showing there.
 #pragma once
 
 #include <gtk/gtk.h>

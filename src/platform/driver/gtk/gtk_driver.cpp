@@ -1,7 +1,5 @@
 #include "driver/gtk/gtk_driver.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdlib>
 
 #include "common/message_line.h"
@@ -27,10 +25,6 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
   // context: its GL presenter asks EGL itself, and only where it is worth it. Set before any
   // thread runs, and left for the user to override.
   setenv("GDK_GL", "disable", 0);
-  // The font configuration is loaded here, on the main thread, before the toolkit's text layout
-  // would load it on a thread of its own while this one goes on: they meet through locks of
-  // their own that the thread sanitizer cannot see, so that every start reported races.
-  FcInit();
   // Layer surfaces are Wayland's alone: never Xwayland's window instead, whatever GDK_BACKEND
   // a user keeps for other programs says (GDK would then open nothing).
   if (layer_) {
@@ -43,6 +37,7 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
                                     std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")));
     return;
   }
+  early_ = std::make_unique<EarlyLoads>();
   watch_ = EndOnGdkDisplayLoss(gdk_display_get_default());
   gtk_window_set_default_icon_name(kApplicationId);
   wake_ = std::make_unique<WakeSource>();
@@ -88,6 +83,7 @@ void GtkDriver::OpenMessageBox(ULONG box, HWND owner, const std::string& text,
   }
   auto found = frames_.find(owner);
   GtkWindow* parent = found != frames_.end() ? found->second->window() : nullptr;
+  AwaitEarlyLoads();
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text.c_str());

@@ -11,6 +11,7 @@
 
 #include "driver/connection_watch.h"
 #include "driver/driver.h"
+#include "driver/gtk/early_loads.h"
 #include "driver/gtk/layer_frame.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wake_source.h"
@@ -44,12 +45,17 @@ class GtkDriver final : public Driver {
   // For frames: a frame's presenter makes no pictures because it cannot be seen (true), or it
   // makes them again (false).
   void FramePaused(bool paused) { pausedFrames_ += paused ? 1 : -1; }
+  // For frames and boxes: before their first widget with text, and before any presenter.
+  void AwaitEarlyLoads() {
+    if (early_) early_->Wait();
+  }
 
  private:
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
 
   std::optional<LayerSpec> layer_;
   bool open_ = false;
+  std::unique_ptr<EarlyLoads> early_;
   std::unique_ptr<ConnectionWatch> watch_;
   std::unique_ptr<WakeSource> wake_;
   EventSink* sink_ = nullptr;

@@ -27,6 +27,9 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
   gtk_window_set_default_size(GTK_WINDOW(window_), kDefaultWidth, kDefaultHeight);
   gtk_window_set_resizable(GTK_WINDOW(window_), (spec.createFlags & FCF_SIZEBORDER) != 0);
 
+  // The window loaded the theme meanwhile; the title is the first text, its area the first
+  // presenter.
+  driver_.AwaitEarlyLoads();
   GtkWidget* header = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec.title.c_str());
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);

@@ -53,6 +53,36 @@ Window OpenOwnWindow(Display* display, Atom* deleteWindow) {
   return window;
 }
 
+// The display --display names, else DISPLAY's; its name in *x11. Null with the reason in *error.
+Display* OpenDisplay(const SaverOptions& options, std::string* x11, std::string* error) {
+  // --display wins over DISPLAY, as with every X client.
+  *x11 = options.display.empty() ? Env("DISPLAY") : options.display;
+  if (x11->empty()) {
+    const std::string wayland = Env("WAYLAND_DISPLAY");
+    *error = wayland.empty() ? "no display: DISPLAY is not set"
+                             : "runs on X11 only, and this session has Wayland alone "
+                               "(WAYLAND_DISPLAY=" +
+                                   Quote(wayland) + ", no DISPLAY)";
+    return nullptr;
+  }
+  Display* display = XOpenDisplay(x11->c_str());
+  if (display == nullptr) {
+    *error = std::string("cannot open the display ") + (options.display.empty() ? "DISPLAY=" : "") +
+             Quote(*x11);
+  }
+  return display;
+}
+
+// Why the figure cannot be shown in a window of these attributes, or null when it can.
+const char* Unusable(Display* display, const XWindowAttributes& attributes) {
+  if (attributes.c_class == InputOnly) return "is input-only";
+  if (!presenter::X11WindowTakesPels(attributes)) return "has no 24-bit true-colour visual";
+  if (!presenter::X11HasSharedMemory(display)) {
+    return "is on an X server without shared memory (MIT-SHM)";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 class SaverDriver::View final : public FrameView {
@@ -79,22 +109,9 @@ class SaverDriver::View final : public FrameView {
 std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std::string* error) {
   WindowChoice choice;
   if (!ChooseWindow(options, std::getenv("XSCREENSAVER_WINDOW"), &choice, error)) return nullptr;
-  // --display wins over DISPLAY, as with every X client.
-  const std::string x11 = options.display.empty() ? Env("DISPLAY") : options.display;
-  if (x11.empty()) {
-    const std::string wayland = Env("WAYLAND_DISPLAY");
-    *error = wayland.empty() ? "no display: DISPLAY is not set"
-                             : "runs on X11 only, and this session has Wayland alone "
-                               "(WAYLAND_DISPLAY=" +
-                                   Quote(wayland) + ", no DISPLAY)";
-    return nullptr;
-  }
-  Display* display = XOpenDisplay(x11.c_str());
-  if (display == nullptr) {
-    *error = std::string("cannot open the display ") + (options.display.empty() ? "DISPLAY=" : "") +
-             Quote(x11);
-    return nullptr;
-  }
+  std::string x11;
+  Display* display = OpenDisplay(options, &x11, error);
+  if (display == nullptr) return nullptr;
   XSetErrorHandler(IgnoreError);
   std::unique_ptr<ConnectionWatch> watch = EndOnXlibConnectionLoss(display);
 
@@ -108,31 +125,22 @@ std::unique_ptr<SaverDriver> SaverDriver::Open(const SaverOptions& options, std:
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
     *error = "no window " + Hex(window) + named + " on the display " + Quote(x11);
-    watch.reset();
-    XCloseDisplay(display);
-    return nullptr;
-  }
-  // Refused now, in one line, rather than a window that stays dark.
-  const char* unusable = attributes.c_class == InputOnly ? "is input-only"
-                         : !presenter::X11WindowTakesPels(attributes)
-                             ? "has no 24-bit true-colour visual"
-                         : !presenter::X11HasSharedMemory(display)
-                             ? "is on an X server without shared memory (MIT-SHM)"
-                             : nullptr;
-  if (unusable != nullptr) {
+  } else if (const char* unusable = Unusable(display, attributes)) {
+    // Refused now, in one line, rather than a window that stays dark.
     *error = "cannot show the figure in window " + Hex(window) + named + ": it " + unusable;
-    watch.reset();
-    XCloseDisplay(display);
-    return nullptr;
+  } else {
+    std::unique_ptr<SaverDriver> self(new SaverDriver(display, window, deleteWindow != 0));
+    self->watch_ = std::move(watch);
+    self->deleteWindow_ = deleteWindow;
+    self->width_ = attributes.width;
+    self->height_ = attributes.height;
+    if (self->own_) XMapWindow(display, window);
+    XFlush(display);
+    return self;
   }
-  std::unique_ptr<SaverDriver> self(new SaverDriver(display, window, deleteWindow != 0));
-  self->watch_ = std::move(watch);
-  self->deleteWindow_ = deleteWindow;
-  self->width_ = attributes.width;
-  self->height_ = attributes.height;
-  if (self->own_) XMapWindow(display, window);
-  XFlush(display);
-  return self;
+  watch.reset();
+  XCloseDisplay(display);
+  return nullptr;
 }
 
 SaverDriver::SaverDriver(Display* display, Window window, bool own)

@@ -33,6 +33,12 @@ PresenterChoice PresenterChoiceFromEnvironment() {
   return choice;
 }
 
+void PrepareChoice() {
+  PresenterChoice choice = PresenterChoice::kAuto;
+  ParsePresenterChoice(std::getenv("HUEWHIRL_PRESENTER"), &choice);
+  if (choice != PresenterChoice::kShm) gl::LoadVendors();
+}
+
 std::unique_ptr<Presenter> ChoosePresenter(PresenterChoice choice, const GlMaker& makeGl,
                                            const PresenterMaker& makeShm) {
   if (choice == PresenterChoice::kShm) {

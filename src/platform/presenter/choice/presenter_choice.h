@@ -24,6 +24,11 @@ bool ParsePresenterChoice(const char* value, PresenterChoice* choice);
 // stderr.
 PresenterChoice PresenterChoiceFromEnvironment();
 
+// Loads what the choice will ask the system, from any thread, while the first window is being
+// made: EGL's vendors, unless HUEWHIRL_PRESENTER=shm (the choice says what it makes of a value
+// it does not know; this keeps quiet).
+void PrepareChoice();
+
 // Makes a GL presenter for the window (taking a software renderer only when told), or null
 // with *attempt saying why not.
 using GlMaker = std::function<std::unique_ptr<Presenter>(bool takeSoftware, gl::Attempt* attempt)>;

@@ -16,21 +16,11 @@ namespace {
 // one as deep as the window (a toolkit may pick a visual that no config names); an alpha channel
 // only where nothing else fits, as the pels are opaque.
 bool ChooseConfig(EGLDisplay display, const NativeWindow& window, EGLConfig* chosen) {
-  const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                           EGL_WINDOW_BIT,
-                           EGL_RENDERABLE_TYPE,
-                           EGL_OPENGL_ES2_BIT,
-                           EGL_RED_SIZE,
-                           8,
-                           EGL_GREEN_SIZE,
-                           8,
-                           EGL_BLUE_SIZE,
-                           8,
-                           EGL_NONE};
+  const auto wanted = WantedConfig(EGL_WINDOW_BIT);
   EGLint count = 0;
-  if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) return false;
+  if (!eglChooseConfig(display, wanted.data(), nullptr, 0, &count) || count <= 0) return false;
   std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
-  if (!eglChooseConfig(display, wanted, configs.data(), count, &count)) return false;
+  if (!eglChooseConfig(display, wanted.data(), configs.data(), count, &count)) return false;
   int best = -1, bestScore = 0;
   for (int i = 0; i < count; ++i) {
     EGLint red = 0, green = 0, blue = 0, alpha = 0, visual = 0, size = 0;
@@ -62,6 +52,25 @@ bool ChooseConfig(EGLDisplay display, const NativeWindow& window, EGLConfig* cho
 }
 
 }  // namespace
+
+std::array<EGLint, 11> WantedConfig(EGLint surfaceType) {
+  return {EGL_SURFACE_TYPE,
+          surfaceType,
+          EGL_RENDERABLE_TYPE,
+          EGL_OPENGL_ES2_BIT,
+          EGL_RED_SIZE,
+          8,
+          EGL_GREEN_SIZE,
+          8,
+          EGL_BLUE_SIZE,
+          8,
+          EGL_NONE};
+}
+
+EGLContext CreateEs2Context(EGLDisplay display, EGLConfig config) {
+  const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+}
 
 std::string EglError() {
   const EGLint error = eglGetError();
@@ -161,8 +170,7 @@ std::unique_ptr<EglSurface> EglSurface::Create(EGLDisplay display, const NativeW
   if (!ChooseConfig(display, window, &config)) {
     return fail("no EGL config of 8 bits a primary for the window's visual");
   }
-  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  EGLContext context = CreateEs2Context(display, config);
   if (context == EGL_NO_CONTEXT) return fail("no OpenGL ES 2 context (" + EglError() + ")");
   EGLSurface surface = eglCreatePlatformWindowSurface(display, config, window.window, nullptr);
   if (surface == EGL_NO_SURFACE) {
@@ -207,6 +215,16 @@ bool EglSurface::MakeCurrent() {
     return true;
   }
   return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+}
+
+void EglSurface::DrawnSize(int* width, int* height) const {
+  EGLint w = 0, h = 0;
+  if (!eglQuerySurface(display_, surface_, EGL_WIDTH, &w) ||
+      !eglQuerySurface(display_, surface_, EGL_HEIGHT, &h)) {
+    w = h = 0;
+  }
+  *width = w;
+  *height = h;
 }
 
 bool EglSurface::Swap(std::string* why) {

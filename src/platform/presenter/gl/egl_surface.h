@@ -10,6 +10,7 @@
 
 #include <EGL/egl.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class EglSurface {
   bool MakeCurrent();
   // Shows what was drawn; false, with the reason in *why, when the context or the window is lost.
   bool Swap(std::string* why);
+  // The size of the buffer drawn into now, in device pels (a native window's new size may take
+  // effect only with the buffer after the next swap); 0 x 0 when EGL cannot say.
+  void DrawnSize(int* width, int* height) const;
 
  private:
   EglSurface(EGLDisplay display, EGLContext context, EGLSurface surface);
@@ -58,6 +62,13 @@ class EglSurface {
   EGLContext context_;
   EGLSurface surface_;
 };
+
+// What the picture asks of a config: 8 bits a primary, OpenGL ES 2, surfaces of surfaceType
+// (EGL_WINDOW_BIT, EGL_PBUFFER_BIT); an attribute list for eglChooseConfig.
+std::array<EGLint, 11> WantedConfig(EGLint surfaceType);
+
+// An OpenGL ES 2 context on config, with OpenGL ES bound; EGL_NO_CONTEXT when none is made.
+EGLContext CreateEs2Context(EGLDisplay display, EGLConfig config);
 
 // The name of the last EGL error, for messages.
 std::string EglError();

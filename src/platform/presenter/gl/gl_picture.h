@@ -37,6 +37,8 @@ class GlPicture {
   Drawn Draw(PixelSource& client, int width, int height);
   // Shows the picture drawn; false when GL cannot present any more.
   bool Swap();
+  // The size of the buffer the picture was drawn into (EglSurface::DrawnSize).
+  void DrawnSize(int* width, int* height) const { surface_->DrawnSize(width, height); }
 
   // Says, once, that GL failed and why, and that shared memory presents from now on.
   void SayFailed() const;

@@ -85,7 +85,7 @@ void GlWaylandPresenter::Draw() {
   const SIZEL size = client_.Size();
   if (size.cx > 0 && size.cy > 0 && !subsurface_->SizeTaken(client_)) return;
   if (width != windowWidth_ || height != windowHeight_) {
-    // Takes effect with the next picture's buffer: the one drawn below.
+    // Takes effect with the next picture's buffer, the one drawn below (but see after it).
     wl_egl_window_resize(window_, width, height, 0, 0);
     windowWidth_ = width;
     windowHeight_ = height;
@@ -98,9 +98,17 @@ void GlWaylandPresenter::Draw() {
     case gl::GlPicture::Drawn::kDrawn:
       break;
   }
-  wanted_ = false;
+  // EGL may still draw the first picture into a buffer of the window's first size: it is shown at
+  // that size, and the next callback draws again, at the window's size.
+  int drawnWidth = 0, drawnHeight = 0;
+  picture_->DrawnSize(&drawnWidth, &drawnHeight);
+  if (drawnWidth <= 0 || drawnHeight <= 0) {  // EGL cannot say: the window's size
+    drawnWidth = width;
+    drawnHeight = height;
+  }
+  wanted_ = drawnWidth != width || drawnHeight != height;
   // Both go with the swap's commit.
-  subsurface_->DescribeBuffer();
+  subsurface_->DescribeBuffer(drawnWidth, drawnHeight);
   subsurface_->AskRepaint();
   if (!picture_->Swap()) return Fail();
   wl_display_flush(display_);

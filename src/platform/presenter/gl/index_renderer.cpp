@@ -81,36 +81,33 @@ float Unit(ULONG rgb, int shift) {
   return static_cast<float>((rgb >> shift) & 0xFF) / 255.0f;
 }
 
-}  // namespace
-
-bool IndexRenderer::Init(std::string* why) {
+// The program of the two shaders, or 0 with why said.
+GLuint LinkProgram(std::string* why) {
   GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader, why);
   GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
   if (fragment == 0) {
     if (vertex != 0) glDeleteShader(vertex);
-    return false;
+    return 0;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glBindAttribLocation(program_, 0, "corner");
-  glLinkProgram(program_);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glBindAttribLocation(program, 0, "corner");
+  glLinkProgram(program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint linked = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    *why = "the shaders do not link";
-    return false;
-  }
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "indices"), 0);
-  glUniform1i(glGetUniformLocation(program_, "lookup"), 1);
-  sizeUniform_ = glGetUniformLocation(program_, "size");
-  surfaceUniform_ = glGetUniformLocation(program_, "surface");
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked == GL_TRUE) return program;
+  glDeleteProgram(program);
+  *why = "the shaders do not link";
+  return 0;
+}
 
-  // The texel a fragment samples is exact while the pel's coordinate keeps a few bits below
-  // the point: a side of 2^(mantissa bits - 2) pels.
+// The longest side a picture may have: a texture's, and one where the texel a fragment samples is
+// exact, which holds while the pel's coordinate keeps a few bits below the point: a side of
+// 2^(mantissa bits - 2) pels.
+GLint MaxExactSide() {
   GLint range[2] = {0, 0}, precision = 0;
   glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
   if (precision == 0) {
@@ -118,7 +115,21 @@ bool IndexRenderer::Init(std::string* why) {
   }
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-  maxSide_ = std::min<GLint>(maxTexture, precision >= 2 ? 1 << std::min(precision - 2, 30) : 0);
+  return std::min<GLint>(maxTexture, precision >= 2 ? 1 << std::min(precision - 2, 30) : 0);
+}
+
+}  // namespace
+
+bool IndexRenderer::Init(std::string* why) {
+  program_ = LinkProgram(why);
+  if (program_ == 0) return false;
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "indices"), 0);
+  glUniform1i(glGetUniformLocation(program_, "lookup"), 1);
+  sizeUniform_ = glGetUniformLocation(program_, "size");
+  surfaceUniform_ = glGetUniformLocation(program_, "surface");
+
+  maxSide_ = MaxExactSide();
 
   const GLfloat corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   glGenBuffers(1, &corners_);

@@ -162,7 +162,7 @@ void WaylandPresenter::Draw() {
   }
   wanted_ = false;
   wl_surface* surface = subsurface_->surface();
-  subsurface_->DescribeBuffer();
+  subsurface_->DescribeBuffer(width, height);
   wl_surface_attach(surface, buffer->buffer, 0, 0);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >=
       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {

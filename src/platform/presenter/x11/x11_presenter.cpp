@@ -63,6 +63,44 @@ struct Image {
 
 enum class Fitting { kFits, kNoMemory, kCannot };
 
+// Lets go of an image whose pels no segment the server attached backs, errno kept.
+void DropUnshared(Image& image) {
+  const int error = errno;
+  image.image->data = nullptr;
+  XDestroyImage(image.image);
+  image.image = nullptr;
+  errno = error;
+}
+
+// Backs the image's pels with a shared segment of bytes that the server attaches; else drops the
+// image, errno saying why.
+Fitting ShareSegment(Image& image, std::size_t bytes) {
+  image.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (image.segment.shmid < 0) {
+    DropUnshared(image);
+    return Fitting::kNoMemory;  // beyond the system's limits for one segment, or all taken
+  }
+  image.segment.shmaddr = image.image->data =
+      static_cast<char*>(shmat(image.segment.shmid, nullptr, 0));
+  const int attachError = errno;
+  image.segment.readOnly = True;
+  const bool mapped = image.segment.shmaddr != reinterpret_cast<char*>(-1);
+  bool attached = false;
+  if (mapped) {
+    ErrorTrap trap(image.display);
+    XShmAttach(image.display, &image.segment);
+    attached = !trap.Failed();
+  }
+  // Marked for removal now, so that it goes away with the last detach, however we end.
+  shmctl(image.segment.shmid, IPC_RMID, nullptr);
+  if (attached) return Fitting::kFits;
+  if (mapped) shmdt(image.segment.shmaddr);
+  DropUnshared(image);
+  // Our address space full is a matter of size; a server that cannot attach it is not.
+  errno = attachError;
+  return mapped ? Fitting::kCannot : Fitting::kNoMemory;
+}
+
 class X11Presenter final : public Presenter {
  public:
   X11Presenter(Display* display, Window window, PixelSource& client)
@@ -221,41 +259,11 @@ Fitting X11Presenter::FitImage() {
                                  &image->segment, width, height);
   if (image->image == nullptr) return Fitting::kNoMemory;
   if (image->image->bits_per_pixel != 32 || image->image->byte_order != LSBFirst) {
-    XDestroyImage(image->image);
-    image->image = nullptr;
+    DropUnshared(*image);
     return Fitting::kCannot;
   }
   const std::size_t bytes = static_cast<std::size_t>(image->image->bytes_per_line) * height;
-  image->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (image->segment.shmid < 0) {
-    const int error = errno;
-    XDestroyImage(image->image);
-    image->image = nullptr;
-    errno = error;
-    return Fitting::kNoMemory;  // beyond the system's limits for one segment, or all taken
-  }
-  image->segment.shmaddr = image->image->data =
-      static_cast<char*>(shmat(image->segment.shmid, nullptr, 0));
-  const int attachError = errno;
-  image->segment.readOnly = True;
-  const bool mapped = image->segment.shmaddr != reinterpret_cast<char*>(-1);
-  bool attached = false;
-  if (mapped) {
-    ErrorTrap trap(display_);
-    XShmAttach(display_, &image->segment);
-    attached = !trap.Failed();
-  }
-  // Marked for removal now, so that it goes away with the last detach, however we end.
-  shmctl(image->segment.shmid, IPC_RMID, nullptr);
-  if (!attached) {
-    if (mapped) shmdt(image->segment.shmaddr);
-    image->image->data = nullptr;
-    XDestroyImage(image->image);
-    image->image = nullptr;
-    // Our address space full is a matter of size; a server that cannot attach it is not.
-    errno = attachError;
-    return mapped ? Fitting::kCannot : Fitting::kNoMemory;
-  }
+  if (const Fitting shared = ShareSegment(*image, bytes); shared != Fitting::kFits) return shared;
   image->gc = XCreateGC(display_, window_, 0, nullptr);
   image_ = std::move(image);
   return Fitting::kFits;
