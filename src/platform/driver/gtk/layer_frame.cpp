@@ -89,6 +89,8 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
   }
   gtk_layer_set_monitor(window, monitor_);
 
+  // The window loaded the theme meanwhile; its area is the first presenter.
+  driver_.AwaitEarlyLoads();
   area_ = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window_), area_);
   clientArea_ = std::make_unique<ClientArea>(
