@@ -602,7 +602,9 @@ case_uploads() {
   [ "$frames" -ge 10 ] || fail "only $frames pictures in a second: nothing to look at"
   [ "$others" -eq 0 ] ||
     fail "while nothing was drawn the GL got $others uploads besides the colours (the first $first bytes)"
-  [ "$colours" -ge "$frames" ] || fail "$frames pictures, but the colours went up only $colours times"
+  # A picture's colours go up just before it: the second's first picture may have had them before
+  # the second began.
+  [ "$colours" -ge $((frames - 1)) ] || fail "$frames pictures, but the colours went up only $colours times"
 }
 
 # Left to choose on a machine whose GL is software only, the program declines GL without loading
