@@ -434,32 +434,19 @@ rate_within() {
 # than half a turn, so that the direction is plain), at the client learned before. A few pairs are
 # tried, as a stalled machine can make one pair look still or wrapped around. The looks are the
 # window's (shoot), or what the command in TURNING_SHOOT takes, given the look's name (a
-# compositor's screenshot, as shoot sets SHOT SHOT_W SHOT_H). A compositor's screenshot may catch
-# one frame of its own mid-update under load (kwin's, at a fractional scale, once showed the
-# client two pels low for one look, the program having moved nothing): one such pair is said and
-# looked at again; a second fails.
+# compositor's screenshot, as shoot sets SHOT SHOT_W SHOT_H).
 expect_turning() {
-  local name=$1 exclude=${2:-} try first steps= look=${TURNING_SHOOT:-shoot} missed=
+  local name=$1 exclude=${2:-} try first steps= look=${TURNING_SHOOT:-shoot}
   ring_facts
   for try in 1 2 3 4 5; do
-    first=
     # shellcheck disable=SC2086  # (the command splits into its words)
     if ! $look "$name-$try-a" || ! sleep 0.1 || ! $look "$name-$try-b"; then
       alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
       fail "cannot take screenshots"
     fi
-    local looked="$name-$try-a"
-    if match "$looked" "$exclude"; then
-      first=$K
-      looked="$name-$try-b"
-      match "$looked" "$exclude" || first=
-    fi
-    if [ -z "$first" ]; then
-      [ -n "${TURNING_SHOOT:-}" ] && [ -z "$missed" ] || fail "$WORK/$looked.png: $MISMATCH"
-      missed=1
-      say "$WORK/$looked.png: $MISMATCH; looking again, once"
-      continue
-    fi
+    match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
+    first=$K
+    match "$name-$try-b" "$exclude" || fail "$WORK/$name-$try-b.png: $MISMATCH"
     STEP=$(((K - first + RING_PERIOD) % RING_PERIOD))
     steps+=" $first->$K"
     if ((STEP > 0 && STEP <= RING_PERIOD / 2)); then
