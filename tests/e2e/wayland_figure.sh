@@ -155,7 +155,19 @@ say "first: client ${CLIENT_W}x${CLIENT_H} at +${CLIENT_X}+${CLIENT_Y} shows rot
 expect_presenter
 [ "$compositor" != weston ] && say "the program's scale: $(grep -a -m 1 -o 'scale: .*' "$WORK/program.out")"
 sized || fail "$MISMATCH"
-TURNING_SHOOT=shoot_output expect_turning turning
+# kwin 5.27 at 1.5, loaded (under AddressSanitizer), once showed the client two device pels lower
+# than at the first look for the rest of the run, the program having asked for nothing new in
+# between (no position, size, scale or destination in its protocol log): under kwin each look
+# finds the client again, at the size it had.
+turning_look() {
+  shoot_output "$1" || return
+  [ "$compositor" = kwin ] || return 0
+  local w=$CLIENT_W h=$CLIENT_H x=$CLIENT_X y=$CLIENT_Y
+  locate "$1" || true
+  [ "$CLIENT_X,$CLIENT_Y" = "$x,$y" ] || say "$1: kwin shows the client at +$CLIENT_X+$CLIENT_Y now, not +$x+$y"
+  CLIENT_W=$w CLIENT_H=$h
+}
+TURNING_SHOOT=turning_look expect_turning turning
 
 if [ "$then_fullscreen" = fullscreen ]; then
   sway_key F11 || fail "wtype could not press F11 (see $WORK/wtype.log)"
