@@ -118,6 +118,17 @@ sized() {
   MISMATCH="at scale $look_scale the client is ${CLIENT_W}x${CLIENT_H} device pixels, not one of ${sizes[*]}"
   return 1
 }
+# end_program: SIGTERM ends the program with status 1, and its protocol log shows no buffer
+# attached while the compositor still held it.
+end_program() {
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
+  local handover
+  handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
+    fail "$handover (protocol log: $WORK/program.err)"
+  say "buffers: $handover"
+}
 start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
 if [ "$compositor" = mutter ]; then
   heard() { grep -a -q "scale: $(python3 -c "import sys; print(round(float(sys.argv[1]) * 120))" "$scale")/120 (xdg-output)" "$WORK/program.out"; }
@@ -140,12 +151,7 @@ if [ "$compositor" = mutter ]; then
   wait_running 30 "a buffer of the client's device size through the viewport" viewported ||
     fail "${MISMATCH:-no buffer} (protocol log: $WORK/program.err)"
   say "shown: a buffer of $buffer device pels at $destination logical ones"
-  kill -TERM "$APP_PID"
-  wait_exit 15
-  [ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
-  handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
-    fail "$handover (protocol log: $WORK/program.err)"
-  say "buffers: $handover"
+  end_program
   say "passed: wayland-figure on mutter at scale $scale (the protocol; no screenshot)"
   exit 0
 fi
@@ -196,12 +202,7 @@ if [ "$then_fullscreen" = move ]; then
   done
   say "the program's scales: $(grep -a -o 'scale: [0-9]*/120 ([a-z-]*)' "$WORK/program.out" | tr '\n' ' ')"
 fi
-kill -TERM "$APP_PID"
-wait_exit 15
-[ "$STATUS" -eq 1 ] || fail "SIGTERM ended the program with status $STATUS, not 1"
-handover=$(python3 "$E2E_HERE/wayland_buffers.py" "$WORK/program.err") ||
-  fail "$handover (protocol log: $WORK/program.err)"
-say "buffers: $handover"
+end_program
 if [ "$compositor" = sway ] && grep -a -i 'client bug\|protocol error' "$WORK/sway.log"; then
   fail "sway refused what the client sent (see $WORK/sway.log)"
 fi
