@@ -195,6 +195,7 @@ TEST_F(Walk, OneThatCannotStartIsPassedOver) {
       EXPECT_EQ(toldSoftware[i], c.entries[i].name == std::string(c.startAt))
           << "software is taken by the one asked for by name alone";
     }
+    ASSERT_FALSE(log.calls.empty());
     ASSERT_EQ(log.calls.back(), std::string(c.taken) + " Present");
     EXPECT_EQ(log.debug, std::vector<std::string>{c.debug});
     const std::string said = Said();
@@ -246,6 +247,7 @@ TEST_F(Walk, FaultsPutInByTheEnvironmentAreFailuresLikeAnyOther) {
   walker->Present();
   walker->Present();
   EXPECT_EQ(tries, (std::vector<int>{0, 1, 1}));
+  ASSERT_FALSE(log.calls.empty());
   EXPECT_EQ(log.calls.back(), "cairo Present");
   EXPECT_EQ(log.debug,
             (std::vector<std::string>{

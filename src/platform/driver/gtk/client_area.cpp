@@ -42,7 +42,7 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(OnMapEvent), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(OnUnmap), this);
-  Walk({});
+  UseToolkit();
 }
 
 ClientArea::~ClientArea() {
@@ -63,7 +63,16 @@ void ClientArea::Walk(presenter::PresenterList systemList) {
                           UseToolkitScale();
                           return presenter::MakeCairoPresenter(area_, client_);
                         }});
-  presenter_ = presenter::TakeFirstThatStarts(std::move(systemList));
+  Use(presenter::TakeFirstThatStarts(std::move(systemList)));
+}
+
+void ClientArea::UseToolkit() {
+  UseToolkitScale();
+  Use(presenter::MakeCairoPresenter(area_, client_));
+}
+
+void ClientArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
+  presenter_ = std::move(presenter);
   placement_ = Place();
   presenter_->Fit(placement_);
   presenter_->SetHidden(Hidden());
@@ -173,7 +182,7 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
 
 void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Walk({});
+  self->UseToolkit();
   self->waylandTried_ = false;
 }
 

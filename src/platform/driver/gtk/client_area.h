@@ -62,6 +62,9 @@ class ClientArea {
   // Presents from now on through the first of systemList that starts, the toolkit's drawing
   // last.
   void Walk(presenter::PresenterList systemList);
+  // The toolkit's drawing alone, until the window exists.
+  void UseToolkit();
+  void Use(std::unique_ptr<presenter::Presenter> presenter);
   // The toolkit's drawing takes over: it draws at the toolkit's scale.
   void UseToolkitScale();
   void ReportPaused();
