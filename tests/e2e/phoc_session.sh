@@ -15,19 +15,12 @@ start_phoc() {
   need phoc grim
   make_nobody_dir
   PHOC_DIR=$NOBODY_DIR/phoc
-  mkdir -p "$PHOC_DIR/runtime" "$PHOC_DIR/home" && chmod 700 "$PHOC_DIR/runtime" ||
-    fail "cannot make phoc's directories"
+  compositor_dirs "$PHOC_DIR"
   printf '[output:HEADLESS-1]\nmode = %s\nscale = 1\n' "$1" >"$PHOC_DIR/phoc.ini"
   chmod 644 "$PHOC_DIR/phoc.ini"
-  local as=()
-  if [ "$(id -u)" -eq 0 ]; then
-    need setpriv
-    chown nobody "$PHOC_DIR/runtime" "$PHOC_DIR/home" || fail "cannot give phoc's directories to nobody"
-    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-  fi
   (cd / && exec env -i PATH=/usr/bin:/bin HOME="$PHOC_DIR/home" XDG_RUNTIME_DIR="$PHOC_DIR/runtime" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    "${as[@]}" phoc -C "$PHOC_DIR/phoc.ini") >"$WORK/phoc.log" 2>&1 &
+    "${AS_USER[@]}" phoc -C "$PHOC_DIR/phoc.ini") >"$WORK/phoc.log" 2>&1 &
   PHOC_PID=$!
   STARTED+=("$PHOC_PID")
   phoc_up() {
