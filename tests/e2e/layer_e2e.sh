@@ -80,7 +80,7 @@ child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true;
 declare -A SCALE_OF=([HEADLESS-1]=$SCALE1 [HEADLESS-2]=$SCALE2 [HEADLESS-3]=$SCALE3)
 shoot_on() {
   SHOT="$WORK/$2.png"
-  timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${SCALE_OF[$1]:-1}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${SCALE_OF[$1]:-1}" "$SHOT" 2>>"$WORK/grim.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
