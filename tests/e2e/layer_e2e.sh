@@ -76,7 +76,7 @@ child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true;
 shoot_on() {
   local scale=SCALE${1#HEADLESS-}
   SHOT="$WORK/$2.png"
-  timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }

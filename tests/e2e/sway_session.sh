@@ -76,7 +76,7 @@ sway_shoot() {
   SHOT="$WORK/$1.png"
   local which=()
   [ -n "${2:-}" ] && which=(-o "$2")
-  timeout $((20 * DEADLINE_SCALE)) grim "${which[@]}" -s "${3:-$SWAY_SCALE}" "$SHOT" 2>>"$WORK/grim.log" ||
+  capture timeout $((20 * DEADLINE_SCALE)) grim "${which[@]}" -s "${3:-$SWAY_SCALE}" "$SHOT" 2>>"$WORK/grim.log" ||
     return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
