@@ -17,10 +17,11 @@
 //   does not fail for it.
 //   (The toolkit's presenter must paint whenever the toolkit asks: it paints the area's size, what
 //   lies beyond the client in the client's blank colour.)
-// - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
-//   and the pass's end asks again. A picture it did expand it shows, and a presenter that looks the
-//   indices up itself asks for the table (Lookup) once a picture it shows: what wraps the
-//   client (the display hack's frame rate) counts those as pictures that reached the window.
+// - PixelSource::Lend hands it the client's pels (indices, size, stride, palette and the
+//   versions of both), and may refuse (a pass is drawing): the presenter shows nothing new then,
+//   and the pass's end asks again. It borrows them once a picture it shows (PelExpansion for one
+//   that writes colours; one that looks the indices up itself uploads them when their version
+//   moved): what wraps the client (the display hack's frame rate) counts those as pictures.
 // - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
 //   told it cannot be seen makes no pictures until it can, then makes one at once.
 // - Destroying it releases everything it holds on the display (memory, server objects); the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 
 namespace platform::presenter {
@@ -53,6 +54,7 @@ class CairoPresenter final : public Presenter {
   PixelSource& client_;
   cairo_surface_t* image_ = nullptr;  // device pixels
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 void CairoPresenter::PaintBlank(cairo_t* cr) const {
@@ -96,7 +98,7 @@ void CairoPresenter::Draw(cairo_t* cr) {
   const int stride = cairo_image_surface_get_stride(image_);
   if (pixels != nullptr && cairo_image_surface_get_width(image_) == pixelWidth &&
       cairo_image_surface_get_height(image_) == pixelHeight) {
-    if (client_.Expand(pixels, stride, pixelWidth, pixelHeight)) {
+    if (expansion_.Expand(client_, pixels, stride, pixelWidth, pixelHeight)) {
       cairo_surface_mark_dirty(image_);
     } else if (fresh) {
       // A pass is writing the surface; its end brings another draw.
