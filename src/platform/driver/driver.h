@@ -24,12 +24,14 @@
 // - A display that goes away under the running program ends the process at once with
 //   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
-//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, unshown_boxes.h and the Xlib
-//   hook) and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h, the
-//   list for its display system presenter/choice/<system>_choice.h and the one walk down it,
-//   presenter/choice/presenter_list.h, and presenter/<kind>/<kind>_presenter.h), never the window,
-//   graphics or kernel services, another driver, or a presenter's insides (scripts/deps-graph
-//   checks this). Its program installs it (InstallDriver) in its main(), under src/programs/.
+//   helpers beside it (frame_commands.h, display_lost.h and its Xlib hook xlib_display_lost.h,
+//   connection_watch.h, wake_fd.h, unshown_boxes.h, input_ending.h, wayland_output_names.h)
+//   and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h,
+//   presenter/pel_expansion.h, the list for its display system
+//   presenter/choice/<system>_choice.h and the one walk down it presenter/choice/presenter_list.h,
+//   and presenter/<kind>/<kind>_presenter.h), never the window, graphics or kernel services,
+//   another driver, or a presenter's insides (scripts/deps-graph checks this). Its program
+//   installs it (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>
@@ -98,7 +100,7 @@ struct FrameState {
 
 class EventSink {
  public:
-  // The client area now has this size in device pixels.
+  // The client area now has this size in device pels.
   virtual void ClientResized(HWND frame, LONG width, LONG height) = 0;
   // The user chose a system-menu item (the frame's own commands included, SC_CLOSE for the
   // close button).

@@ -1,4 +1,4 @@
-// Writing a client's pels as colours, for a presenter (or a host) that shows 32-bit pixels:
+// Writing a client's pels as colours, for a presenter (or a host) that shows 32-bit words:
 // each index looked up in the palette the pels came with, through the expansion kernels.
 #pragma once
 

@@ -55,13 +55,12 @@ struct Attempt {
 
 // Where the client lies in its window.
 struct Placement {
-  int x =
-      0;  // on the parent surface, logical pixels (where a presenter places a surface of its own)
+  int x = 0;  // on the parent surface, logical pels (where a presenter places a surface of its own)
   int y = 0;
-  int width = 0;  // device pixels
+  int width = 0;  // device pels
   int height = 0;
-  int scale = 1;  // device pixels a logical one, where that is a whole number
-  // The logical size the device pixels cover (for a presenter that shows them through a viewport).
+  int scale = 1;  // device pels a logical one, where that is a whole number
+  // The logical size the device pels cover (for a presenter that shows them through a viewport).
   int logicalWidth = 0;
   int logicalHeight = 0;
 };

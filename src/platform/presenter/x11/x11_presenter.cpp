@@ -172,7 +172,7 @@ class X11Presenter final : public Presenter {
   Display* display_;
   Window window_;
   PixelSource& client_;
-  int width_ = 0;  // the client's, device pixels
+  int width_ = 0;  // the client's, device pels
   int height_ = 0;
   unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
   std::unique_ptr<Image> image_;
