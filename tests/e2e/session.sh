@@ -577,6 +577,18 @@ start_weston() {
   export WAYLAND_DISPLAY=$socket
 }
 
+# compositor_dirs DIR: DIR/runtime (mode 0700) and DIR/home for a compositor run as an
+# unprivileged user; sets AS_USER to the command words that run it so (none when not root,
+# nobody when root: sway and phoc refuse root).
+compositor_dirs() {
+  mkdir -p "$1/runtime" "$1/home" && chmod 700 "$1/runtime" || fail "cannot make $1's directories"
+  AS_USER=()
+  if [ "$(id -u)" -eq 0 ]; then
+    need setpriv
+    chown nobody "$1/runtime" "$1/home" || fail "cannot give $1's directories to nobody"
+    AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+}
 # need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
 # run PROGRAM as nobody: as root it launches no hacks. A build tree nobody cannot reach (a
 # checkout under /root) gets PROGRAM copied into NOBODY_DIR, and HACK names the copy.
