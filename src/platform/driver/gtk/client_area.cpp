@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
+#include "presenter/presenter_log.h"
 #include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -212,9 +213,9 @@ void ClientArea::StartWayland() {
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled.output = output_;
   on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the presenter chosen.
-    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
-          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
+    // Beside the line naming the presenter chosen.
+    presenter::SayDebug("scale: %d/%d (%s)", chosen.scale120, wayland_scale::kDenominator,
+                        wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };
