@@ -53,14 +53,15 @@ struct Attempt {
   bool hardware = false;  // failed on a renderer known to be hardware: worth saying
 };
 
-// Where the client lies in its window.
+// Where the client lies in its window: its corner in logical pels (where a presenter places a
+// surface of its own on the parent's), its size in device pels (the pictures'), and the logical
+// size those cover (for a presenter that shows them through a viewport).
 struct Placement {
-  int x = 0;  // on the parent surface, logical pels (where a presenter places a surface of its own)
-  int y = 0;
-  int width = 0;  // device pels
-  int height = 0;
+  int logicalX = 0;
+  int logicalY = 0;
+  int deviceWidth = 0;
+  int deviceHeight = 0;
   int scale = 1;  // device pels a logical one, where that is a whole number
-  // The logical size the device pels cover (for a presenter that shows them through a viewport).
   int logicalWidth = 0;
   int logicalHeight = 0;
 };

@@ -113,9 +113,9 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   void Fit(const Placement& placement) override {
-    if (placement.width != width_ || placement.height != height_) blank_ = false;
-    width_ = placement.width;
-    height_ = placement.height;
+    if (placement.deviceWidth != width_ || placement.deviceHeight != height_) blank_ = false;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
 
   void Present() override {
