@@ -44,6 +44,9 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   layer.overlay = overlay;
   layer.output = options.output;
   const int reportFd = options.reportFd;
+  layer.cannotOpen = [reportFd] {
+    platform::outputs::ReportToParent(reportFd, platform::outputs::kReportNoDisplay);
+  };
   layer.ending = [reportFd](LayerEnd why) {
     endedByInput = why == LayerEnd::Input;
     platform::outputs::ReportToParent(

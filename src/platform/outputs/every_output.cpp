@@ -213,6 +213,13 @@ void Parent::Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int stat
     end_ = true;
     return;
   }
+  if (said == kReportNoDisplay) {
+    WriteMessageLine("the process for output " + Quote(process->output()) +
+                     " cannot connect to the Wayland display " + Quote(watch_->displayName()));
+    status_ = 2;
+    end_ = true;
+    return;
+  }
   if (WIFSIGNALED(status)) {
     Restart(id, *process, status);
     return;
