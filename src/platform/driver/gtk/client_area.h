@@ -5,8 +5,9 @@
 // knows nothing of the presenter's insides.
 //
 // Whether the area can be seen is decided here alone: not while the window is minimized,
-// unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
-// first picture when the area shows again is made at once from the client's current colours.
+// unmapped, fully covered, or on another workspace (unmapped, or withdrawn in WM_STATE). A
+// presenter told so makes no pictures; the first picture when the area shows again is made at once
+// from the client's current colours.
 //
 // The client's size in device pels is decided here too: the area's logical size at the scale
 // its presenter hears from the compositor (on Wayland that may be a fraction), else at the
@@ -43,6 +44,10 @@ class ClientArea {
 
   // The client has a new picture.
   void Present();
+  // Tells pausedChanged when the presenter stopped or started making pictures by itself (a
+  // compositor's callbacks that stopped coming, or came again): after the events of the main
+  // loop.
+  void ReportPaused();
   // The client's size in device pels.
   SIZEL DeviceSize() const;
 
@@ -56,8 +61,9 @@ class ClientArea {
   static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
   static gboolean OnUnmap(GtkWidget* area, GdkEvent* event, gpointer self);
   static gboolean OnMapEvent(GtkWidget* area, GdkEvent* event, gpointer self);
+  static gboolean OnProperty(GtkWidget* window, GdkEventProperty* event, gpointer self);
 
-  bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
+  bool Hidden() const { return iconified_ || obscured_ || unmapped_ || withdrawn_; }
   void SetHidden(bool* flag, bool value);
   presenter::Presenter& Active() const { return own_ ? *own_ : *toolkit_; }
   // Takes a presenter of our own into use, or (null) goes back to the toolkit's.
@@ -65,7 +71,6 @@ class ClientArea {
   // After a call into the presenter: one that cannot show the area is replaced by the toolkit's;
   // true when it did.
   bool FallBackIfFailed();
-  void ReportPaused();
   presenter::Placement Place() const;
   void StartWayland();
   static gboolean OnRescaled(gpointer self);
@@ -78,6 +83,9 @@ class ClientArea {
   bool iconified_ = false;
   bool obscured_ = false;
   bool unmapped_ = true;
+  // The X11 window manager took the window off the screen without unmapping it (i3 on another
+  // workspace unmaps only its own frame and says WM_STATE Withdrawn).
+  bool withdrawn_ = false;
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
   std::function<void(bool)> pausedChanged_;
   std::function<void()> resized_;
