@@ -233,6 +233,25 @@ start_program() {
   say "started $HUEWHIRL as pid $APP_PID $*"
 }
 
+# The faults that make the program's presenters give way, for presenters_took_over: GL asked for
+# and made to fail to start, shared memory made to fail at its second picture; the toolkit's
+# drawing takes over.
+PRESENTER_FAULTS=(HUEWHIRL_PRESENTER=gl HUEWHIRL_PRESENTER_FAULT=gl:start,shm:2)
+# presenters_took_over: after a start with PRESENTER_FAULTS, the debug log says shared memory
+# took over from GL, then the toolkit's drawing from shared memory, and stderr the one line
+# saying GL failed (FILE: where the program's stderr went, beside a protocol log).
+presenters_took_over() {
+  local err=${1:-$WORK/program.err} said lines
+  lines=$(grep -a -o 'presenter: .*' "$WORK/program.out")
+  say "the presenters: $(tr '\n' '|' <<<"$lines")"
+  [ "$lines" = "presenter: shm (HUEWHIRL_PRESENTER=gl: no usable GL: made to fail (HUEWHIRL_PRESENTER_FAULT))
+presenter: cairo (HUEWHIRL_PRESENTER=gl: shm failed: made to fail (HUEWHIRL_PRESENTER_FAULT))" ] ||
+    fail "the presenters did not take over in turn: $lines"
+  said=$(grep -a -v '^\[' "$err" | grep -a 'huewhirl: ')
+  [ "$said" = "huewhirl: cannot present with GL: made to fail (HUEWHIRL_PRESENTER_FAULT); presenting through shared memory" ] ||
+    fail "stderr is not the one line saying that GL failed: $said"
+}
+
 # Visible windows of the program whose name matches the regular expression, one id a line.
 program_windows() {
   xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
@@ -599,6 +618,18 @@ start_weston() {
   export WAYLAND_DISPLAY=$socket
 }
 
+# compositor_dirs DIR: DIR/runtime (mode 0700) and DIR/home for a compositor run as an
+# unprivileged user; sets AS_USER to the command words that run it so (none when not root,
+# nobody when root: sway and phoc refuse root).
+compositor_dirs() {
+  mkdir -p "$1/runtime" "$1/home" && chmod 700 "$1/runtime" || fail "cannot make $1's directories"
+  AS_USER=()
+  if [ "$(id -u)" -eq 0 ]; then
+    need setpriv
+    chown nobody "$1/runtime" "$1/home" || fail "cannot give $1's directories to nobody"
+    AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+}
 # need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
 # run PROGRAM as nobody: as root it launches no hacks. A build tree nobody cannot reach (a
 # checkout under /root) gets PROGRAM copied into NOBODY_DIR, and HACK names the copy.

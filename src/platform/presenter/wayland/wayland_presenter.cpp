@@ -32,7 +32,6 @@ class WaylandPresenter final : public Presenter {
   // nothing is drawn; overdue, they say it is not seen.
   void SetHidden(bool) override {}
   bool Paused() const override { return subsurface_->Unseen(); }
-  bool Failed() const override { return false; }
 
   static void OnRelease(void* buffer, wl_buffer* wlBuffer);
 
