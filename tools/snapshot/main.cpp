@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "common/message_line.h"
+#include "common/standard_streams.h"
 #include "host/headless_run.h"
 #include "interrupt.h"
 #include "job.h"
@@ -24,6 +25,7 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptorsOpen();
   const snapshot::Ring ring;
   const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
   if (parsed.help) {
