@@ -1,4 +1,4 @@
-// Expanding index pels through a colour lookup into 32-bit pixels: the per-tick hot path of
+// Expanding index pels through a colour lookup into 32-bit colours: the per-tick hot path of
 // presenting.
 //
 // The lookup is the 256 colours themselves (1 KiB): it stays in the nearest cache between
