@@ -13,6 +13,7 @@ namespace {
 using platform::driver::IndexedPels;
 using platform::driver::IndexedView;
 using platform::driver::IndexView;
+using platform::driver::PelLayout;
 using platform::driver::PixelSource;
 using platform::driver::saver::FpsOverlay;
 using platform::driver::saver::GlyphRow;
@@ -32,7 +33,8 @@ class SolidClient final : public PixelSource {
  public:
   SolidClient() { lookup[0] = kClient; }
   SIZEL Size() const override { return {width, height}; }
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG w, LONG h, ULONG alpha) override {
+  bool Expand(ULONG* out, std::size_t strideBytes, LONG w, LONG h, ULONG alpha,
+              PelLayout) override {
     if (!ready) return false;
     for (LONG y = 0; y < h; ++y) {
       ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +

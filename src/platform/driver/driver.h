@@ -74,6 +74,10 @@ struct IndexView {
   LONG height;
 };
 
+// How a 32-bit pixel holds its colour: 0x00RRGGBB (X11, Wayland, GL's upload), or red in the
+// lowest byte, 0x00BBGGRR, whose bytes in memory are R, G, B, A (a canvas's ImageData).
+enum class PelLayout { kXrgb, kXbgr };
+
 // What a driver may ask of the client a frame shows. Main thread only.
 class PixelSource {
  public:
@@ -83,8 +87,9 @@ class PixelSource {
   // with alpha (0xFF000000 for a surface whose top byte is opacity), with the given row stride.
   // The client's bottom-left corner is the buffer's; pixels beyond the client get BlankRgb().
   // False, writing nothing, while a drawing pass writes the client: its end presents again.
+  // layout kXbgr writes each colour with red and blue swapped.
   virtual bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-                      ULONG alpha = 0) = 0;
+                      ULONG alpha = 0, PelLayout layout = PelLayout::kXrgb) = 0;
   // What pels the client has not drawn show, 0x00RRGGBB.
   virtual ULONG BlankRgb() const = 0;
   // The client's indices and colours; false, leaving out alone, while a drawing pass writes.

@@ -87,21 +87,32 @@ void ClientView::PaletteAnimated(HPAL palette) {
   driver_.WakeToPresent();
 }
 
-bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
+namespace {
+
+ULONG InLayout(ULONG rgb, driver::PelLayout layout) {
+  if (layout == driver::PelLayout::kXrgb) return rgb;
+  return (rgb & 0x0000FF00u) | ((rgb & 0xFFu) << 16) | ((rgb >> 16) & 0xFFu);
+}
+
+}  // namespace
+
+bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha,
+                        driver::PelLayout layout) {
   {
     std::lock_guard lock(mutex_);
-    if (shownVersion_ != lookupVersion_ || shownAlpha_ != alpha) {
+    if (shownVersion_ != lookupVersion_ || shownAlpha_ != alpha || shownLayout_ != layout) {
       shown_ = lookup_;
-      for (ULONG& colour : shown_) colour |= alpha;
+      for (ULONG& colour : shown_) colour = InLayout(colour, layout) | alpha;
       shownVersion_ = lookupVersion_;
       shownAlpha_ = alpha;
+      shownLayout_ = layout;
     }
   }
   graphics::Surface& s = *surface_;
   std::unique_lock surface_lock(s.mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
   if (width <= 0 || height <= 0) return true;
-  const ULONG background = graphics::kWindowColorRgb | alpha;
+  const ULONG background = InLayout(graphics::kWindowColorRgb, layout) | alpha;
   // Rows are matched bottom-up, as the client's origin is its bottom-left corner: the output's
   // top rows beyond the surface, then the surface's bottom rows, each with the window colour
   // right of the surface's columns.

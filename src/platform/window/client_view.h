@@ -37,8 +37,8 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
 
   // PixelSource, main thread.
   SIZEL Size() const override { return SIZEL{width_, height_}; }
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-              ULONG alpha = 0) override;
+  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha = 0,
+              driver::PelLayout layout = driver::PelLayout::kXrgb) override;
   ULONG BlankRgb() const override;
   bool ReadIndexed(driver::IndexedPels& out) const override;
   bool ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const override;
@@ -60,6 +60,7 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   std::array<ULONG, 256> shown_;
   ULONG shownVersion_ = 0;
   ULONG shownAlpha_ = 0;
+  driver::PelLayout shownLayout_ = driver::PelLayout::kXrgb;
   std::atomic<ULONG> animations_{0};
   std::atomic<bool> changed_{false};
 };

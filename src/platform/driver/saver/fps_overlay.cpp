@@ -56,8 +56,10 @@ int FpsOverlay::Scale(LONG width, LONG height) {
   return static_cast<int>(std::clamp<LONG>(std::min(width, height) / kPelsPerScale, 1, kMaxScale));
 }
 
-bool FpsOverlay::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
-  if (!client_.Expand(out, strideBytes, width, height, alpha)) return false;
+// Black and white read the same in either layout.
+bool FpsOverlay::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha,
+                        PelLayout layout) {
+  if (!client_.Expand(out, strideBytes, width, height, alpha, layout)) return false;
   Count();
   PaintBox(text_, width, height, [&](LONG y, LONG x, bool lit) {
     ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
