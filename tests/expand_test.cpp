@@ -123,6 +123,14 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000));
   for (ULONG pixel : out) EXPECT_EQ(pixel >> 24, 0xFFu) << "opaque everywhere";
   EXPECT_EQ(out[3], 0xFF110000u);
+  // A canvas's pixels hold red in the lowest byte; the layout asked for next is kept again.
+  const ULONG opaqueWhite = 0xFF000000 | white;
+  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000,
+                          platform::driver::PelLayout::kXbgr));
+  EXPECT_EQ(out, (std::vector<ULONG>{opaqueWhite, opaqueWhite, opaqueWhite, 0xFF000011, 0xFF002200,
+                                     opaqueWhite, 0xFF330000, 0xFF444444, opaqueWhite}));
+  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+  EXPECT_EQ(out[3], 0x110000u) << "back to 0x00RRGGBB";
   std::vector<ULONG> small(1, 0);
   ASSERT_TRUE(view.Expand(small.data(), sizeof(ULONG), 1, 1));
   EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel";
@@ -166,6 +174,7 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   EXPECT_EQ(viewed().first, drawings + 2) << "erased";
   ASSERT_TRUE(view.Resize(4, 3));
   EXPECT_EQ(viewed().first, drawings + 3) << "resized";
+#ifndef __EMSCRIPTEN__  // one thread there: no pass holds the lock while another thread runs
   {
     auto& surface = *view.surface();
     std::lock_guard lock(surface.mutex);  // as a drawing pass holds it
@@ -173,6 +182,7 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
     EXPECT_FALSE(view.ReadIndexed(read));
     EXPECT_FALSE(view.ViewIndexed([](const platform::driver::IndexedView&) {}));
   }
+#endif
   GpiDeletePalette(palette);
 }
 
@@ -209,12 +219,14 @@ TEST(ClientView, ReadIndicesHandsOutEachChangeOnceAndLookupTheCurrentColours) {
   ASSERT_TRUE(view.ReadIndices(&generation, read));
   EXPECT_EQ(reads, 2);
   EXPECT_EQ(seen, (std::vector<BYTE>{7, w}));
+#ifndef __EMSCRIPTEN__  // as above
   {
     std::lock_guard lock(view.surface()->mutex);  // as a drawing pass holds it
     ULONG fresh = 0;
     EXPECT_FALSE(view.ReadIndices(&fresh, read));
     EXPECT_EQ(fresh, 0u);
   }
+#endif
   view.Erase();
   ASSERT_TRUE(view.ReadIndices(&generation, read));
   EXPECT_EQ(reads, 3);

@@ -88,8 +88,8 @@ class PixelSource {
   // The client's bottom-left corner is the buffer's; pixels beyond the client get BlankRgb().
   // False, writing nothing, while a drawing pass writes the client: its end presents again.
   // layout kXbgr writes each colour with red and blue swapped.
-  virtual bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-                      ULONG alpha = 0, PelLayout layout = PelLayout::kXrgb) = 0;
+  virtual bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha = 0,
+                      PelLayout layout = PelLayout::kXrgb) = 0;
   // What pels the client has not drawn show, 0x00RRGGBB.
   virtual ULONG BlankRgb() const = 0;
   // The client's indices and colours; false, leaving out alone, while a drawing pass writes.

@@ -37,7 +37,10 @@ std::string MenuLines(const std::vector<MenuEntry>& entries) {
   std::string lines;
   for (const MenuEntry& entry : entries) {
     const bool greyed = entry.disabled || !AppliesToPage(entry.id);
-    lines += std::to_string(entry.id) + '\t' + (entry.separator ? "s" : greyed ? "1" : "0") +
+    lines += std::to_string(entry.id) + '\t' +
+             (entry.separator ? "s"
+              : greyed        ? "1"
+                              : "0") +
              '\t' + entry.text + '\n';
   }
   return lines;
@@ -48,7 +51,9 @@ std::string MenuLines(const std::vector<MenuEntry>& entries) {
 class WebDriver::Frame final : public FrameView {
  public:
   Frame(WebDriver& driver, const FrameSpec& spec, LONG width, LONG height)
-      : driver_(driver), handle_(spec.frame), presenter_(presenter::ChooseWebPresenter(*spec.client)) {
+      : driver_(driver),
+        handle_(spec.frame),
+        presenter_(presenter::ChooseWebPresenter(*spec.client)) {
     Fit(width, height);
   }
   ~Frame() override {
@@ -178,8 +183,8 @@ void WebDriver::Push(const Event& event) {
 
 }  // namespace platform::driver::web
 
-using platform::driver::web::WebDriver;
 using platform::driver::web::installed;
+using platform::driver::web::WebDriver;
 
 extern "C" {
 
@@ -201,5 +206,4 @@ EMSCRIPTEN_KEEPALIVE void hw_page_fullscreen_changed(int on) {
 EMSCRIPTEN_KEEPALIVE void hw_page_visibility_changed(int visible) {
   if (installed) installed->Push({WebDriver::Event::Visible, 0, 0, static_cast<ULONG>(visible)});
 }
-
 }

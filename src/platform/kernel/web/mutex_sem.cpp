@@ -12,8 +12,8 @@
 namespace {
 
 using platform::kernel::web::Fiber;
-using platform::kernel::web::Token;
 using platform::kernel::web::kNobody;
+using platform::kernel::web::Token;
 
 struct Waiter {
   Fiber* fiber;
@@ -98,9 +98,8 @@ APIRET DosRequestMutexSem(HMTX mutex, ULONG timeout) {
     sem->waiters.push_back(&waiter);
   }
   // No lock is held while parked: the next thread to run takes them freely.
-  const double deadline = timeout == SEM_INDEFINITE_WAIT
-                              ? platform::kernel::web::kNoDeadline
-                              : platform::kernel::web::Now() + timeout;
+  const double deadline = timeout == SEM_INDEFINITE_WAIT ? platform::kernel::web::kNoDeadline
+                                                         : platform::kernel::web::Now() + timeout;
   while (!waiter.granted && platform::kernel::web::Park(deadline)) {
   }
   if (!waiter.granted) {

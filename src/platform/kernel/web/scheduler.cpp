@@ -147,7 +147,8 @@ void SkipClock(double to) {
   Kernel& k = kernel();
   const double by = to - k.clock;
   for (auto& fiber : k.fibers) {
-    if (fiber->state == Fiber::State::Parked && fiber->deadline < kNoDeadline) fiber->deadline += by;
+    if (fiber->state == Fiber::State::Parked && fiber->deadline < kNoDeadline)
+      fiber->deadline += by;
   }
   k.clock = to;
 }

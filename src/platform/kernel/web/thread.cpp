@@ -20,7 +20,8 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD body, ULONG parameter, ULONG /*flags*
   if (!platform::kernel::web::Spawn(body, parameter, stackSize)) {
     if (watch != nullptr) watch->ThreadStartFailed();
     // Said once, until a thread starts again, as the kernel over system threads does.
-    if (!cannotStartSaid) platform::WriteMessageLine("cannot start a thread: Cannot allocate memory");
+    if (!cannotStartSaid)
+      platform::WriteMessageLine("cannot start a thread: Cannot allocate memory");
     cannotStartSaid = true;
     return ERROR_NOT_ENOUGH_MEMORY;
   }
