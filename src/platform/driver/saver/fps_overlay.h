@@ -34,7 +34,7 @@ class FpsOverlay final : public PixelSource {
   // The client's pels with the rate over them; a picture the client could not give is neither
   // shown nor counted.
   bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha,
-              PelLayout layout) override;
+              PelLayout layout = PelLayout::kXrgb) override;
   ULONG BlankRgb() const override { return client_.BlankRgb(); }
   bool ReadIndexed(IndexedPels& out) const override { return client_.ReadIndexed(out); }
   bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const override {
