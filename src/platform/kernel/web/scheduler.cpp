@@ -267,7 +267,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void hw_kernel_run(double now, int frame) {
   Kernel& k = kernel();
   if (k.ended || k.running) return;
   k.running = true;
-  if (!frame) k.clock = std::max(k.clock, now);
+  // An event moves the clock on only up to the first sleep still due, which a frame ends: the
+  // sleeper then wakes at its own deadline and keeps its beat.
+  if (!frame) {
+    const Fiber* due = EarliestParked();
+    k.clock = std::max(k.clock, due != nullptr ? std::min(now, due->deadline) : now);
+  }
   RunUntilIdle(frame ? now : k.clock);
   k.running = false;
   if (k.ended) return;

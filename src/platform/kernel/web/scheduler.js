@@ -6,10 +6,15 @@ mergeInto(LibraryManager.library, {
     timer: null,
     deadline: -1,
     ended: false,
-    // A page paces the clock by its frames; a worker without them, or node, by timers.
-    byFrames: typeof requestAnimationFrame == 'function' && typeof document != 'undefined',
+    // A page paces the clock by its frames; a worker without them, or node, by timers. (A
+    // function: the library's plain values are taken when it is compiled, not in the page.)
+    byFrames: function() {
+      return typeof requestAnimationFrame == 'function' && typeof document != 'undefined';
+    },
     run: function(now, frame) {
       if (HwKernel.ended) return;
+      // What tests count: every time the page gave the program's threads a turn.
+      Module['kernelRuns'] = (Module['kernelRuns'] || 0) + 1;
       Module['_hw_kernel_run'](now, frame);
     },
     onFrame: function(time) {
@@ -43,7 +48,7 @@ mergeInto(LibraryManager.library, {
   hw_kernel_run_at: function(deadline) {
     HwKernel.deadline = deadline;
     if (deadline < 0) return;
-    if (HwKernel.byFrames) {
+    if (HwKernel.byFrames()) {
       if (!HwKernel.frameAsked) {
         HwKernel.frameAsked = true;
         requestAnimationFrame(HwKernel.onFrame);

@@ -21,6 +21,7 @@ mergeInto(LibraryManager.library, {
     context.putImageData(new ImageData(bytes, width, height), 0, 0);
     // What tests and the bench count: pictures that reached the page.
     Module['pictures'] = (Module['pictures'] || 0) + 1;
+    Module['pictureTime'] = performance.now();
   },
 
   hw_canvas_close__deps: ['$HwCanvas'],
