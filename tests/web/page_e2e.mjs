@@ -7,8 +7,8 @@
 //   E2E_WORK          where pictures are kept (a fresh temporary folder when unset)
 //   E2E_DEADLINE_SCALE stretches every deadline (slow machines)
 // Cases: figure-640x480 and figure-1920x1080 (each at device scale factors 1, 1.25, 1.5, 2),
-// resize, menu (the system menu, About and F10), close, hidden, firefox; CASE:webgl and
-// CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
+// resize, menu (the system menu, About and F10), close, hidden, firefox, fallback (WebGL made
+// to fail at its third picture); CASE:webgl and CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -109,7 +109,7 @@ async function readCanvas(page) {
   const seen = await page.evaluate(() => {
     const canvas = document.getElementById('client');
     return {png: canvas.toDataURL('image/png'), time: Module.pictureTime, pictures: Module.pictures,
-            width: canvas.width, height: canvas.height};
+            width: canvas.width, height: canvas.height, context: canvas.dataset.context};
   });
   const picture = decodePng(Buffer.from(seen.png.split(',')[1], 'base64'));
   return {...seen, picture};
@@ -145,6 +145,9 @@ async function lookExact(page, width, height, name, seconds = 30) {
         last = `the canvas holds ${seen.width}x${seen.height}, not ${width}x${height}`;
       } else {
         const found = match(seen.picture, name);
+        if (found.k !== null && wantedContext && seen.context !== wantedContext) {
+          fail(`${name}: the canvas shows a ${seen.context} context, not ${wantedContext}`);
+        }
         if (found.k !== null) return {k: found.k, time: seen.time};
         last = found.why;
       }
@@ -186,7 +189,14 @@ function expectNoErrors(page, name) {
 }
 
 const [caseName, presenter] = (process.argv[2] || '').split(':');
-const query = presenter ? `?presenter=${presenter}` : '';
+let query = presenter ? `?presenter=${presenter}` : '';
+// A presenter asked for by name must be the one that shows the picture.
+let wantedContext = {webgl: 'webgl', canvas: '2d'}[presenter];
+if (caseName === 'fallback') {
+  // WebGL fails at its third picture: the 2D canvas takes over, on a fresh canvas element.
+  query = '?presenter=webgl&presenter-fault=webgl:3';
+  wantedContext = '2d';
+}
 const {server, url: root} = await serve();
 const url = root + query;
 let browser;
@@ -207,6 +217,14 @@ try {
       expectNoErrors(page, name);
       await page.close();
     }
+  } else if (caseName === 'fallback') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1.25);
+    const first = await lookExact(page, 800, 600, 'fallback-a');
+    await sleep(400);
+    const second = await lookExact(page, 800, 600, 'fallback-b');
+    judgeTurning(first, second, 'fallback');
+    say('fallback: WebGL failed at its third picture, the 2D canvas took over, exact');
   } else if (caseName === 'resize') {
     browser = await chromium();
     const page = await openPage(browser, url, 640, 480, 1);
@@ -271,7 +289,7 @@ try {
     await close.click();
     await page.waitForSelector('#ended:not([hidden])', {timeout: 10000 * scale});
     const ended = await page.evaluate(() => ({status: Module.endStatus, pictures: Module.pictures,
-                                              canvas: !document.getElementById('client').hidden}));
+                                              canvas: !document.getElementById('client-area').hidden}));
     if (ended.status !== 1) fail(`the program ended with ${ended.status}, not 1`);
     if (ended.canvas) fail('the canvas is still shown after Close');
     await sleep(500);

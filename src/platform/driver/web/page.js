@@ -17,7 +17,7 @@ mergeInto(LibraryManager.library, {
     // DevTools' device emulation reports that box at the real screen's ratio, not the emulated
     // one: the box is taken where it is within a pel of the product.
     measure: function(entry) {
-      var rect = HwPage.element('client').getBoundingClientRect();
+      var rect = HwPage.element('client-area').getBoundingClientRect();
       var ratio = window.devicePixelRatio || 1;
       var size = [Math.round(rect.width * ratio), Math.round(rect.height * ratio)];
       var box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
@@ -34,7 +34,7 @@ mergeInto(LibraryManager.library, {
       HwPage.call('resized', size[0], size[1]);
     },
     watchSize: function() {
-      var canvas = HwPage.element('client');
+      var canvas = HwPage.element('client-area');
       var size = HwPage.measure(null);
       HwPage.width = size[0];
       HwPage.height = size[1];
@@ -78,11 +78,20 @@ mergeInto(LibraryManager.library, {
     return canvas && typeof canvas.getContext == 'function' ? 1 : 0;
   },
 
+  // The page's query as the environment: ?presenter=webgl is HUEWHIRL_PRESENTER=webgl. Into
+  // value (size bytes); 0 when the query does not name it.
+  hw_page_query: function(name, value, size) {
+    var found = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (found === null) return 0;
+    stringToUTF8(found, value, size);
+    return 1;
+  },
+
   hw_page_open_frame__deps: ['$HwPage'],
   hw_page_open_frame: function(title) {
     document.title = UTF8ToString(title);
     var button = HwPage.element('sysmenu-button');
-    HwPage.element('client').hidden = false;
+    HwPage.element('client-area').hidden = false;
     button.hidden = false;
     button.addEventListener('click', function(event) {
       event.stopPropagation();
@@ -123,7 +132,7 @@ mergeInto(LibraryManager.library, {
   hw_page_close_frame__deps: ['$HwPage'],
   hw_page_close_frame: function() {
     HwPage.hideMenu();
-    HwPage.element('client').hidden = true;
+    HwPage.element('client-area').hidden = true;
     HwPage.element('sysmenu-button').hidden = true;
   },
 

@@ -6,12 +6,14 @@
 
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "presenter/choice/presenter_list.h"
 #include "presenter/choice/web_choice.h"
 #include "presenter/presenter.h"
 
 // The page's side (page.js).
 extern "C" {
 int hw_page_has_canvas();
+int hw_page_query(const char* name, char* value, int size);
 void hw_page_open_frame(const char* title);
 void hw_page_close_frame();
 int hw_page_client_width();
@@ -30,6 +32,22 @@ WebDriver* installed = nullptr;
 // What a page cannot do to its window: it is moved, sized and minimized by the browser alone.
 bool AppliesToPage(USHORT id) {
   return id != SC_MOVE && id != SC_SIZE && id != SC_MINIMIZE;
+}
+
+// What the page's query names, as the environment would on the desktop.
+std::string Query(const char* name, bool* given) {
+  char value[256] = "";
+  *given = hw_page_query(name, value, sizeof value) != 0;
+  return value;
+}
+
+presenter::WalkOrder WalkFromQuery() {
+  bool presenterGiven = false;
+  bool faultGiven = false;
+  const std::string presenter = Query("presenter", &presenterGiven);
+  const std::string fault = Query("presenter-fault", &faultGiven);
+  return presenter::WebWalkOrder(presenterGiven ? presenter.c_str() : nullptr,
+                                 faultGiven ? fault.c_str() : nullptr);
 }
 
 // One line an entry: id, 1 when greyed, s when a separator, then the text.
@@ -53,7 +71,8 @@ class WebDriver::Frame final : public FrameView {
   Frame(WebDriver& driver, const FrameSpec& spec, LONG width, LONG height)
       : driver_(driver),
         handle_(spec.frame),
-        presenter_(presenter::ChooseWebPresenter(*spec.client)) {
+        presenter_(presenter::TakeFirstThatStarts(presenter::WebPresenters(*spec.client),
+                                                  WalkFromQuery())) {
     Fit(width, height);
   }
   ~Frame() override {

@@ -2,9 +2,9 @@
 mergeInto(LibraryManager.library, {
   $HwCanvas: {context: null},
 
-  hw_canvas_open__deps: ['$HwCanvas'],
+  hw_canvas_open__deps: ['$HwCanvas', '$HwCanvasElement'],
   hw_canvas_open: function() {
-    var canvas = document.getElementById('client');
+    var canvas = HwCanvasElement.fresh('2d');
     HwCanvas.context = canvas ? canvas.getContext('2d', {alpha: false}) : null;
     return HwCanvas.context ? 1 : 0;
   },

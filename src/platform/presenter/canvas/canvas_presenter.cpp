@@ -53,7 +53,6 @@ class CanvasPresenter final : public Presenter {
     if (!hidden_ && owed_) Present();
   }
   bool Paused() const override { return hidden_; }
-  bool Failed() const override { return false; }
 
  private:
   bool Reserve() {

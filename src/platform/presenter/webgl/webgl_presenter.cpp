@@ -1,0 +1,106 @@
+#include "presenter/webgl/webgl_presenter.h"
+
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <string>
+
+// The page's side (webgl.js).
+extern "C" {
+// 1 made, 0 none; the renderer's name into renderer (size bytes), 2 when it is software.
+int hw_webgl_open(char* renderer, int size);
+int hw_webgl_indices(const void* pels, int width, int height);
+int hw_webgl_draw(const void* lookup, int width, int height);
+void hw_webgl_close();
+}
+
+namespace platform::presenter::webgl {
+namespace {
+
+class WebGlPresenter;
+WebGlPresenter* current = nullptr;  // the page has one canvas
+
+class WebGlPresenter final : public Presenter {
+ public:
+  explicit WebGlPresenter(PixelSource& source) : source_(source) { current = this; }
+  ~WebGlPresenter() override {
+    current = nullptr;
+    hw_webgl_close();
+  }
+
+  void Fit(const Placement& placement) override {
+    width_ = placement.width;
+    height_ = placement.height;
+  }
+
+  void Present() override {
+    if (hidden_) {
+      owed_ = true;
+      return;
+    }
+    owed_ = false;
+    const SIZEL size = source_.Size();
+    if (size.cx != width_ || size.cy != height_ || width_ <= 0 || height_ <= 0) return;
+    bool uploaded = true;
+    if (!source_.ReadIndices(&generation_, [&](const driver::IndexView& view) {
+          uploaded = hw_webgl_indices(view.pels, view.width, view.height) != 0;
+        })) {
+      return;  // a pass draws: its end presents again
+    }
+    if (!uploaded) {
+      generation_ = 0;
+      Fail("the WebGL texture of the client's pels could not be made");
+      return;
+    }
+    const std::array<ULONG, 256> lookup = source_.Lookup();
+    if (!hw_webgl_draw(lookup.data(), width_, height_)) Fail("the WebGL context was lost");
+  }
+
+  bool ContentsLost() override {
+    Present();
+    return true;
+  }
+  void SetHidden(bool hidden) override {
+    hidden_ = hidden;
+    if (!hidden_ && owed_) Present();
+  }
+  bool Paused() const override { return hidden_; }
+
+  void Lost() { Fail("the WebGL context was lost"); }
+
+ private:
+  PixelSource& source_;
+  LONG width_ = 0;
+  LONG height_ = 0;
+  ULONG generation_ = 0;
+  bool hidden_ = false;
+  bool owed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeWebGlPresenter(PixelSource& source, Attempt* attempt) {
+  char renderer[256] = "";
+  const int made = hw_webgl_open(renderer, sizeof renderer);
+  if (made == 0) {
+    attempt->outcome = Attempt::Outcome::kFailed;
+    attempt->detail = "the page gives no WebGL context";
+    return nullptr;
+  }
+  attempt->detail = std::string("the WebGL renderer is ") + renderer;
+  attempt->software = made == 2;
+  if (attempt->software && !attempt->takeSoftware) {
+    hw_webgl_close();
+    attempt->outcome = Attempt::Outcome::kSoftware;
+    return nullptr;
+  }
+  attempt->outcome = Attempt::Outcome::kMade;
+  return std::make_unique<WebGlPresenter>(source);
+}
+
+}  // namespace platform::presenter::webgl
+
+// The page lost the context (webglcontextlost): the walk goes on to the next presenter.
+extern "C" EMSCRIPTEN_KEEPALIVE void hw_webgl_lost() {
+  if (platform::presenter::webgl::current != nullptr) platform::presenter::webgl::current->Lost();
+}
