@@ -109,8 +109,10 @@ TEST(CooperativeMutexSem, ARequestTimesOutAfterItsTimeAndAnEndedOwnerIsReportedO
                 0, 0, 8192),
             NO_ERROR);
   LetOthersRun(1);
+  const double asked = Now();
   EXPECT_EQ(DosRequestMutexSem(shared, 30), ERROR_TIMEOUT);
-  EXPECT_GE(Now() - before, 31.0) << "it waited its 30 ms";
+  EXPECT_NEAR(Now() - asked, 30.0, 1e-6) << "it waited its 30 ms";
+  EXPECT_GT(asked, before);
   EXPECT_EQ(DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT), NO_ERROR)
       << "the sleeper's release hands it on";
   EXPECT_EQ(DosReleaseMutexSem(shared), NO_ERROR);
@@ -152,6 +154,31 @@ TEST(CooperativeSleep, AThreadThatSleepsTheSameLengthWakesOnASteadyBeat) {
   for (std::size_t i = 1; i < wakes.size(); ++i) {
     EXPECT_DOUBLE_EQ(wakes[i] - wakes[0], 20.0 * i) << "wake-up " << i;
   }
+}
+
+// However late the page gives the threads their turn, they take it in the order of their times:
+// one made ready now before one whose sleep ends later, a short sleep before a long one.
+TEST(CooperativeSleep, ThreadsTakeTheirTurnsInTheOrderOfTheirTimesHoweverLateTheTurnComes) {
+  Created sem;
+  ASSERT_EQ(DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT), NO_ERROR);
+  ASSERT_EQ(DosCreateThread(nullptr, [](ULONG) {
+              DosSleep(5);
+              Note("slept 5");
+            }, 0, 0, 8192), NO_ERROR);
+  ASSERT_EQ(DosCreateThread(nullptr, [](ULONG) {
+              DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT);
+              Note("got it");
+              DosReleaseMutexSem(shared);
+            }, 0, 0, 8192), NO_ERROR);
+  LetOthersRun(0);
+  // Real time passes, the kernel's does not: the next turn comes late for every one of them.
+  for (volatile unsigned j = 0; j < 50000000; j = j + 1) {
+  }
+  ASSERT_EQ(DosReleaseMutexSem(shared), NO_ERROR);
+  DosSleep(1);
+  Note("slept 1");
+  LetOthersRun(10);
+  EXPECT_EQ(trail, (std::vector<std::string>{"got it", "slept 1", "slept 5"}));
 }
 
 TEST(CooperativeEventWait, AWakeBeforeTheWaitCountsAndWakesMerge) {

@@ -5,6 +5,7 @@ mergeInto(LibraryManager.library, {
     width: 0,
     height: 0,
     openBox: 0,
+    presentQueued: false,
     call: function(name) {
       var args = Array.prototype.slice.call(arguments, 1);
       Module['_hw_page_' + name].apply(null, args);
@@ -71,6 +72,17 @@ mergeInto(LibraryManager.library, {
       }
       HwPage.call('menu_wanted');
     },
+  },
+
+  hw_page_present_soon__deps: ['$HwPage'],
+  hw_page_present_soon: function() {
+    if (HwPage.presentQueued) return;
+    HwPage.presentQueued = true;
+    // After the kernel's run that asked: microtasks come before the frame is painted.
+    queueMicrotask(function() {
+      HwPage.presentQueued = false;
+      HwPage.call('present');
+    });
   },
 
   hw_page_has_canvas: function() {

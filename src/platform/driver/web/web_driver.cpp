@@ -19,6 +19,7 @@ void hw_page_close_frame();
 int hw_page_client_width();
 int hw_page_client_height();
 void hw_page_show_menu(const char* entries);
+void hw_page_present_soon();
 void hw_page_fullscreen(int on);
 void hw_page_open_box(unsigned box, const char* text, const char* caption);
 void hw_page_close_box(unsigned box);
@@ -81,8 +82,16 @@ class WebDriver::Frame final : public FrameView {
     hw_page_close_frame();
   }
 
+  // The picture is made once the program's threads have had their turn in this frame: a frame
+  // that runs many ticks (late, or back from hidden) shows the last, made once.
   void Present() override {
-    if (presenter_) presenter_->Present();
+    owed_ = true;
+    hw_page_present_soon();
+  }
+  void PresentOwed() {
+    if (!owed_ || !presenter_) return;
+    owed_ = false;
+    presenter_->Present();
   }
   void FrameCommand(USHORT command) override {
     // Maximize is the page filling the screen; Restore leaves that.
@@ -106,6 +115,7 @@ class WebDriver::Frame final : public FrameView {
   WebDriver& driver_;
   const HWND handle_;
   std::unique_ptr<presenter::Presenter> presenter_;
+  bool owed_ = false;
 };
 
 WebDriver::WebDriver() {
@@ -185,6 +195,10 @@ void WebDriver::Deliver(EventSink& sink, const Event& event) {
   }
 }
 
+void WebDriver::PresentOwed() {
+  if (frame_ != nullptr) frame_->PresentOwed();
+}
+
 void WebDriver::Wake() {
   wait_.Wake();
 }
@@ -207,6 +221,9 @@ using platform::driver::web::WebDriver;
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE void hw_page_present() {
+  if (installed) installed->PresentOwed();
+}
 EMSCRIPTEN_KEEPALIVE void hw_page_resized(int width, int height) {
   if (installed) installed->Push({WebDriver::Event::Resize, width, height});
 }

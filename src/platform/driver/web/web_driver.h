@@ -38,6 +38,8 @@ class WebDriver final : public Driver {
     ULONG value = 0;
   };
   void Push(const Event& event);
+  // The page's turn after the threads': the picture a frame owes, if any.
+  void PresentOwed();
 
  private:
   class Frame;

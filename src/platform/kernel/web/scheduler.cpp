@@ -35,6 +35,7 @@ struct Fiber {
   Token token = kNobody;
   enum class State { Ready, Running, Parked, Ended } state = State::Ready;
   double deadline = kNoDeadline;
+  double readyAt = 0;  // the clock when it was made ready: threads run in the order of their times
   bool timedOut = false;
 };
 
@@ -153,14 +154,15 @@ void SkipClock(double to) {
   k.clock = to;
 }
 
-// Runs threads until none is ready: first every sleep due by `until` (in the order they are
-// due, the clock at each one's deadline), then whatever they and the events made ready.
+// Runs threads until none is ready, in the order of their times: a sleep due by `until` at its
+// deadline (the clock then moves to it), a thread made ready at the clock when it was.
 void RunUntilIdle(double until) {
   Kernel& k = kernel();
   const double started = hw_kernel_clock();
   while (!k.ended) {
     Fiber* due = EarliestParked();
-    if (due != nullptr && due->deadline <= until) {
+    if (due != nullptr && due->deadline <= until &&
+        (k.ready.empty() || due->deadline < k.ready.front()->readyAt)) {
       if (hw_kernel_clock() - started > kCatchUpBudgetMs) {
         SkipClock(until);
         continue;
@@ -186,6 +188,7 @@ bool Spawn(void (*body)(ULONG), ULONG parameter, std::size_t stackBytes) {
   fiber->body = body;
   fiber->parameter = parameter;
   fiber->first = nullptr;
+  fiber->readyAt = kernel().clock;
   kernel().ready.push_back(fiber);
   if (!kernel().running) hw_kernel_request_run();
   return true;
@@ -195,8 +198,9 @@ void StartFirst(int (*body)()) {
   Fiber* fiber = Make(kStackFloor * 4);
   if (fiber == nullptr) Fail("cannot start the program's first thread: out of memory");
   fiber->first = body;
-  kernel().ready.push_back(fiber);
   kernel().clock = hw_kernel_clock();
+  fiber->readyAt = kernel().clock;
+  kernel().ready.push_back(fiber);
   hw_kernel_request_run();
 }
 
@@ -232,6 +236,7 @@ void Ready(Fiber* fiber) {
   if (fiber == nullptr || fiber->state != Fiber::State::Parked) return;
   fiber->state = Fiber::State::Ready;
   fiber->deadline = kNoDeadline;
+  fiber->readyAt = kernel().clock;
   kernel().ready.push_back(fiber);
   if (!kernel().running) hw_kernel_request_run();
 }

@@ -6,7 +6,10 @@
 //
 // Time: on a page the kernel's clock moves with the display's frames (requestAnimationFrame), so
 // sleeps end in the frame that shows what they lead to, and a page nobody sees (hidden: no
-// frames) wakes no thread. Elsewhere (node) timers move it.
+// frames) wakes no thread. Elsewhere (node) timers move it. Within a run threads take their turns
+// in the order of their times: a sleeper at its deadline, a thread made ready at the clock when
+// it was; so a frame that comes late (or after the page was hidden) runs every sleep due since in
+// turn, each seeing the clock at its own deadline.
 #pragma once
 
 #include <cstddef>

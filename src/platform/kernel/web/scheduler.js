@@ -13,8 +13,10 @@ mergeInto(LibraryManager.library, {
     },
     run: function(now, frame) {
       if (HwKernel.ended) return;
-      // What tests count: every time the page gave the program's threads a turn.
+      // What tests count: every time the page gave the program's threads a turn, and the time
+      // they were given (a frame's): what a picture made in this turn shows.
       Module['kernelRuns'] = (Module['kernelRuns'] || 0) + 1;
+      Module['kernelTime'] = now;
       Module['_hw_kernel_run'](now, frame);
     },
     onFrame: function(time) {

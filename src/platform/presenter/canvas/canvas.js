@@ -19,9 +19,10 @@ mergeInto(LibraryManager.library, {
     if (canvas.height != height) canvas.height = height;
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     context.putImageData(new ImageData(bytes, width, height), 0, 0);
-    // What tests and the bench count: pictures that reached the page.
+    // What tests and the bench count: pictures that reached the page, and the time of the
+    // kernel's turn whose state they show.
     Module['pictures'] = (Module['pictures'] || 0) + 1;
-    Module['pictureTime'] = performance.now();
+    Module['pictureTime'] = Module['kernelTime'];
   },
 
   hw_canvas_close__deps: ['$HwCanvas'],

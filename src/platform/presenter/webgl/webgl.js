@@ -100,9 +100,10 @@ mergeInto(LibraryManager.library, {
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 256, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE,
                   HEAPU8.subarray(lookup, lookup + 1024));
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-    // What tests and the bench count: pictures that reached the page.
+    // What tests and the bench count: pictures that reached the page, and the time of the
+    // kernel's turn whose state they show.
     Module['pictures'] = (Module['pictures'] || 0) + 1;
-    Module['pictureTime'] = performance.now();
+    Module['pictureTime'] = Module['kernelTime'];
     return 1;
   },
 
