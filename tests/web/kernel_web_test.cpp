@@ -161,19 +161,28 @@ TEST(CooperativeSleep, AThreadThatSleepsTheSameLengthWakesOnASteadyBeat) {
 TEST(CooperativeSleep, ThreadsTakeTheirTurnsInTheOrderOfTheirTimesHoweverLateTheTurnComes) {
   Created sem;
   ASSERT_EQ(DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT), NO_ERROR);
-  ASSERT_EQ(DosCreateThread(nullptr, [](ULONG) {
-              DosSleep(5);
-              Note("slept 5");
-            }, 0, 0, 8192), NO_ERROR);
-  ASSERT_EQ(DosCreateThread(nullptr, [](ULONG) {
-              DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT);
-              Note("got it");
-              DosReleaseMutexSem(shared);
-            }, 0, 0, 8192), NO_ERROR);
+  ASSERT_EQ(DosCreateThread(
+                nullptr,
+                [](ULONG) {
+                  DosSleep(5);
+                  Note("slept 5");
+                },
+                0, 0, 8192),
+            NO_ERROR);
+  ASSERT_EQ(DosCreateThread(
+                nullptr,
+                [](ULONG) {
+                  DosRequestMutexSem(shared, SEM_INDEFINITE_WAIT);
+                  Note("got it");
+                  DosReleaseMutexSem(shared);
+                },
+                0, 0, 8192),
+            NO_ERROR);
   LetOthersRun(0);
   // Real time passes, the kernel's does not: the next turn comes late for every one of them.
   for (volatile unsigned j = 0; j < 50000000; j = j + 1) {
   }
+  LetOthersRun(1);  // past this turn's time: the next turn starts late
   ASSERT_EQ(DosReleaseMutexSem(shared), NO_ERROR);
   DosSleep(1);
   Note("slept 1");

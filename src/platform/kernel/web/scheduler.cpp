@@ -46,9 +46,10 @@ namespace {
 constexpr std::size_t kUnwindBytes = 64 * 1024;
 // The C stack of wasm holds what the compiler could not keep in locals: small, but give room.
 constexpr std::size_t kStackFloor = 64 * 1024;
-// A frame that finds more sleeps due than it can run in this long (the page was hidden a long
-// time) lets the clock skip the rest: the colours flow on at once rather than catch up.
-constexpr double kCatchUpBudgetMs = 50;
+// A turn that comes this long after the kernel's clock (the page was hidden a long time) lets the
+// clock skip the rest: the colours flow on at once rather than catch up for long. Shorter
+// absences are caught up in full, each sleep in turn.
+constexpr double kCatchUpLimitMs = 10000;
 
 struct Kernel {
   emscripten_fiber_t scheduler;
@@ -158,15 +159,11 @@ void SkipClock(double to) {
 // deadline (the clock then moves to it), a thread made ready at the clock when it was.
 void RunUntilIdle(double until) {
   Kernel& k = kernel();
-  const double started = hw_kernel_clock();
+  if (until - k.clock > kCatchUpLimitMs) SkipClock(until);
   while (!k.ended) {
     Fiber* due = EarliestParked();
     if (due != nullptr && due->deadline <= until &&
         (k.ready.empty() || due->deadline < k.ready.front()->readyAt)) {
-      if (hw_kernel_clock() - started > kCatchUpBudgetMs) {
-        SkipClock(until);
-        continue;
-      }
       k.clock = std::max(k.clock, due->deadline);
       due->timedOut = true;
       Resume(*due);
