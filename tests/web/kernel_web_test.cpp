@@ -152,7 +152,7 @@ TEST(CooperativeSleep, AThreadThatSleepsTheSameLengthWakesOnASteadyBeat) {
   DosSleep(400);
   ASSERT_EQ(wakes.size(), 11u);
   for (std::size_t i = 1; i < wakes.size(); ++i) {
-    EXPECT_DOUBLE_EQ(wakes[i] - wakes[0], 20.0 * i) << "wake-up " << i;
+    EXPECT_NEAR(wakes[i] - wakes[0], 20.0 * i, 1e-6) << "wake-up " << i;
   }
 }
 

@@ -220,6 +220,10 @@ try {
   } else if (caseName === 'fallback') {
     browser = await chromium();
     const page = await openPage(browser, url, 640, 480, 1.25);
+    // Two pictures through WebGL, then the canvas in its place.
+    await page.waitForFunction(() => Module.pictures >= 3 &&
+                                   document.getElementById('client').dataset.context === '2d',
+                               {timeout: 30000 * scale});
     const first = await lookExact(page, 800, 600, 'fallback-a');
     await sleep(400);
     const second = await lookExact(page, 800, 600, 'fallback-b');

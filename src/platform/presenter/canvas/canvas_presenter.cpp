@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "presenter/page_picture.h"
 #include "presenter/picture_memory.h"
 
 // The page's side (canvas.js).
@@ -14,56 +15,33 @@ void hw_canvas_close();
 namespace platform::presenter::canvas {
 namespace {
 
-class CanvasPresenter final : public Presenter {
+class CanvasPresenter final : public PagePicture {
  public:
-  explicit CanvasPresenter(PixelSource& source) : source_(source) {}
+  explicit CanvasPresenter(PixelSource& source) : PagePicture(source) {}
   ~CanvasPresenter() override {
     std::free(pels_);
     hw_canvas_close();
   }
 
-  void Fit(const Placement& placement) override {
-    width_ = placement.width;
-    height_ = placement.height;
-  }
-
-  void Present() override {
-    if (hidden_) {
-      owed_ = true;
-      return;
-    }
-    owed_ = false;
-    const SIZEL size = source_.Size();
-    if (size.cx != width_ || size.cy != height_ || width_ <= 0 || height_ <= 0) return;
-    if (!Reserve()) return;
-    const auto stride = static_cast<std::size_t>(width_) * 4;
-    if (!source_.Expand(pels_, stride, width_, height_, 0xFF000000u, driver::PelLayout::kXbgr)) {
-      return;
-    }
-    hw_canvas_put(pels_, width_, height_);
-  }
-
-  bool ContentsLost() override {
-    Present();
-    return true;
-  }
-
-  void SetHidden(bool hidden) override {
-    hidden_ = hidden;
-    if (!hidden_ && owed_) Present();
-  }
-  bool Paused() const override { return hidden_; }
-
  private:
-  bool Reserve() {
-    const auto pels = static_cast<std::size_t>(width_) * height_;
+  void Draw(LONG width, LONG height) override {
+    if (!Reserve(width, height)) return;
+    const auto stride = static_cast<std::size_t>(width) * 4;
+    if (!source_.Expand(pels_, stride, width, height, 0xFF000000u, driver::PelLayout::kXbgr)) {
+      return;  // a pass draws: its end presents again
+    }
+    hw_canvas_put(pels_, width, height);
+  }
+
+  bool Reserve(LONG width, LONG height) {
+    const auto pels = static_cast<std::size_t>(width) * height;
     if (pels <= capacity_) return true;
-    if (memory_.FailedAt(width_, height_)) return false;
+    if (memory_.FailedAt(width, height)) return false;
     std::free(pels_);
     capacity_ = 0;
     pels_ = static_cast<ULONG*>(std::malloc(pels * sizeof(ULONG)));
     if (pels_ == nullptr) {
-      memory_.Failed(width_, height_, "Cannot allocate memory");
+      memory_.Failed(width, height, "Cannot allocate memory");
       return false;
     }
     memory_.Fitted();
@@ -71,14 +49,9 @@ class CanvasPresenter final : public Presenter {
     return true;
   }
 
-  PixelSource& source_;
-  LONG width_ = 0;
-  LONG height_ = 0;
   ULONG* pels_ = nullptr;
   std::size_t capacity_ = 0;
   PictureMemoryNote memory_;
-  bool hidden_ = false;
-  bool owed_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "presenter/page_picture.h"
+
 // The page's side (webgl.js).
 extern "C" {
 // 1 made, 0 none; the renderer's name into renderer (size bytes), 2 when it is software.
@@ -20,27 +22,18 @@ namespace {
 class WebGlPresenter;
 WebGlPresenter* current = nullptr;  // the page has one canvas
 
-class WebGlPresenter final : public Presenter {
+class WebGlPresenter final : public PagePicture {
  public:
-  explicit WebGlPresenter(PixelSource& source) : source_(source) { current = this; }
+  explicit WebGlPresenter(PixelSource& source) : PagePicture(source) { current = this; }
   ~WebGlPresenter() override {
     current = nullptr;
     hw_webgl_close();
   }
 
-  void Fit(const Placement& placement) override {
-    width_ = placement.width;
-    height_ = placement.height;
-  }
+  void Lost() { Fail("the WebGL context was lost"); }
 
-  void Present() override {
-    if (hidden_) {
-      owed_ = true;
-      return;
-    }
-    owed_ = false;
-    const SIZEL size = source_.Size();
-    if (size.cx != width_ || size.cy != height_ || width_ <= 0 || height_ <= 0) return;
+ private:
+  void Draw(LONG width, LONG height) override {
     bool uploaded = true;
     if (!source_.ReadIndices(&generation_, [&](const driver::IndexView& view) {
           uploaded = hw_webgl_indices(view.pels, view.width, view.height) != 0;
@@ -53,28 +46,10 @@ class WebGlPresenter final : public Presenter {
       return;
     }
     const std::array<ULONG, 256> lookup = source_.Lookup();
-    if (!hw_webgl_draw(lookup.data(), width_, height_)) Fail("the WebGL context was lost");
+    if (!hw_webgl_draw(lookup.data(), width, height)) Lost();
   }
 
-  bool ContentsLost() override {
-    Present();
-    return true;
-  }
-  void SetHidden(bool hidden) override {
-    hidden_ = hidden;
-    if (!hidden_ && owed_) Present();
-  }
-  bool Paused() const override { return hidden_; }
-
-  void Lost() { Fail("the WebGL context was lost"); }
-
- private:
-  PixelSource& source_;
-  LONG width_ = 0;
-  LONG height_ = 0;
   ULONG generation_ = 0;
-  bool hidden_ = false;
-  bool owed_ = false;
 };
 
 }  // namespace
