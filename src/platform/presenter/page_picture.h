@@ -9,8 +9,8 @@ namespace platform::presenter {
 class PagePicture : public Presenter {
  public:
   void Fit(const Placement& placement) final {
-    width_ = placement.width;
-    height_ = placement.height;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
   void Present() final {
     if (hidden_) {

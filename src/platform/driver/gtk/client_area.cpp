@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
+#include "presenter/presenter_log.h"
 #include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -124,14 +125,14 @@ presenter::Placement ClientArea::Place() const {
     originY = title.y;
   }
   presenter::Placement placement;
-  placement.x = originX + wayland_scale::OnWholePel(x - originX, scale120);
-  placement.y = originY + wayland_scale::OnWholePel(y - originY, scale120);
+  placement.logicalX = originX + wayland_scale::OnWholePel(x - originX, scale120);
+  placement.logicalY = originY + wayland_scale::OnWholePel(y - originY, scale120);
   const int right = originX + wayland_scale::OnWholePelBelow(x + area.width - originX, scale120);
   const int bottom = originY + wayland_scale::OnWholePelBelow(y + area.height - originY, scale120);
-  placement.logicalWidth = std::max(right - placement.x, 0);
-  placement.logicalHeight = std::max(bottom - placement.y, 0);
-  placement.width = wayland_scale::DevicePels(placement.logicalWidth, scale120);
-  placement.height = wayland_scale::DevicePels(placement.logicalHeight, scale120);
+  placement.logicalWidth = std::max(right - placement.logicalX, 0);
+  placement.logicalHeight = std::max(bottom - placement.logicalY, 0);
+  placement.deviceWidth = wayland_scale::DevicePels(placement.logicalWidth, scale120);
+  placement.deviceHeight = wayland_scale::DevicePels(placement.logicalHeight, scale120);
   placement.scale = scale120 % wayland_scale::kDenominator == 0
                         ? scale120 / wayland_scale::kDenominator
                         : integer;
@@ -212,9 +213,9 @@ void ClientArea::StartWayland() {
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled.output = output_;
   on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the presenter chosen.
-    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
-          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
+    // Beside the line naming the presenter chosen.
+    presenter::SayDebug("scale: %d/%d (%s)", chosen.scale120, wayland_scale::kDenominator,
+                        wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };

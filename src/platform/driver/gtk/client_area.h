@@ -44,7 +44,7 @@ class ClientArea {
   // The client has a new picture.
   void Present();
   // The client's size in device pels, as last fitted.
-  SIZEL DeviceSize() const { return {placement_.width, placement_.height}; }
+  SIZEL DeviceSize() const { return {placement_.deviceWidth, placement_.deviceHeight}; }
 
  private:
   static void OnRealize(GtkWidget* area, gpointer self);

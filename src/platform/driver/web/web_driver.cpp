@@ -103,8 +103,8 @@ class WebDriver::Frame final : public FrameView {
   void Fit(LONG width, LONG height) {
     if (!presenter_) return;
     presenter::Placement placement;
-    placement.width = placement.logicalWidth = width;
-    placement.height = placement.logicalHeight = height;
+    placement.deviceWidth = placement.logicalWidth = width;
+    placement.deviceHeight = placement.logicalHeight = height;
     presenter_->Fit(placement);
   }
   void SetHidden(bool hidden) {

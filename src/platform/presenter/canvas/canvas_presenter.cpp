@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "presenter/page_picture.h"
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 
 // The page's side (canvas.js).
@@ -27,7 +28,7 @@ class CanvasPresenter final : public PagePicture {
   void Draw(LONG width, LONG height) override {
     if (!Reserve(width, height)) return;
     const auto stride = static_cast<std::size_t>(width) * 4;
-    if (!source_.Expand(pels_, stride, width, height, 0xFF000000u, driver::PelLayout::kXbgr)) {
+    if (!expansion_.Expand(source_, pels_, stride, width, height, 0xFF000000u, PelLayout::kXbgr)) {
       return;  // a pass draws: its end presents again
     }
     hw_canvas_put(pels_, width, height);
@@ -49,6 +50,7 @@ class CanvasPresenter final : public PagePicture {
     return true;
   }
 
+  PelExpansion expansion_;
   ULONG* pels_ = nullptr;
   std::size_t capacity_ = 0;
   PictureMemoryNote memory_;

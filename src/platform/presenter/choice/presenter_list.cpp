@@ -1,5 +1,6 @@
 #include "presenter/choice/presenter_list.h"
 
+#include "common/message_line.h"
 #include "presenter/presenter_log.h"
 
 namespace platform::presenter {
@@ -108,7 +109,7 @@ class Walker final : public Presenter {
       tookOver_ = true;
       return;
     }
-    if (!problem_.empty()) SayProblem("%s", problem_.c_str());
+    if (!problem_.empty()) WriteMessageLine(problem_);
     SayDebug("presenter: none (%s%s)", order_.why.c_str(), Passes().c_str());
     if (noneLeft_) noneLeft_();
   }
@@ -129,8 +130,7 @@ class Walker final : public Presenter {
 
   void Taken(const Candidate& candidate, const Attempt& attempt) {
     if (!problem_.empty()) {
-      SayProblem("%s; presenting through %s%s", problem_.c_str(), candidate.what,
-                 problemEnd_.c_str());
+      WriteMessageLine(problem_ + "; presenting through " + candidate.what + problemEnd_);
       problem_.clear();
     }
     std::string detail;

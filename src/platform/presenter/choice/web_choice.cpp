@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/message_line.h"
 #include "presenter/canvas/canvas_presenter.h"
-#include "presenter/presenter_log.h"
 #include "presenter/webgl/webgl_presenter.h"
 
 namespace platform::presenter {
@@ -29,8 +29,8 @@ WalkOrder WebWalkOrder(const char* presenter, const char* faults) {
     order.startAt = asked;
     order.why = "?presenter=" + asked;
   } else if (!asked.empty() && asked != "auto") {
-    SayProblem("?presenter=%s is none of auto, webgl, canvas: choosing automatically",
-               asked.c_str());
+    WriteMessageLine("?presenter=" + Quote(asked) +
+                     " is none of auto, webgl, canvas: choosing automatically");
   }
   order.faults = ParsePresenterFaults(faults);
   return order;

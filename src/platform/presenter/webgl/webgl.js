@@ -77,13 +77,22 @@ mergeInto(LibraryManager.library, {
   },
 
   hw_webgl_indices__deps: ['$HwWebGl'],
-  hw_webgl_indices: function(pels, width, height) {
+  hw_webgl_indices: function(pels, width, height, stride) {
     var gl = HwWebGl.gl;
     if (!gl || HwWebGl.lost) return 0;
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, HwWebGl.indices);
+    // WebGL 1 takes rows only as they lie: rows wider than the picture are packed first.
+    var bytes = HEAPU8.subarray(pels, pels + stride * height);
+    if (stride != width) {
+      var packed = new Uint8Array(width * height);
+      for (var y = 0; y < height; ++y) {
+        packed.set(HEAPU8.subarray(pels + y * stride, pels + y * stride + width), y * width);
+      }
+      bytes = packed;
+    }
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, width, height, 0, gl.LUMINANCE,
-                  gl.UNSIGNED_BYTE, HEAPU8.subarray(pels, pels + width * height));
+                  gl.UNSIGNED_BYTE, bytes);
     return gl.getError() == gl.NO_ERROR ? 1 : 0;
   },
 

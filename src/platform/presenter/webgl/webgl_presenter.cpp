@@ -2,7 +2,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <array>
 #include <string>
 
 #include "presenter/page_picture.h"
@@ -11,7 +10,7 @@
 extern "C" {
 // 1 made, 0 none; the renderer's name into renderer (size bytes), 2 when it is software.
 int hw_webgl_open(char* renderer, int size);
-int hw_webgl_indices(const void* pels, int width, int height);
+int hw_webgl_indices(const void* pels, int width, int height, int stride);
 int hw_webgl_draw(const void* lookup, int width, int height);
 void hw_webgl_close();
 }
@@ -33,23 +32,30 @@ class WebGlPresenter final : public PagePicture {
   void Lost() { Fail("the WebGL context was lost"); }
 
  private:
+  // The indices go up only when a pass changed them; the palette with every picture (1 KiB).
   void Draw(LONG width, LONG height) override {
     bool uploaded = true;
-    if (!source_.ReadIndices(&generation_, [&](const driver::IndexView& view) {
-          uploaded = hw_webgl_indices(view.pels, view.width, view.height) != 0;
+    bool drawn = true;
+    if (!source_.Lend([&](const driver::Pels& pels) {
+          if (!sent_ || pels.indicesVersion != indicesVersion_) {
+            uploaded = hw_webgl_indices(pels.indices, pels.width, pels.height,
+                                        static_cast<int>(pels.stride)) != 0;
+            sent_ = uploaded;
+            indicesVersion_ = pels.indicesVersion;
+          }
+          if (uploaded) drawn = hw_webgl_draw(pels.palette->data(), width, height) != 0;
         })) {
       return;  // a pass draws: its end presents again
     }
     if (!uploaded) {
-      generation_ = 0;
       Fail("the WebGL texture of the client's pels could not be made");
-      return;
+    } else if (!drawn) {
+      Lost();
     }
-    const std::array<ULONG, 256> lookup = source_.Lookup();
-    if (!hw_webgl_draw(lookup.data(), width, height)) Lost();
   }
 
-  ULONG generation_ = 0;
+  ULONG indicesVersion_ = 0;
+  bool sent_ = false;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/x11/image_reuse.h"
 
@@ -112,9 +113,9 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   void Fit(const Placement& placement) override {
-    if (placement.width != width_ || placement.height != height_) blank_ = false;
-    width_ = placement.width;
-    height_ = placement.height;
+    if (placement.deviceWidth != width_ || placement.deviceHeight != height_) blank_ = false;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
 
   void Present() override {
@@ -171,7 +172,7 @@ class X11Presenter final : public Presenter {
   Display* display_;
   Window window_;
   PixelSource& client_;
-  int width_ = 0;  // the client's, device pixels
+  int width_ = 0;  // the client's, device pels
   int height_ = 0;
   unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
   std::unique_ptr<Image> image_;
@@ -182,6 +183,7 @@ class X11Presenter final : public Presenter {
   GC blankGc_ = nullptr;
   bool blank_ = false;  // the window shows the blank at width_ x height_
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 }  // namespace
@@ -229,8 +231,8 @@ void X11Presenter::Draw() {
   }
   memory_.Fitted();
   XImage* image = image_->image;
-  if (!client_.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width_, height_,
-                      static_cast<ULONG>(alpha_))) {
+  if (!expansion_.Expand(client_, reinterpret_cast<ULONG*>(image->data), image->bytes_per_line,
+                         width_, height_, static_cast<ULONG>(alpha_))) {
     return;  // a pass is drawing; its end presents again
   }
   Put();
