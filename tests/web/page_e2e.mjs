@@ -196,9 +196,39 @@ try {
     say(`menu: About opened, modal, "${box.caption}"; ${later - box.pictures} pictures meanwhile`);
     await page.click('#box-ok');
     await page.waitForSelector('#box:not([open])', {timeout: 10000 * scale});
-    await page.keyboard.press('F10');
-    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
-    say('menu: OK closed the box and the program took F10 again');
+    say('menu: OK closed the box');
+    // Maximize fills the screen (the Fullscreen API), Restore leaves it; the menu greys by it.
+    const choose = async (text) => {
+      await page.keyboard.press('F10');
+      await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+      const [item] = await page.$$(`xpath/.//div[@id="sysmenu"]/button[text()="${text}"]`);
+      await item.click();
+    };
+    const greyed = async () => {
+      await page.keyboard.press('F10');
+      await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+      const names = await page.$$eval('#sysmenu > button', (nodes) =>
+          nodes.filter((node) => node.disabled).map((node) => node.textContent));
+      // Closed by its button again: Escape would also leave full screen, as browsers do.
+      await page.click('#sysmenu-button');
+      await page.waitForSelector('#sysmenu[hidden]', {timeout: 10000 * scale});
+      return names.join(', ');
+    };
+    await choose('Maximize');
+    await page.waitForFunction(() => document.fullscreenElement, {timeout: 10000 * scale});
+    let deadline = Date.now() + 10000 * scale;
+    while ((await greyed()) !== 'Move, Size, Minimize, Maximize') {
+      if (Date.now() > deadline) fail(`full screen greys ${await greyed()}`);
+      await sleep(100);
+    }
+    await choose('Restore');
+    await page.waitForFunction(() => !document.fullscreenElement, {timeout: 10000 * scale});
+    deadline = Date.now() + 10000 * scale;
+    while ((await greyed()) !== 'Restore, Move, Size, Minimize') {
+      if (Date.now() > deadline) fail(`back from full screen greys ${await greyed()}`);
+      await sleep(100);
+    }
+    say('menu: Maximize filled the screen (Restore offered, Maximize greyed), Restore left it');
     expectNoErrors(page, 'menu');
   } else if (caseName === 'close') {
     browser = await chromium();
