@@ -17,4 +17,9 @@ std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display) {
   return std::make_unique<ConnectionWatch>(ConnectionNumber(display));
 }
 
+void EndOnXlibConnectionLossBeforeOpening() {
+  NameLostDisplay(XDisplayName(nullptr));
+  XSetIOErrorHandler(OnConnectionLoss);
+}
+
 }  // namespace platform::driver

@@ -14,4 +14,8 @@ namespace platform::driver {
 // again; it is to be kept while the connection is open. Once, right after the display was opened.
 [[nodiscard]] std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display);
 
+// Before a toolkit opens the display itself (XOpenDisplay(nullptr)): a connection lost before the
+// toolkit sets a handler of its own ends so too, not with Xlib's own line and status 1.
+void EndOnXlibConnectionLossBeforeOpening();
+
 }  // namespace platform::driver
