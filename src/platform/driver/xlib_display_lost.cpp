@@ -17,8 +17,8 @@ std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display) {
   return std::make_unique<ConnectionWatch>(ConnectionNumber(display));
 }
 
-void EndOnXlibConnectionLossBeforeOpening() {
-  NameLostDisplay(XDisplayName(nullptr));
+void EndOnXlibConnectionLossBeforeOpening(const char* name) {
+  NameLostDisplay(XDisplayName(name));
   XSetIOErrorHandler(OnConnectionLoss);
 }
 

@@ -14,8 +14,9 @@ namespace platform::driver {
 // again; it is to be kept while the connection is open. Once, right after the display was opened.
 [[nodiscard]] std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display);
 
-// Before a toolkit opens the display itself (XOpenDisplay(nullptr)): a connection lost before the
-// toolkit sets a handler of its own ends so too, not with Xlib's own line and status 1.
-void EndOnXlibConnectionLossBeforeOpening();
+// Before XOpenDisplay(name) (null: DISPLAY's), by the driver or by a toolkit: a connection lost
+// while the display is being set up (XOpenDisplay's own requests, a toolkit's until it sets a
+// handler of its own) ends so too, not with Xlib's line and status 1.
+void EndOnXlibConnectionLossBeforeOpening(const char* name);
 
 }  // namespace platform::driver

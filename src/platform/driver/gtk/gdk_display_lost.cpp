@@ -57,7 +57,7 @@ GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize c
 void EndOnGdkDisplayLossWhileOpening() {
 #ifdef GDK_WINDOWING_X11
   // Until GDK sets its own, Xlib's is in place, which says a line of its own.
-  EndOnXlibConnectionLossBeforeOpening();
+  EndOnXlibConnectionLossBeforeOpening(nullptr);
 #endif
   g_log_set_writer_func(WriteLog, nullptr, nullptr);
 }
