@@ -7,7 +7,7 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost startup-lost startup-cut depth8 depth16 gl-fails no-gl-driver uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# display-lost startup-lost startup-cut depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -604,6 +604,18 @@ case_gl_fails() {
     fail "stderr is not the one line saying that GL failed: $err"
 }
 
+# A presenter that cannot start and one that fails at its second picture each give way to the
+# next: GL asked for to shared memory, that to the toolkit's drawing, which shows the figure
+# turning.
+case_presenter_fails() {
+  start_x
+  start_program "${PRESENTER_FAULTS[@]}"
+  wait_main_window
+  expect_figure first
+  expect_turning later
+  presenters_took_over
+}
+
 # With GL, a tick hands the GL the 256 colours alone: the indices go up only after a drawing pass
 # changed them, not with every picture.
 case_uploads() {
@@ -681,6 +693,16 @@ case_tsan_callbacks() {
 # its end passes.
 finished=
 {
+# Started with its standard streams closed: it runs, /dev/null in their place.
+case_streams_closed() {
+  start_x_alone 800x600x24
+  start_closed "$HUEWHIRL"
+  # Found as wait_main_window finds it, which would also look for the debug line on stdout.
+  wait_for 30 "a visible window titled '$TITLE'" find_main_window ||
+    fail "no window titled '$TITLE' appeared (program $(program_state))"
+  expect_null_streams
+}
+
 case $CASE in
   window) case_window ;;
   resize) case_resize ;;
@@ -709,9 +731,11 @@ case $CASE in
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
   gl-fails) case_gl_fails ;;
+  presenter-fails) case_presenter_fails ;;
   no-gl-driver) case_no_gl_driver ;;
   uploads) case_uploads ;;
   tsan-callbacks) case_tsan_callbacks ;;
+  streams-closed) case_streams_closed ;;
   *) fail "no case named $CASE" ;;
 esac
 finished=1

@@ -6,7 +6,7 @@
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
 # CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals root root-daemon-window
-# conventions own-window bad-arguments daemon fps delay.
+# conventions own-window bad-arguments daemon fps delay streams-closed.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -240,13 +240,11 @@ case_conventions() {
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
   start_saver DISPLAY= -display "$DISPLAY" -window-id "$FOREIGN" -fps -delay 10000
-  # -fps took: the frame rate over the figure, from the first second on; the ring turns under it.
+  # -fps took: the frame rate over the figure, from the first second on; the ring turns under it,
+  # at -delay's pace.
   whole_client "$FOREIGN"
   expect_rate_box display-option
-  local first=$K
-  sleep 0.5
-  expect_rate_box display-option-later
-  [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
+  TURNING_MATCH=overlay TURNING_TICK_MS=10 expect_turning display-option-later
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
 }
@@ -300,6 +298,14 @@ case_own_window() {
   done
 }
 
+# Started with its standard streams closed: it runs, /dev/null in their place.
+case_streams_closed() {
+  start_x_alone "$SAVER_SCREEN"
+  start_closed "$HUEWHIRL_SAVER" --window
+  wait_for 30 "the hack's own window" find_own_window || fail "no window named huewhirl-saver"
+  expect_null_streams
+}
+
 # --fps and -fps: the frame rate in the bottom-left corner, white text on black, the rest of the
 # window the exact figure, turning; again after a resize, at the new size.
 case_fps() {
@@ -310,11 +316,9 @@ case_fps() {
     start_saver --window-id "$FOREIGN" "$option"
     whole_client "$FOREIGN"
     expect_rate_box "fps$option"
-    # Drawn anew every second, over every picture: a later look shows it over a turned ring.
-    local first=$K
+    # Drawn anew every second, over every picture: later looks show it over a turning ring.
     sleep 1.2
-    expect_rate_box "fps$option-later"
-    [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
+    TURNING_MATCH=overlay expect_turning "fps$option-later"
     ends_within 100 kill -TERM "$APP_PID"
   done
   start_saver --window-id "$FOREIGN" --fps
@@ -456,6 +460,7 @@ case $CASE in
   own-window) case_own_window ;;
   fps) case_fps ;;
   delay) case_delay ;;
+  streams-closed) case_streams_closed ;;
   bad-arguments) case_bad_arguments ;;
   *) fail "no case named $CASE" ;;
 esac

@@ -1,9 +1,9 @@
-// Expanding index pels through a colour lookup into 32-bit pixels: the per-tick hot path of
+// Expanding index pels through a colour lookup into 32-bit colours: the per-tick hot path of
 // presenting.
 //
 // The lookup is the 256 colours themselves (1 KiB): it stays in the nearest cache between
 // ticks, where a larger derived table would have to be rebuilt every tick and fetched from
-// memory again. Indices are loaded eight at a time and the pixels leave with streaming stores,
+// memory again. Indices are loaded eight at a time and the colours leave with streaming stores,
 // as they go to the display server and are not read back by us.
 #pragma once
 

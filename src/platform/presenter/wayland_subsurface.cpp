@@ -98,13 +98,13 @@ WaylandSubsurface::~WaylandSubsurface() {
 }
 
 void WaylandSubsurface::Fit(const Placement& placement) {
-  if (placement.x != x_ || placement.y != y_) {
-    wl_subsurface_set_position(subsurface_, placement.x, placement.y);
-    x_ = placement.x;
-    y_ = placement.y;
+  if (placement.logicalX != x_ || placement.logicalY != y_) {
+    wl_subsurface_set_position(subsurface_, placement.logicalX, placement.logicalY);
+    x_ = placement.logicalX;
+    y_ = placement.logicalY;
   }
-  fitted_ = {placement.width, placement.height, placement.logicalWidth, placement.logicalHeight,
-             placement.scale > 0 ? placement.scale : 1};
+  fitted_ = {placement.deviceWidth, placement.deviceHeight, placement.logicalWidth,
+             placement.logicalHeight, placement.scale > 0 ? placement.scale : 1};
 }
 
 bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {

@@ -45,8 +45,8 @@ class WaylandSubsurface {
 
   // The client's place from now on; the position takes effect with the parent's next commit.
   void Fit(const Placement& placement);
-  int width() const { return fitted_.width; }    // device pixels
-  int height() const { return fitted_.height; }  // device pixels
+  int width() const { return fitted_.width; }    // device pels
+  int height() const { return fitted_.height; }  // device pels
   // Whether the buffer is shown through a viewport (at buffer scale 1).
   bool viewported() const { return viewport_ != nullptr; }
   // Whether the client has taken the fitted size and it is not empty: a picture of its old pels

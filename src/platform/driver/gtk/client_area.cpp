@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
+#include "presenter/presenter_log.h"
 #include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -42,7 +43,7 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(OnMapEvent), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(OnUnmap), this);
-  toolkit_ = presenter::MakeCairoPresenter(area_, client_);
+  UseToolkit();
 }
 
 ClientArea::~ClientArea() {
@@ -50,40 +51,47 @@ ClientArea::~ClientArea() {
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (reportedPaused_) pausedChanged_(false);
-  own_.reset();
-  toolkit_.reset();
+  presenter_.reset();
 }
 
 void ClientArea::Present() {
   StartWayland();
-  Active().Present();
-  if (FallBackIfFailed()) Active().Present();
+  presenter_->Present();
 }
 
-void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
-  if (!own) {
-    // The toolkit's presenter draws at the toolkit's scale.
-    heardScale120_ = 0;
-    if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
-    rescaleSource_ = 0;
-    const bool rescaled = scale120_ != 0;
-    scale120_ = 0;
-    if (rescaled) resized_();
-  }
-  own_ = std::move(own);
-  Active().Fit(Place());
-  Active().SetHidden(Hidden());
+void ClientArea::Walk(presenter::PresenterList systemList) {
+  systemList.push_back({"cairo", "the toolkit's drawing", false, [this](presenter::Attempt*) {
+                          UseToolkitScale();
+                          return presenter::MakeCairoPresenter(area_, client_);
+                        }});
+  Use(presenter::TakeFirstThatStarts(std::move(systemList)));
+}
+
+void ClientArea::UseToolkit() {
+  UseToolkitScale();
+  Use(presenter::MakeCairoPresenter(area_, client_));
+}
+
+void ClientArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
+  presenter_ = std::move(presenter);
+  placement_ = Place();
+  presenter_->Fit(placement_);
+  presenter_->SetHidden(Hidden());
   ReportPaused();
 }
 
-bool ClientArea::FallBackIfFailed() {
-  if (!own_ || !own_->Failed()) return false;
-  Use(nullptr);  // the window cannot take our pels: the toolkit's presenter from now on
-  return true;
+void ClientArea::UseToolkitScale() {
+  heardScale120_ = 0;
+  if (scale120_ != 0 && rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
+}
+
+void ClientArea::Refit() {
+  placement_ = Place();
+  presenter_->Fit(placement_);
 }
 
 void ClientArea::ReportPaused() {
-  const bool paused = Active().Paused();
+  const bool paused = presenter_->Paused();
   if (paused == reportedPaused_) return;
   reportedPaused_ = paused;
   pausedChanged_(paused);
@@ -117,23 +125,18 @@ presenter::Placement ClientArea::Place() const {
     originY = title.y;
   }
   presenter::Placement placement;
-  placement.x = originX + wayland_scale::OnWholePel(x - originX, scale120);
-  placement.y = originY + wayland_scale::OnWholePel(y - originY, scale120);
+  placement.logicalX = originX + wayland_scale::OnWholePel(x - originX, scale120);
+  placement.logicalY = originY + wayland_scale::OnWholePel(y - originY, scale120);
   const int right = originX + wayland_scale::OnWholePelBelow(x + area.width - originX, scale120);
   const int bottom = originY + wayland_scale::OnWholePelBelow(y + area.height - originY, scale120);
-  placement.logicalWidth = std::max(right - placement.x, 0);
-  placement.logicalHeight = std::max(bottom - placement.y, 0);
-  placement.width = wayland_scale::DevicePels(placement.logicalWidth, scale120);
-  placement.height = wayland_scale::DevicePels(placement.logicalHeight, scale120);
+  placement.logicalWidth = std::max(right - placement.logicalX, 0);
+  placement.logicalHeight = std::max(bottom - placement.logicalY, 0);
+  placement.deviceWidth = wayland_scale::DevicePels(placement.logicalWidth, scale120);
+  placement.deviceHeight = wayland_scale::DevicePels(placement.logicalHeight, scale120);
   placement.scale = scale120 % wayland_scale::kDenominator == 0
                         ? scale120 / wayland_scale::kDenominator
                         : integer;
   return placement;
-}
-
-SIZEL ClientArea::DeviceSize() const {
-  const presenter::Placement placement = Place();
-  return {placement.width, placement.height};
 }
 
 gboolean ClientArea::OnRescaled(gpointer data) {
@@ -141,7 +144,7 @@ gboolean ClientArea::OnRescaled(gpointer data) {
   self->rescaleSource_ = 0;
   if (self->heardScale120_ == self->scale120_) return G_SOURCE_REMOVE;
   self->scale120_ = self->heardScale120_;
-  self->Active().Fit(self->Place());
+  self->Refit();
   // A new position of the subsurface takes effect with the toolkit's next commit of the window.
   gtk_widget_queue_draw(self->window_);
   self->resized_();
@@ -155,17 +158,23 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
     const Window xid = gdk_x11_window_get_xid(window);
-    auto x11 = presenter::ChooseX11Presenter(display, xid, self->client_);
-    if (x11) {
-      // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
-      // we put there) nor paints it through a buffer of its own.
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gdk_window_set_background_pattern(window, nullptr);
-      gtk_widget_set_double_buffered(area, FALSE);
-      G_GNUC_END_IGNORE_DEPRECATIONS
-      gtk_widget_set_app_paintable(area, TRUE);
-      self->Use(std::move(x11));
+    presenter::PresenterList list = presenter::X11Presenters(display, xid, self->client_);
+    for (presenter::Candidate& candidate : list) {
+      candidate.make = [make = std::move(candidate.make), window, area](presenter::Attempt* a) {
+        auto made = make(a);
+        if (made) {
+          // Our pels go straight to the window: the toolkit neither clears it (the server keeps
+          // what we put there) nor paints it through a buffer of its own.
+          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+          gdk_window_set_background_pattern(window, nullptr);
+          gtk_widget_set_double_buffered(area, FALSE);
+          G_GNUC_END_IGNORE_DEPRECATIONS
+          gtk_widget_set_app_paintable(area, TRUE);
+        }
+        return made;
+      };
     }
+    self->Walk(std::move(list));
   }
 #endif
   (void)window;
@@ -174,13 +183,17 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
 
 void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Use(nullptr);
+  self->UseToolkit();
   self->waylandTried_ = false;
+  self->drawn_ = false;
 }
 
-// Once, when the toplevel's surface exists (it is mapped): the first picture asks for it.
+// Once, when the toplevel's surface exists and the toolkit has committed its first picture: the
+// first picture after that asks for it. A subsurface made before its parent's first picture
+// crashes phoc 0.24 when the client goes, even by SIGKILL (its objects then go in the order of
+// their ids, the subsurface's before its parent's).
 void ClientArea::StartWayland() {
-  if (waylandTried_) return;
+  if (waylandTried_ || !drawn_) return;
 #ifdef GDK_WINDOWING_WAYLAND
   GdkDisplay* display = gtk_widget_get_display(area_);
   if (!GDK_IS_WAYLAND_DISPLAY(display)) {
@@ -200,15 +213,14 @@ void ClientArea::StartWayland() {
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled.output = output_;
   on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the presenter chosen.
-    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
-          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
+    // Beside the line naming the presenter chosen.
+    presenter::SayDebug("scale: %d/%d (%s)", chosen.scale120, wayland_scale::kDenominator,
+                        wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };
   // A subsurface appears with the toolkit's next commit of the window.
-  auto wayland = presenter::ChooseWaylandPresenter(on, client);
-  if (wayland) Use(std::move(wayland));
+  Walk(presenter::WaylandPresenters(on, client));
 #else
   waylandTried_ = true;
 #endif
@@ -217,28 +229,28 @@ void ClientArea::StartWayland() {
 // The presenter is fitted before the frame hears the client's new size.
 void ClientArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Active().Fit(self->Place());
+  self->Refit();
   self->resized_();
 }
 
 void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Active().Fit(self->Place());
+  self->Refit();
   self->resized_();
 }
 
 gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  const bool covered = self->Active().ContentsLost();
-  // Failed now: the toolkit's presenter paints at once.
-  if (self->FallBackIfFailed()) return FALSE;
-  return covered ? TRUE : FALSE;
+  // The toolkit commits this frame's picture before the main loop runs anything else.
+  self->drawn_ = true;
+  // False lets the toolkit's drawing paint, when it is the one presenting.
+  return self->presenter_->ContentsLost() ? TRUE : FALSE;
 }
 
 void ClientArea::SetHidden(bool* flag, bool value) {
   const bool was = Hidden();
   *flag = value;
-  Active().SetHidden(Hidden());
+  presenter_->SetHidden(Hidden());
   // Before presenting, so that a tick from now on wakes the main thread again.
   ReportPaused();
   // Shown again: the client's current colours at once, not at the cycler's next turn.

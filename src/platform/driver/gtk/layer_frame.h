@@ -58,6 +58,9 @@ class LayerFrame final : public ToolkitFrame {
   static void OnMonitorRemoved(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
 
   void ReportSize();
+  void UnmapLayer();
+  // The overlay takes the keyboard again, after another output went.
+  void ClaimKeyboard();
   // Once: says why, then closes as the program's Close does.
   void End(LayerEnd why);
 

@@ -1,7 +1,5 @@
 #include "presenter/gl/gl_picture.h"
 
-#include "presenter/presenter_log.h"
-
 namespace platform::presenter::gl {
 
 std::unique_ptr<GlPicture> GlPicture::Make(EGLDisplay display, const NativeWindow& window,
@@ -38,14 +36,20 @@ GlPicture::Drawn GlPicture::Draw(PixelSource& client, int width, int height) {
   const SIZEL size = client.Size();
   const bool pels = size.cx > 0 && size.cy > 0;
   if (pels) {
-    // Indices only after a change; while a pass writes them, the ones from before it stand.
+    // Indices only after a change; while a pass writes them, the ones from before it stand,
+    // and so do the colours.
     bool uploaded = true;
-    client.ReadIndices(&generation_, [&](const IndexView& indices) {
-      uploaded = renderer_.SetIndices(indices, &failure_);
+    client.Lend([&](const Pels& pels) {
+      if (pels.indicesVersion != generation_) {
+        uploaded = renderer_.SetIndices(pels, &failure_);
+        generation_ = pels.indicesVersion;
+      }
+      if (uploaded && renderer_.width() == width && renderer_.height() == height) {
+        renderer_.SetLookup(*pels.palette);
+      }
     });
     if (!uploaded) return Drawn::kFailed;
     if (renderer_.width() != width || renderer_.height() != height) return Drawn::kSkipped;
-    renderer_.SetLookup(client.Lookup());
   }
   // The window is the client's size; should it be larger for a moment, the clear covers it and
   // the picture keeps to the bottom-left corner.
@@ -55,12 +59,6 @@ GlPicture::Drawn GlPicture::Draw(PixelSource& client, int width, int height) {
 
 bool GlPicture::Swap() {
   return failure_.empty() && surface_->Swap(&failure_);
-}
-
-void GlPicture::SayFailed() const {
-  SayProblem("GL presenting failed: %s; presenting through shared memory from now on",
-             failure_.c_str());
-  SayDebug("presenter: shm (GL failed: %s)", failure_.c_str());
 }
 
 }  // namespace platform::presenter::gl

@@ -31,8 +31,8 @@ class GlX11Presenter final : public Presenter {
   }
 
   void Fit(const Placement& placement) override {
-    width_ = placement.width;
-    height_ = placement.height;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
   void Present() override {
     if (!hidden_) Draw();
@@ -44,7 +44,6 @@ class GlX11Presenter final : public Presenter {
   }
   void SetHidden(bool hidden) override { hidden_ = hidden; }
   bool Paused() const override { return hidden_; }
-  bool Failed() const override { return failed_; }
 
  private:
   void Draw() {
@@ -58,16 +57,16 @@ class GlX11Presenter final : public Presenter {
       case gl::GlPicture::Drawn::kSkipped:
         return;  // the pass at this size presents again
       case gl::GlPicture::Drawn::kFailed:
-        return Fail();
+        return GiveUp();
       case gl::GlPicture::Drawn::kDrawn:
-        if (!picture_->Swap()) Fail();
+        if (!picture_->Swap()) GiveUp();
         return;
     }
   }
-  void Fail() {
+  void GiveUp() {
     EndIfDisplayGone(display_);
     failed_ = true;
-    picture_->SayFailed();
+    Fail(picture_->failure());
   }
 
   Display* display_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/x11/image_reuse.h"
 
@@ -112,9 +113,9 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   void Fit(const Placement& placement) override {
-    if (placement.width != width_ || placement.height != height_) blank_ = false;
-    width_ = placement.width;
-    height_ = placement.height;
+    if (placement.deviceWidth != width_ || placement.deviceHeight != height_) blank_ = false;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
 
   void Present() override {
@@ -148,7 +149,6 @@ class X11Presenter final : public Presenter {
   }
 
   bool Paused() const override { return hidden_; }
-  bool Failed() const override { return failed_; }
 
  private:
   // False while the client has not taken the fitted size yet: a picture of the old pels at the
@@ -172,7 +172,7 @@ class X11Presenter final : public Presenter {
   Display* display_;
   Window window_;
   PixelSource& client_;
-  int width_ = 0;  // the client's, device pixels
+  int width_ = 0;  // the client's, device pels
   int height_ = 0;
   unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
   std::unique_ptr<Image> image_;
@@ -180,10 +180,10 @@ class X11Presenter final : public Presenter {
   int shownHeight_ = 0;
   bool hidden_ = false;
   bool missed_ = false;  // a picture was asked for, or the window hidden, since the last one
-  bool failed_ = false;
   GC blankGc_ = nullptr;
   bool blank_ = false;  // the window shows the blank at width_ x height_
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 }  // namespace
@@ -226,13 +226,13 @@ void X11Presenter::Draw() {
       Blank();
       return;
     case Fitting::kCannot:
-      failed_ = true;
+      Fail("the window takes no shared-memory image of the client's pels");
       return;
   }
   memory_.Fitted();
   XImage* image = image_->image;
-  if (!client_.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width_, height_,
-                      static_cast<ULONG>(alpha_))) {
+  if (!expansion_.Expand(client_, reinterpret_cast<ULONG*>(image->data), image->bytes_per_line,
+                         width_, height_, static_cast<ULONG>(alpha_))) {
     return;  // a pass is drawing; its end presents again
   }
   Put();
