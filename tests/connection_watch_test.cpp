@@ -181,29 +181,21 @@ TEST_P(FatalSignalTest, WhereTheConnectionHungUpEndsAsTheDisplayLost) {
       testing::ExitedWithCode(kDisplayLostResult), kOneLine);
 }
 
-// While the server is there, the signal is no lost display's: the process dies of it as if the
-// watch were not there, saying nothing.
-TEST_P(FatalSignalTest, OnALiveConnectionDiesOfTheSignal) {
-  EXPECT_EXIT(
-      {
-        DefaultBefore(SignalOf(GetParam()));
-        Connection connection;
-        ConnectionWatch watch(connection.ours);
-        Die(GetParam());
-      },
-      testing::KilledBySignal(SignalOf(GetParam())), "^$");
+// While the server is there, the signal is no lost display's: it goes on as if the watch were not
+// there, to what handled it before.
+[[noreturn]] void DieOnALiveConnection(void (*before)(int), Death death) {
+  before(SignalOf(death));
+  Connection connection;
+  ConnectionWatch watch(connection.ours);
+  Die(death);
 }
 
-// The handler from before gets it, and a fault reaches it as a fault, with its address.
-TEST_P(FatalSignalTest, OnALiveConnectionGoesToTheHandlerFromBefore) {
-  EXPECT_EXIT(
-      {
-        HandleBefore(SignalOf(GetParam()));
-        Connection connection;
-        ConnectionWatch watch(connection.ours);
-        Die(GetParam());
-      },
-      testing::ExitedWithCode(42), "^$");
+TEST_P(FatalSignalTest, OnALiveConnectionGoesOnAsBefore) {
+  // The default: the process dies of it, saying nothing.
+  EXPECT_EXIT(DieOnALiveConnection(DefaultBefore, GetParam()),
+              testing::KilledBySignal(SignalOf(GetParam())), "^$");
+  // A handler: it gets the signal, and a fault as a fault, with its address.
+  EXPECT_EXIT(DieOnALiveConnection(HandleBefore, GetParam()), testing::ExitedWithCode(42), "^$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Deaths, FatalSignalTest,
