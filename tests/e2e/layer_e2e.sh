@@ -18,7 +18,9 @@
 #   compositor-lost  sway killed under --overlay: one line in all (the parent's), status 3, no
 #               output's process left; several times, since who sees the loss first varies
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
-#               from its process for 2 s, while the other's keeps presenting
+#               from its process for 2 s, which wakes at most twice a second, while the other's
+#               keeps presenting; the window moved to a workspace no output shows wakes no more
+#               than that, and the wallpaper it uncovered shows the figure and turns
 #   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
 #   phoc        headless phoc (Phosh's compositor), with shared memory and with GL: --overlay and
 #               --background ended by SIGTERM, and an output's process killed, leave phoc
@@ -323,9 +325,10 @@ case $CASE in
     window_pid=$!
     fullscreen() { sway_msg '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' || return 1; }
     wait_for 20 "the window to go full screen" fullscreen || fail "no window to make full screen"
-    sleep 0.5
     covered=$(child_for HEADLESS-1)
     shown=$(child_for HEADLESS-2)
+    # Covered, it wakes for nothing (once what was under way when the window came is done).
+    expect_quiet "the covered output's process" "$covered"
     # Its requests for 2 s, each picture being at least one: the compositor hears nothing.
     timeout 2 strace -qq -e trace=sendmsg -p "$covered" -o "$WORK/covered.strace" 2>/dev/null
     timeout 2 strace -qq -e trace=sendmsg -p "$shown" -o "$WORK/shown.strace" 2>/dev/null
@@ -334,11 +337,15 @@ case $CASE in
     say "in 2 s: the covered output's process sent $covered_sent messages, the other's $shown_sent"
     ((shown_sent >= 20)) || fail "the uncovered output's process presented only $shown_sent times in 2 s"
     ((covered_sent == 0)) || fail "the covered output's process sent $covered_sent messages in 2 s"
-    kill -TERM "$window_pid"
-    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
-    # Uncovered again: the figure, turning.
+    # The window on a workspace no output shows: it wakes for nothing either, and the wallpaper
+    # it covered is seen again: the figure, turning.
+    sway_msg '[app_id="org.huewhirl.Huewhirl"] move container to workspace 9' ||
+      fail "cannot move the window to another workspace"
+    expect_quiet "the window on another workspace" "$window_pid"
     expect_output uncovered HEADLESS-1 "$OUT1"
     expect_turning_on HEADLESS-1 "$OUT1"
+    kill -TERM "$window_pid"
+    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
     kill -TERM "$APP_PID"
     wait_exit 10
     ;;

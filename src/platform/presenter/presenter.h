@@ -80,8 +80,10 @@ class Presenter {
   // What the frame knows of its window now: nothing of it can be seen (true), or some can.
   // Called at every word the window manager sends, even one that changes nothing.
   virtual void SetHidden(bool hidden) = 0;
-  // True while it makes no pictures because it was told the client cannot be seen: the driver
-  // need not wake its thread for new colours then.
+  // True while it makes no pictures because it was told the client cannot be seen, or because
+  // its server shows nothing of it (a compositor that sends no frame callbacks): the driver need
+  // not wake its thread for new colours then. It may change by itself: the driver asks again
+  // after a picture and after the events it dispatched.
   virtual bool Paused() const = 0;
 
   // Who took the presenter hears here, once, that it found it cannot show this window any more

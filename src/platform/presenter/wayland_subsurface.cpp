@@ -143,6 +143,11 @@ void WaylandSubsurface::Hide() {
 void WaylandSubsurface::AskRepaint() {
   repaint_ = wl_surface_frame(surface_);
   wl_callback_add_listener(repaint_, &kRepaintListener, this);
+  asked_ = std::chrono::steady_clock::now();
+}
+
+bool WaylandSubsurface::Unseen() const {
+  return repaint_ != nullptr && std::chrono::steady_clock::now() - asked_ >= kUnseenAfter;
 }
 
 void WaylandSubsurface::OnRepaint(void* data, wl_callback* callback, uint32_t) {

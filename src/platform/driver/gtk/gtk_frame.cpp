@@ -112,6 +112,7 @@ void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
 }
 
 bool GtkFrame::DeliverPending(EventSink& sink) {
+  clientArea_->ReportPaused();  // for the process's sleeps, not the sink
   const bool any = statePending_;
   if (statePending_) {
     statePending_ = false;

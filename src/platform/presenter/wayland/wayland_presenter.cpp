@@ -30,9 +30,9 @@ class WaylandPresenter final : public Presenter {
   // The subsurface covers the area.
   bool ContentsLost() override { return true; }
   // The compositor's callbacks pace it: while nothing of the window is shown none comes, and
-  // nothing is expanded.
+  // nothing is drawn; overdue, they say it is not seen.
   void SetHidden(bool) override {}
-  bool Paused() const override { return false; }
+  bool Paused() const override { return subsurface_->Unseen(); }
 
   static void OnRelease(void* buffer, wl_buffer* wlBuffer);
 
