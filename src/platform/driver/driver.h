@@ -29,9 +29,11 @@
 //   and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h,
 //   presenter/pel_expansion.h, the list for its display system
 //   presenter/choice/<system>_choice.h and the one walk down it presenter/choice/presenter_list.h,
-//   and presenter/<kind>/<kind>_presenter.h), never the window, graphics or kernel services,
-//   another driver, or a presenter's insides (scripts/deps-graph checks this). Its program
-//   installs it (InstallDriver) in its main(), under src/programs/.
+//   and presenter/<kind>/<kind>_presenter.h), and the kernel's one service for drivers,
+//   kernel/event_wait.h (the wait WaitForEvents blocks in, which a driver on a cooperative kernel
+//   must use), never the window, graphics or kernel services otherwise, another driver, or a
+//   presenter's insides (scripts/deps-graph checks this). Its program installs it
+//   (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>

@@ -34,6 +34,10 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
   }
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
+    if (layer_ && layer_->cannotOpen) {
+      layer_->cannotOpen();
+      return;
+    }
     WriteMessageLine(DisplayProblem(layer_ ? "wayland" : std::getenv("GDK_BACKEND"),
                                     std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")));
     return;
