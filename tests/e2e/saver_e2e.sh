@@ -5,8 +5,9 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
-# conventions own-window bad-arguments daemon fps delay streams-closed presenter-fails.
+# CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals
+# root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
+# presenter-fails.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -174,6 +175,29 @@ lost_display_try() {
   lose_display huewhirl-saver
 }
 case_lost_display() { tries 10 lost_display_try; }
+
+# The X server killed in the hack's start-up in the root window, at random (session.sh,
+# lose_display_in_startup).
+startup_lost_try() {
+  start_x_alone "$SAVER_SCREEN"
+  start_saver -root
+  lose_display_in_startup huewhirl-saver 2 "huewhirl-saver: cannot open the display DISPLAY=\"$DISPLAY\""
+}
+case_startup_lost() { tries 10 startup_lost_try; }
+
+# The server hangs up on the hack at chosen moments of its start-up in the root window (session.sh,
+# cut_connection_at): inside XOpenDisplay's own requests, while the presenter is made, around the
+# first frames.
+case_startup_cut() {
+  start_x_alone "$SAVER_SCREEN"
+  SERVER_DISPLAY=$DISPLAY
+  local requests
+  for requests in 0 3 12 30 60; do
+    cut_connection_at huewhirl-saver "$requests"
+    start_saver -root
+    cut_ended huewhirl-saver
+  done
+}
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
 case_signals() {
@@ -449,6 +473,8 @@ case $CASE in
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
+  startup-lost) case_startup_lost ;;
+  startup-cut) case_startup_cut ;;
   depth16) case_depth16 ;;
   no-shm) case_no_shm ;;
   signals) case_signals ;;

@@ -32,6 +32,7 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
     unsetenv("GDK_BACKEND");
     gdk_set_allowed_backends("wayland");
   }
+  EndOnGdkDisplayLossWhileOpening();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     if (layer_ && layer_->cannotOpen) {
