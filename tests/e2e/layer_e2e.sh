@@ -5,17 +5,26 @@
 #   overlay     the exact figure on each output, turning (GDK_BACKEND=x11 set, as some keep it);
 #               an output created meanwhile gets it too; a virtual keyboard's key ends it all
 #               within 0.5 s, status 0, no process left
+#   unplug      a sway nested in another, its outputs windows of the outer one: an output plugged
+#               in and then unplugged (the one whose overlay had the keyboard), then another one:
+#               each one's process ends, the rest turn on without a word, and a key still ends it
+#               all, status 0
+#   restart     an output's process killed (the OOM killer) is started again, three times, the
+#               other output's process kept; the fourth death in a minute gives that output up
+#               with one line, the other turning on; --background and --overlay
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
 #   swayidle    a real swayidle timeout starts it; a key ends it
 #   compositor-lost  sway killed under --overlay: one line in all (the parent's), status 3, no
 #               output's process left; several times, since who sees the loss first varies
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
-#               from its process for 2 s, while the other's keeps presenting
+#               from its process for 2 s, which wakes at most twice a second, while the other's
+#               keeps presenting; the window moved to a workspace no output shows wakes no more
+#               than that, and the wallpaper it uncovered shows the figure and turns
 #   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
 #   phoc        headless phoc (Phosh's compositor), with shared memory and with GL: --overlay and
 #               --background ended by SIGTERM, and an output's process killed, leave phoc
-#               running and answering
+#               running and answering; the killed one is started again
 #   kwin        kwin_wayland's virtual backend at 1.5 (the scale from fractional-scale): a real
 #               swayidle timeout starts it (through kwin's idle protocol, as on KDE Plasma); the
 #               exact figure at its device size, turning; SIGTERM ends it by the signal. (kwin
@@ -73,10 +82,10 @@ child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true;
 
 # shoot_on OUTPUT NAME: OUTPUT's pels at its device size (grim at its scale, which then does not
 # resample) into NAME.png and .rgb.
+declare -A SCALE_OF=([HEADLESS-1]=$SCALE1 [HEADLESS-2]=$SCALE2 [HEADLESS-3]=$SCALE3)
 shoot_on() {
-  local scale=SCALE${1#HEADLESS-}
   SHOT="$WORK/$2.png"
-  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${SCALE_OF[$1]:-1}" "$SHOT" 2>>"$WORK/grim.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
@@ -106,6 +115,14 @@ expect_output() {
 expect_turning_on() {
   CLIENT_X=0 CLIENT_Y=0 CLIENT_W=${2%x*} CLIENT_H=${2#*x}
   TURNING_SHOOT="shoot_on $1" expect_turning "$1-turning"
+}
+
+# new_child OUTPUT OLD: OUTPUT has a process again, not OLD.
+new_child() {
+  alive "$APP_PID" || return 2
+  local pid
+  pid=$(child_for "$1")
+  [ -n "$pid" ] && [ "$pid" != "$2" ]
 }
 
 # none_left PIDS...: every one has ended (a zombie that no one reaped yet has: it runs nothing).
@@ -156,6 +173,80 @@ case $CASE in
     ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
     ((took <= 500 * DEADLINE_SCALE)) || fail "a key ended the saver only after $took ms"
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    ;;
+  unplug)
+    need wtype convert identify python3
+    # WL-1 and WL-2 as HEADLESS-2 and -1 are, WL-3 plugged in meanwhile as HEADLESS-3 is.
+    start_nested_sway 2 "output WL-1 mode $OUT2 position 0 0 scale $SCALE2" \
+      "output WL-2 mode $OUT1 position 640 0 scale $SCALE1" "output WL-3 mode $OUT3 position 1340 0 scale $SCALE3"
+    SCALE_OF=([WL-1]=$SCALE2 [WL-2]=$SCALE1 [WL-3]=$SCALE3)
+    start_saver --overlay
+    expect_children 2
+    expect_output two WL-2 "$OUT1"
+    add_output 3
+    expect_children 3
+    expect_output three WL-3 "$OUT3"
+    # Its overlay, mapped last, took the keyboard; then one that never had it.
+    for output in WL-3 WL-1; do
+      gone=$(child_for "$output")
+      [ -n "$gone" ] || fail "no process for $output"
+      unplug_nested "$output"
+      wait_for 10 "$output's process to end" none_left "$gone" || fail "$output unplugged, its process runs on"
+      say "$output unplugged: its process ended"
+      expect_turning_on WL-2 "$OUT1"
+      alive "$APP_PID" || fail "the saver $(program_state) when $output was unplugged"
+      [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    done
+    expect_children 1
+    pids=$(children)
+    sway_key space || fail "wtype failed (see $WORK/wtype.log)"
+    ended() { ! alive "$APP_PID"; }
+    wait_for 5 "the saver to end" ended || fail "after the unplugs a key did not end the saver"
+    STATUS=0
+    wait "$APP_PID" || STATUS=$?
+    # shellcheck disable=SC2086
+    none_left $pids || fail "output processes left after the key: $pids"
+    ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
+    [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    say "after two outputs unplugged a key ended it, status 0"
+    ;;
+  restart)
+    start_layer_sway
+    for layer in --background --overlay; do
+      start_saver "$layer"
+      expect_children 2
+      kept=$(child_for HEADLESS-2)
+      first=
+      for try in 1 2 3; do
+        victim=$(child_for HEADLESS-1)
+        # As the OOM killer does.
+        kill -KILL "$victim"
+        [ -n "$first" ] || first=$(now_ms)
+        wait_for 10 "HEADLESS-1's process to start again" new_child HEADLESS-1 "$victim" ||
+          fail "$layer: HEADLESS-1's process killed ($try), none started again"
+        ((try == 1)) && expect_output "$layer-again" HEADLESS-1 "$OUT1"
+      done
+      [ "$(child_for HEADLESS-2)" = "$kept" ] || fail "$layer: the other output's process did not stay"
+      [ ! -s "$WORK/program.err" ] || fail "$layer: it said: $(cat "$WORK/program.err")"
+      say "$layer: HEADLESS-1's process killed three times, started again each time; HEADLESS-2's kept"
+      kill -KILL "$(child_for HEADLESS-1)"
+      took=$(($(now_ms) - first))
+      if ((took >= 50000)); then
+        # The first start again may be out of the minute by now: no verdict on giving up.
+        say "$layer: four deaths took $took ms, too long apart to judge giving up"
+      else
+        said() { alive "$APP_PID" || return 2; [ -s "$WORK/program.err" ]; }
+        wait_for 10 "the line that gives HEADLESS-1 up" said || fail "$layer: the fourth death in $took ms said nothing"
+        expect_children 1
+        line=$(cat "$WORK/program.err")
+        (($(wc -l <"$WORK/program.err") == 1)) || fail "$layer: not one line: $line"
+        [[ $line == *'"HEADLESS-1"'*'4 times in a minute'* ]] || fail "$layer: not the line giving HEADLESS-1 up: $line"
+        say "$layer: the fourth death in $took ms: $line"
+      fi
+      expect_turning_on HEADLESS-2 "$OUT2"
+      kill -TERM "$APP_PID"
+      wait_exit 10
+    done
     ;;
   signals)
     start_layer_sway
@@ -234,9 +325,10 @@ case $CASE in
     window_pid=$!
     fullscreen() { sway_msg '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' || return 1; }
     wait_for 20 "the window to go full screen" fullscreen || fail "no window to make full screen"
-    sleep 0.5
     covered=$(child_for HEADLESS-1)
     shown=$(child_for HEADLESS-2)
+    # Covered, it wakes for nothing (once what was under way when the window came is done).
+    expect_quiet "the covered output's process" "$covered"
     # Its requests for 2 s, each picture being at least one: the compositor hears nothing.
     timeout 2 strace -qq -e trace=sendmsg -p "$covered" -o "$WORK/covered.strace" 2>/dev/null
     timeout 2 strace -qq -e trace=sendmsg -p "$shown" -o "$WORK/shown.strace" 2>/dev/null
@@ -245,11 +337,15 @@ case $CASE in
     say "in 2 s: the covered output's process sent $covered_sent messages, the other's $shown_sent"
     ((shown_sent >= 20)) || fail "the uncovered output's process presented only $shown_sent times in 2 s"
     ((covered_sent == 0)) || fail "the covered output's process sent $covered_sent messages in 2 s"
-    kill -TERM "$window_pid"
-    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
-    # Uncovered again: the figure, turning.
+    # The window on a workspace no output shows: it wakes for nothing either, and the wallpaper
+    # it covered is seen again: the figure, turning.
+    sway_msg '[app_id="org.huewhirl.Huewhirl"] move container to workspace 9' ||
+      fail "cannot move the window to another workspace"
+    expect_quiet "the window on another workspace" "$window_pid"
     expect_output uncovered HEADLESS-1 "$OUT1"
     expect_turning_on HEADLESS-1 "$OUT1"
+    kill -TERM "$window_pid"
+    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
     kill -TERM "$APP_PID"
     wait_exit 10
     ;;
@@ -275,7 +371,7 @@ case $CASE in
   phoc)
     need convert identify python3
     start_phoc 640x480
-    SCALE1=1
+    SCALE_OF[HEADLESS-1]=1
     # phoc_answers WHAT: phoc is alive and has handled what came before a new client's request.
     phoc_answers() {
       phoc_alive "$1"
@@ -297,8 +393,12 @@ case $CASE in
         start_saver "$layer"
         expect_children 1
         expect_output "$presenter$layer-killed" HEADLESS-1 640x480
-        kill -KILL "$(children)"
+        victim=$(children)
+        kill -KILL "$victim"
         phoc_answers "after the output's process of $layer ($presenter) was killed"
+        wait_for 10 "the output's process to start again" new_child HEADLESS-1 "$victim" ||
+          fail "$layer ($presenter): the killed output's process was not started again"
+        expect_output "$presenter$layer-again" HEADLESS-1 640x480
         kill -TERM "$APP_PID"
         wait_exit 10
         say "phoc, $layer ($presenter): SIGTERM and a killed output's process leave it running"

@@ -45,7 +45,7 @@ declare -A E2E_PACKAGE=(
   [appstreamcli]=appstream [groff]=groff-base
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
   [runuser]=util-linux [prlimit]=util-linux [unshare]=util-linux [xscreensaver-settings]=xscreensaver
-  [sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [swayidle]=swayidle [strace]=strace
+  [i3]=i3-wm [i3-msg]=i3-wm [sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [swayidle]=swayidle [strace]=strace
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)
@@ -546,6 +546,47 @@ expect_turning() {
     "each other:$steps (last: $SHOT)"
   fail "the ring did not turn forward between two looks less than half a turn apart:$steps" \
     "(last: $SHOT)"
+}
+
+# The context switches so far of all of PID's threads, voluntary or not: each is a wake-up.
+context_switches() {
+  local status key value total=0
+  for status in /proc/"$1"/task/*/status; do
+    while read -r key value _; do
+      case $key in voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) total=$((total + value)) ;; esac
+    done 2>/dev/null <"$status"
+  done
+  echo "$total"
+}
+
+QUIET_PID=
+# Whether QUIET_PID woke at most twice in the second from now; 2 once it ended.
+quiet_second() {
+  alive "$QUIET_PID" || return 2
+  local a b
+  a=$(context_switches "$QUIET_PID")
+  sleep 1
+  b=$(context_switches "$QUIET_PID")
+  ((b - a <= 2))
+}
+
+# expect_quiet NAME PID: with nothing of it to be seen, PID's threads together wake at most twice
+# a second over 3 s: no tick of the cycler, no picture. What was under way when it went out of
+# sight may take a moment: the 3 s begin once one second was that quiet (at QUIET_SINCE, seconds
+# since the epoch). Counts events, not time.
+QUIET_SINCE=
+expect_quiet() {
+  local name=$1 a b
+  QUIET_PID=$2
+  wait_for 10 "$name: the program to fall quiet" quiet_second ||
+    fail "$name: the program $QUIET_PID still wakes more than twice a second ($(context_switches "$QUIET_PID") context switches so far)"
+  QUIET_SINCE=$EPOCHREALTIME
+  a=$(context_switches "$QUIET_PID")
+  sleep 3
+  b=$(context_switches "$QUIET_PID")
+  alive "$QUIET_PID" || fail "$name: the program $QUIET_PID ended"
+  say "$name: $((b - a)) wake-ups in 3 s"
+  ((b - a <= 6)) || fail "$name: the program woke $((b - a)) times in 3 s, more than twice a second"
 }
 
 # ring_facts: sets RING_PERIOD, the ticks after which the ring is as built again (the modulus of

@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
   auto file = snapshot::OutputFile::Create(options.path, error);
   if (!file) return Refuse(error);
   const std::uint64_t needed = snapshot::MemoryNeeded(options, !file->CanReadBack());
-  if (error = snapshot::CheckMemory(options, needed); !error.empty()) return Refuse(error);
+  if (error = snapshot::CheckMemory(options, needed); !error.empty()) {
+    return Refuse(error + file->Discard());
+  }
   snapshot::out_of_memory::Install(snapshot::CannotAllocate(options, needed));
   auto job = std::make_shared<snapshot::Job>(options, ring, std::move(file), needed);
 

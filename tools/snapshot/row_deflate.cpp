@@ -1,7 +1,6 @@
 #include "row_deflate.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -259,13 +258,6 @@ constexpr std::array<BYTE, 2> StreamHeader() {
 }
 
 }  // namespace
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-}
 
 std::uint64_t RowDeflateMemory(LONG width, LONG height, unsigned threads) {
   const Geometry g(width, height);

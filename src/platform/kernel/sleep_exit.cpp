@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/unseen_gate.h"
 #include "kernel/exit_hook.h"
 #include "kernel/sleep_scale.h"
 #include "kernel/sync_point.h"
@@ -16,6 +17,8 @@ APIRET DosSleep(ULONG milliseconds) {
     watch->Sleep(milliseconds);
   } else {
     std::this_thread::sleep_for(platform::kernel::SleepLength(milliseconds));
+    // The only sleeper is the cycler: its next tick waits until it can be seen.
+    platform::common::WaitWhileUnseen();
   }
   return NO_ERROR;
 }

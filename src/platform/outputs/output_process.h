@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,33 +26,33 @@ void ReportToParent(int reportFd, char why);
 class OutputProcess {
  public:
   // Starts the program (the file /proc/self/exe names) with these arguments and, after them, the
-  // parent's end of the report pipe as "--report-fd N". Null pid (running() false) with errno set
-  // when it could not be started.
-  OutputProcess(const std::vector<std::string>& args, const std::string& output);
+  // child's end of the report pipe as "--report-fd N". Null, with a one-line reason in *error and
+  // nothing left open, when it cannot be started.
+  static std::unique_ptr<OutputProcess> Start(const std::vector<std::string>& args,
+                                              const std::string& output, std::string* error);
   ~OutputProcess();
   OutputProcess(const OutputProcess&) = delete;
   OutputProcess& operator=(const OutputProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  bool running() const { return pid_ > 0; }
   const std::string& output() const { return output_; }
   int reportFd() const { return report_; }
   // Reads what the child said; false at the end of the pipe.
   bool ReadReport();
   // What it said last, 0 for nothing.
   char said() const { return said_; }
-  // Asks it to end (SIGTERM), or makes it (SIGKILL).
+  // Asks it to end (SIGTERM), or makes it (SIGKILL), while it has not been reaped.
   void Signal(int signal) const;
-  // It ended with this wait status: it is no longer running.
-  void Ended(int status);
-  int status() const { return status_; }
+  // It ended (and was reaped): reads what it said last; it is no longer running.
+  void Ended();
 
  private:
+  OutputProcess(std::string output, pid_t pid, int report);
+
   std::string output_;
-  pid_t pid_ = -1;
-  int report_ = -1;
+  pid_t pid_;
+  int report_;
   char said_ = 0;
-  int status_ = 0;
 };
 
 }  // namespace platform::outputs

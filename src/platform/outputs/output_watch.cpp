@@ -21,7 +21,8 @@ struct OutputWatch::Output {
   }
 };
 
-std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
+std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error, bool* lost) {
+  *lost = false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   if (named == nullptr || *named == '\0') {
     *error = "needs a Wayland session: WAYLAND_DISPLAY is not set";
@@ -40,6 +41,7 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   wl_registry_add_listener(self->registry_, &listener, self.get());
   if (wl_display_roundtrip(display) < 0) {
     *error = driver::DisplayLostLine(named);
+    *lost = true;
     return nullptr;
   }
   if (!self->layerShell_) {
@@ -56,6 +58,7 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   }
   if (!self->NameNewOutputs()) {
     *error = driver::DisplayLostLine(named);
+    *lost = true;
     return nullptr;
   }
   return self;
@@ -115,6 +118,17 @@ bool OutputWatch::NameNewOutputs() {
 bool OutputWatch::Dispatch() {
   if (wl_display_dispatch(display_) < 0) return false;
   return NameNewOutputs() && wl_display_flush(display_) >= 0;
+}
+
+bool OutputWatch::Alive() {
+  return wl_display_roundtrip(display_) >= 0 && NameNewOutputs();
+}
+
+bool OutputWatch::Has(uint32_t id) const {
+  for (const auto& output : outputs_) {
+    if (output->id == id) return true;
+  }
+  return false;
 }
 
 std::vector<OutputChange> OutputWatch::TakeChanges() {

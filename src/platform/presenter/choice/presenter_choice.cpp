@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "presenter/presenter_log.h"
+#include "common/message_line.h"
 
 namespace platform::presenter {
 
@@ -27,7 +27,8 @@ PresenterChoice PresenterChoiceFromEnvironment() {
     static bool said = false;  // main thread only; once a process, not once a window
     if (!said) {
       said = true;
-      SayProblem("HUEWHIRL_PRESENTER='%s' is none of auto, gl, shm: choosing automatically", value);
+      WriteMessageLine("HUEWHIRL_PRESENTER=" + Quote(value) +
+                       " is none of auto, gl, shm: choosing automatically");
     }
   }
   return choice;

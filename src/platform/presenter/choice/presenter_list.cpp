@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/message_line.h"
 #include "presenter/choice/presenter_choice.h"
 #include "presenter/presenter_log.h"
 
@@ -111,7 +112,7 @@ class Walker final : public Presenter {
       tookOver_ = true;
       return;
     }
-    if (!problem_.empty()) SayProblem("%s", problem_.c_str());
+    if (!problem_.empty()) WriteMessageLine(problem_);
     SayDebug("presenter: none (%s%s)", order_.why.c_str(), Passes().c_str());
     if (noneLeft_) noneLeft_();
   }
@@ -132,8 +133,7 @@ class Walker final : public Presenter {
 
   void Taken(const Candidate& candidate, const Attempt& attempt) {
     if (!problem_.empty()) {
-      SayProblem("%s; presenting through %s%s", problem_.c_str(), candidate.what,
-                 problemEnd_.c_str());
+      WriteMessageLine(problem_ + "; presenting through " + candidate.what + problemEnd_);
       problem_.clear();
     }
     std::string detail;

@@ -23,8 +23,8 @@ class GlX11Presenter final : public Presenter {
   }
 
   void Fit(const Placement& placement) override {
-    width_ = placement.width;
-    height_ = placement.height;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
   void Present() override {
     if (!hidden_) Draw();
