@@ -1,17 +1,22 @@
-// SIGTERM, SIGINT and SIGHUP close the program as the user closing its windows does, whenever
-// they come: the handler only notes the signal and wakes the main loop, which closes at its next
-// turn.
+// The system asking the program to end (SIGTERM, SIGINT and SIGHUP; on Windows a console's
+// Ctrl+C, Ctrl+Break, close, log-off and shut-down) closes it as the user closing its windows
+// does, whenever it comes: the handler only notes the request and wakes the main loop, which
+// closes at its next turn. One file a system: window/posix/, window/win32/.
 #pragma once
 
 namespace platform::window {
 
 // Once, from the main thread, before the program's loop runs.
 void CatchTerminationSignals();
-// Main thread: whether a signal came since the last call.
+// Main thread: whether a request came since the last call.
 bool TakeTerminationRequest();
 // As the process ends, for a host whose caller tells a stop it asked for by how the process
 // ended (a screen saver daemon and its hacks): when a signal closed the program, ends the process
-// by that signal's default action; else returns.
+// by that signal's default action; else returns (always on Windows, which has no such ending).
 void EndByClosingSignal();
+
+// Any thread but a signal handler's: makes the main loop take its next turn (message_loop.cpp).
+// The systems' handlers reach the driver through this alone.
+void WakeMainLoop();
 
 }  // namespace platform::window

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "common/message_line.h"
-#include "window/window_table.h"
 
 namespace platform::window {
 namespace {
@@ -39,7 +38,7 @@ void WakeOnSignals(int wakeRead) {
   for (;;) {
     const ssize_t got = read(wakeRead, bytes, sizeof bytes);
     if (got > 0) {
-      CurrentDriver().Wake();
+      WakeMainLoop();
     } else if (got < 0 && errno != EINTR) {
       return;
     }
