@@ -23,10 +23,6 @@ void CloseOnSignal() {
 
 }  // namespace
 
-void WakeMainLoop() {
-  CurrentDriver().Wake();
-}
-
 void PresentChanged() {
   Windows().ForEach([](Window& window) {
     if (window.kind != Kind::Client || !window.clientView) return;

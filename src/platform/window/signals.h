@@ -15,8 +15,4 @@ bool TakeTerminationRequest();
 // by that signal's default action; else returns (always on Windows, which has no such ending).
 void EndByClosingSignal();
 
-// Any thread but a signal handler's: makes the main loop take its next turn (message_loop.cpp).
-// The systems' handlers reach the driver through this alone.
-void WakeMainLoop();
-
 }  // namespace platform::window

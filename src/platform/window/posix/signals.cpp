@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/message_line.h"
+#include "window/main_loop_wake.h"
 
 namespace platform::window {
 namespace {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "common/message_line.h"
+#include "window/main_loop_wake.h"
 
 namespace platform::window {
 namespace {
