@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,14 +80,14 @@ constexpr int kThreads = 32;
 TEST_F(ConnectionWatchTest, ManyEndingAtOnceSayTheLineOnce) {
   EXPECT_EXIT(
       {
-        // Released together, so that they meet inside it.
-        std::atomic<int> waiting{kThreads};
+        // Released together, so that they meet inside it. They wait blocked: threads spinning on
+        // one atomic starve the ones still starting on a small machine, and under
+        // ThreadSanitizer on two cores never let the last one arrive.
+        std::latch ready(kThreads);
         std::vector<std::thread> threads;
         for (int i = 0; i < kThreads; ++i) {
-          threads.emplace_back([&waiting] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-            }
+          threads.emplace_back([&ready] {
+            ready.arrive_and_wait();
             EndDisplayLost();
           });
         }

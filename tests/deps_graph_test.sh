@@ -24,7 +24,7 @@ cases=(
   'presenter/cairo/cairo_presenter.cpp|driver/gtk/system_menu.h|presenter/cairo/cairo_presenter -> driver/gtk/system_menu: a driver.s files'
   'presenter/wayland/wayland_presenter.cpp|presenter/x11/x11_presenter.h|presenter/wayland/wayland_presenter -> presenter/x11/x11_presenter: another presenter'
   'driver/wake_fd.cpp|presenter/cairo/cairo_presenter.h|driver/wake_fd -> presenter/cairo/cairo_presenter: a presenter'
-  'driver/saver/saver_driver.cpp|presenter/choice/fallback.h|driver/saver/saver_driver -> presenter/choice/fallback: a presenter.s insides'
+  'driver/saver/saver_driver.cpp|presenter/choice/presenter_fault.h|driver/saver/saver_driver -> presenter/choice/presenter_fault: a presenter.s insides'
   'presenter/choice/x11_choice.cpp|presenter/gl/gl_picture.h|presenter/choice/x11_choice -> presenter/gl/gl_picture: another presenter'
   'presenter/gl/gl_x11_presenter.cpp|presenter/choice/x11_choice.h|presenter/gl/gl_x11_presenter -> presenter/choice/x11_choice: another presenter'
 )

@@ -1,5 +1,5 @@
-// The choice of presenter: which maker it calls under each HUEWHIRL_PRESENTER and each answer of
-// GL, what it says, and that GL gets shared memory as its fall-back.
+// The choice of presenter: which maker the walk calls under each HUEWHIRL_PRESENTER and each
+// answer of GL, and what it says.
 #include "presenter/choice/presenter_choice.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(PresenterChoice, NamesAutoGlOrShm) {
   }
 }
 
-// Knows its name; fails when told to.
+// Knows its name.
 class Named final : public Presenter {
  public:
   explicit Named(std::string name) : name(std::move(name)) {}
@@ -43,91 +43,75 @@ class Named final : public Presenter {
   bool ContentsLost() override { return true; }
   void SetHidden(bool) override {}
   bool Paused() const override { return false; }
-  bool Failed() const override { return failed; }
   std::string name;
   int presents = 0;
-  bool failed = false;
 };
 
+// What HUEWHIRL_PRESENTER asks of the walk, over the GL and shared-memory candidates as every
+// system lists them.
 TEST(PresenterChoice, TakesGlWhereItIsMadeAndSharedMemoryElse) {
   struct Case {
-    PresenterChoice choice;
+    const char* value;             // HUEWHIRL_PRESENTER
     Outcome gl;                    // what the GL maker answers
     bool hardware;                 // a failure on a renderer known to be hardware
     bool glAsked;                  // whether the GL maker is called at all
     bool takeSoftware;             // what it is told
-    const char* shown;             // the presenter's name at first
+    const char* shown;             // the presenter's name
     const char* stderrStartsWith;  // nullptr: nothing on stderr
   };
   const Case cases[] = {
-      {PresenterChoice::kShm, Outcome::kMade, false, false, false, "shm", nullptr},
-      {PresenterChoice::kAuto, Outcome::kMade, false, true, false, "gl", nullptr},
-      {PresenterChoice::kAuto, Outcome::kSoftware, false, true, false, "shm", nullptr},
-      {PresenterChoice::kAuto, Outcome::kFailed, false, true, false, "shm", nullptr},
-      {PresenterChoice::kAuto, Outcome::kFailed, true, true, false, "shm",
-       "cannot present with GL: "},
-      {PresenterChoice::kGl, Outcome::kMade, false, true, true, "gl", nullptr},
-      {PresenterChoice::kGl, Outcome::kFailed, false, true, true, "shm",
-       "cannot present with GL: "},
+      {"shm", Outcome::kMade, false, false, false, "shm", nullptr},
+      {"auto", Outcome::kMade, false, true, false, "gl", nullptr},
+      {"auto", Outcome::kSoftware, false, true, false, "shm", nullptr},
+      {"auto", Outcome::kFailed, false, true, false, "shm", nullptr},
+      {"auto", Outcome::kFailed, true, true, false, "shm", "cannot present with GL: "},
+      {"gl", Outcome::kMade, false, true, true, "gl", nullptr},
+      {"gl", Outcome::kFailed, false, true, true, "shm", "cannot present with GL: "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.choice)) + " " +
-                 std::to_string(static_cast<int>(c.gl)));
+    SCOPED_TRACE(std::string(c.value) + " " + std::to_string(static_cast<int>(c.gl)));
+    ASSERT_EQ(setenv("HUEWHIRL_PRESENTER", c.value, 1), 0);
     bool glAsked = false, toldSoftware = false;
-    Named* gl = nullptr;
-    int shmMade = 0;
+    Named* shown = nullptr;
     testing::internal::CaptureStderr();
-    auto presenter = platform::presenter::ChoosePresenter(
-        c.choice,
-        [&](bool takeSoftware, platform::presenter::gl::Attempt* attempt) {
-          glAsked = true;
-          toldSoftware = takeSoftware;
-          attempt->outcome = c.gl;
-          attempt->hardware = c.hardware;
-          attempt->detail = "why";
-          std::unique_ptr<Named> made;
-          if (c.gl == Outcome::kMade) made = std::make_unique<Named>("gl");
-          gl = made.get();
-          return std::unique_ptr<Presenter>(std::move(made));
-        },
-        [&] {
-          ++shmMade;
-          return std::make_unique<Named>("shm");
-        });
+    auto presenter = platform::presenter::TakeFirstThatStarts({
+        platform::presenter::GlCandidate(
+            [&](bool takeSoftware, platform::presenter::gl::Attempt* attempt) {
+              glAsked = true;
+              toldSoftware = takeSoftware;
+              attempt->outcome = c.gl;
+              attempt->hardware = c.hardware;
+              attempt->detail = "why";
+              std::unique_ptr<Named> made;
+              if (c.gl == Outcome::kMade) made = std::make_unique<Named>("gl");
+              if (made) shown = made.get();
+              return std::unique_ptr<Presenter>(std::move(made));
+            }),
+        platform::presenter::ShmCandidate([&](platform::presenter::Attempt*) {
+          auto made = std::make_unique<Named>("shm");
+          shown = made.get();
+          return made;
+        }),
+    });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(glAsked, c.glAsked);
     if (c.glAsked) {
       EXPECT_EQ(toldSoftware, c.takeSoftware);
     }
-    ASSERT_NE(presenter, nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name, c.shown);
     if (c.stderrStartsWith == nullptr) {
       EXPECT_EQ(said, "");
     } else {
-      EXPECT_NE(said.find(std::string(": ") + c.stderrStartsWith + "why"), std::string::npos)
+      EXPECT_NE(said.find(std::string(": ") + c.stderrStartsWith +
+                          "why; presenting through shared memory\n"),
+                std::string::npos)
           << said;
     }
-    const bool glShown = std::string(c.shown) == "gl";
-    EXPECT_EQ(shmMade, glShown ? 0 : 1) << "shared memory is made only when it presents";
-    if (!glShown) continue;
-    // GL failing later: shared memory takes over, made then and only then.
     presenter->Present();
-    EXPECT_EQ(gl->presents, 1);
-    gl->failed = true;
-    presenter->Present();
-    EXPECT_EQ(shmMade, 1);
-    EXPECT_FALSE(presenter->Failed());
+    EXPECT_EQ(shown->presents, 1) << "what comes back presents through the one taken";
   }
-}
-
-TEST(PresenterChoice, NoneWhenSharedMemoryCannotBeHad) {
-  auto presenter = platform::presenter::ChoosePresenter(
-      PresenterChoice::kAuto,
-      [](bool, platform::presenter::gl::Attempt* attempt) {
-        attempt->outcome = Outcome::kSoftware;
-        return std::unique_ptr<Presenter>();
-      },
-      [] { return std::unique_ptr<Presenter>(); });
-  EXPECT_EQ(presenter, nullptr) << "the driver shows the client some other way";
+  unsetenv("HUEWHIRL_PRESENTER");
 }
 
 }  // namespace

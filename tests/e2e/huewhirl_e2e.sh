@@ -580,6 +580,18 @@ case_gl_fails() {
     fail "stderr is not the one line saying that GL failed: $err"
 }
 
+# A presenter that cannot start and one that fails at its second picture each give way to the
+# next: GL asked for to shared memory, that to the toolkit's drawing, which shows the figure
+# turning.
+case_presenter_fails() {
+  start_x
+  start_program "${PRESENTER_FAULTS[@]}"
+  wait_main_window
+  expect_figure first
+  expect_turning later
+  presenters_took_over
+}
+
 # With GL, a tick hands the GL the 256 colours alone: the indices go up only after a drawing pass
 # changed them, not with every picture.
 case_uploads() {
@@ -683,6 +695,7 @@ case $CASE in
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
   gl-fails) case_gl_fails ;;
+  presenter-fails) case_presenter_fails ;;
   no-gl-driver) case_no_gl_driver ;;
   uploads) case_uploads ;;
   tsan-callbacks) case_tsan_callbacks ;;

@@ -233,6 +233,25 @@ start_program() {
   say "started $HUEWHIRL as pid $APP_PID $*"
 }
 
+# The faults that make the program's presenters give way, for presenters_took_over: GL asked for
+# and made to fail to start, shared memory made to fail at its second picture; the toolkit's
+# drawing takes over.
+PRESENTER_FAULTS=(HUEWHIRL_PRESENTER=gl HUEWHIRL_PRESENTER_FAULT=gl:start,shm:2)
+# presenters_took_over: after a start with PRESENTER_FAULTS, the debug log says shared memory
+# took over from GL, then the toolkit's drawing from shared memory, and stderr the one line
+# saying GL failed (FILE: where the program's stderr went, beside a protocol log).
+presenters_took_over() {
+  local err=${1:-$WORK/program.err} said lines
+  lines=$(grep -a -o 'presenter: .*' "$WORK/program.out")
+  say "the presenters: $(tr '\n' '|' <<<"$lines")"
+  [ "$lines" = "presenter: shm (HUEWHIRL_PRESENTER=gl: no usable GL: made to fail (HUEWHIRL_PRESENTER_FAULT))
+presenter: cairo (HUEWHIRL_PRESENTER=gl: shm failed: made to fail (HUEWHIRL_PRESENTER_FAULT))" ] ||
+    fail "the presenters did not take over in turn: $lines"
+  said=$(grep -a -v '^\[' "$err" | grep -a 'huewhirl: ')
+  [ "$said" = "huewhirl: cannot present with GL: made to fail (HUEWHIRL_PRESENTER_FAULT); presenting through shared memory" ] ||
+    fail "stderr is not the one line saying that GL failed: $said"
+}
+
 # Visible windows of the program whose name matches the regular expression, one id a line.
 program_windows() {
   xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true

@@ -22,7 +22,10 @@
 # (this renderer reads the client's memory as it composites, until the next buffer comes), and
 # sway's log that it took every buffer. Skipped when no such compositor can run here.
 #
-#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh weston|sway|kwin|mutter SCALE [fullscreen|move]
+# With presenter-fails (weston at 1), GL cannot start and shared memory fails at its second
+# picture: the toolkit's drawing takes over and shows the figure as exactly.
+#
+#   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... wayland_figure.sh weston|sway|kwin|mutter SCALE [fullscreen|move|presenter-fails]
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
@@ -38,12 +41,12 @@ compositor=${1:-}
 scale=${2:-}
 then_fullscreen=${3:-}
 case $compositor:$scale:$then_fullscreen in
-  weston:[12]:) ;;
+  weston:[12]: | weston:1:presenter-fails) ;;
   sway:1:* | sway:2:* | sway:1.25:* | sway:1.5:*) [[ $then_fullscreen =~ ^(|fullscreen|move)$ ]] || scale= ;;
   kwin:1.5: | mutter:1.5:) ;;
   *) scale= ;;
 esac
-[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2, sway 1|1.25|1.5|2 [fullscreen|move], kwin 1.5 or mutter 1.5" >&2 && exit 2; }
+[ -n "$scale" ] || { echo "usage: wayland_figure.sh weston 1|2 or 1 presenter-fails, sway 1|1.25|1.5|2 [fullscreen|move], kwin 1.5 or mutter 1.5" >&2 && exit 2; }
 prepare_work "wayland-figure-$compositor-$scale${then_fullscreen:+-$then_fullscreen}"
 unset DISPLAY
 
@@ -129,7 +132,9 @@ end_program() {
     fail "$handover (protocol log: $WORK/program.err)"
   say "buffers: $handover"
 }
-start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client
+faults=()
+[ "$then_fullscreen" = presenter-fails ] && faults=("${PRESENTER_FAULTS[@]}")
+start_program GDK_BACKEND=wayland WAYLAND_DEBUG=client "${faults[@]}"
 if [ "$compositor" = mutter ]; then
   heard() { grep -a -q "scale: $(python3 -c "import sys; print(round(float(sys.argv[1]) * 120))" "$scale")/120 (xdg-output)" "$WORK/program.out"; }
   wait_running 30 "the program to hear the scale from xdg-output" heard ||
@@ -174,6 +179,7 @@ turning_look() {
   CLIENT_W=$w CLIENT_H=$h
 }
 TURNING_SHOOT=turning_look expect_turning turning
+[ "$then_fullscreen" = presenter-fails ] && presenters_took_over "$WORK/program.err"
 
 if [ "$then_fullscreen" = fullscreen ]; then
   sway_key F11 || fail "wtype could not press F11 (see $WORK/wtype.log)"

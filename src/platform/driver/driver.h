@@ -26,10 +26,10 @@
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
 //   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, unshown_boxes.h and the Xlib
 //   hook) and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h, the
-//   choice for its display system presenter/choice/<system>_choice.h, and
-//   presenter/<kind>/<kind>_presenter.h), never the window, graphics or kernel services, another
-//   driver, or a presenter's insides (scripts/deps-graph checks this). Its program installs it
-//   (InstallDriver) in its main(), under src/programs/.
+//   list for its display system presenter/choice/<system>_choice.h and the one walk down it,
+//   presenter/choice/presenter_list.h, and presenter/<kind>/<kind>_presenter.h), never the window,
+//   graphics or kernel services, another driver, or a presenter's insides (scripts/deps-graph
+//   checks this). Its program installs it (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>

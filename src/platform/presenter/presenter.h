@@ -1,7 +1,8 @@
-// What a frame needs of whatever puts its client's pels on the screen. A driver picks one
-// presenter for a frame's client (presenter/choice/<system>_choice.h chooses it, each
-// presenter/<kind>/<kind>_presenter.h makes one) and talks to it through this interface only;
-// it never sees how a presenter keeps its memory or meets its server.
+// What a frame needs of whatever puts its client's pels on the screen. A driver takes the first
+// presenter of its display system's list that starts (presenter/choice/presenter_list.h walks
+// it, presenter/choice/<system>_choice.h lists them, each presenter/<kind>/<kind>_presenter.h
+// makes one) and talks to it through this interface only; it never sees how a presenter keeps
+// its memory or meets its server.
 //
 // What every presenter keeps, and what it may assume of its caller:
 // - One thread calls it, always the same: the driver's main thread, the one that dispatches the
@@ -26,11 +27,30 @@
 //   window it shows in stays the driver's.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "driver/driver.h"
 
 namespace platform::presenter {
 
 using driver::PixelSource;
+
+// What a maker tells the choice (presenter/choice/presenter_list.h) of the presenter it was asked
+// for: made, or why not.
+struct Attempt {
+  enum class Outcome {
+    kMade,      // a presenter on the window
+    kSoftware,  // none: it would render in software here, and software was not asked for
+    kFailed,    // none: what it needs is not there (an extension, EGL, a config or surface)
+  };
+  bool takeSoftware = false;  // told: a software renderer will do (it was asked for by name)
+  Outcome outcome = Outcome::kFailed;
+  std::string detail;     // made: what it runs on, where that is news (GL_RENDERER); else why not
+  bool software = false;  // made on a software rasterizer
+  bool hardware = false;  // failed on a renderer known to be hardware: worth saying
+};
 
 // Where the client lies in its window.
 struct Placement {
@@ -62,9 +82,24 @@ class Presenter {
   // True while it makes no pictures because it was told the client cannot be seen: the driver
   // need not wake its thread for new colours then.
   virtual bool Paused() const = 0;
-  // True once it found that it cannot show this window at all (its visual, its shared memory);
-  // the driver then picks another.
-  virtual bool Failed() const = 0;
+
+  // Who took the presenter hears here, once, that it found it cannot show this window any more
+  // (its visual, its shared memory, the GL context lost). The presenter says so where it finds
+  // it, from inside any of the calls above or from a listener of its own, and then makes no
+  // more pictures; the hearer must not destroy it before that call returns.
+  using FailureHearing = std::function<void(const std::string& why)>;
+  void HearFailure(FailureHearing hearing) { hearing_ = std::move(hearing); }
+
+ protected:
+  void Fail(const std::string& why) {
+    if (failureSaid_) return;
+    failureSaid_ = true;
+    if (hearing_) hearing_(why);
+  }
+
+ private:
+  FailureHearing hearing_;
+  bool failureSaid_ = false;
 };
 
 }  // namespace platform::presenter

@@ -42,7 +42,7 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(OnMapEvent), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(OnUnmap), this);
-  toolkit_ = presenter::MakeCairoPresenter(area_, client_);
+  UseToolkit();
 }
 
 ClientArea::~ClientArea() {
@@ -50,40 +50,47 @@ ClientArea::~ClientArea() {
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (reportedPaused_) pausedChanged_(false);
-  own_.reset();
-  toolkit_.reset();
+  presenter_.reset();
 }
 
 void ClientArea::Present() {
   StartWayland();
-  Active().Present();
-  if (FallBackIfFailed()) Active().Present();
+  presenter_->Present();
 }
 
-void ClientArea::Use(std::unique_ptr<presenter::Presenter> own) {
-  if (!own) {
-    // The toolkit's presenter draws at the toolkit's scale.
-    heardScale120_ = 0;
-    if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
-    rescaleSource_ = 0;
-    const bool rescaled = scale120_ != 0;
-    scale120_ = 0;
-    if (rescaled) resized_();
-  }
-  own_ = std::move(own);
-  Active().Fit(Place());
-  Active().SetHidden(Hidden());
+void ClientArea::Walk(presenter::PresenterList systemList) {
+  systemList.push_back({"cairo", "the toolkit's drawing", false, [this](presenter::Attempt*) {
+                          UseToolkitScale();
+                          return presenter::MakeCairoPresenter(area_, client_);
+                        }});
+  Use(presenter::TakeFirstThatStarts(std::move(systemList)));
+}
+
+void ClientArea::UseToolkit() {
+  UseToolkitScale();
+  Use(presenter::MakeCairoPresenter(area_, client_));
+}
+
+void ClientArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
+  presenter_ = std::move(presenter);
+  placement_ = Place();
+  presenter_->Fit(placement_);
+  presenter_->SetHidden(Hidden());
   ReportPaused();
 }
 
-bool ClientArea::FallBackIfFailed() {
-  if (!own_ || !own_->Failed()) return false;
-  Use(nullptr);  // the window cannot take our pels: the toolkit's presenter from now on
-  return true;
+void ClientArea::UseToolkitScale() {
+  heardScale120_ = 0;
+  if (scale120_ != 0 && rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
+}
+
+void ClientArea::Refit() {
+  placement_ = Place();
+  presenter_->Fit(placement_);
 }
 
 void ClientArea::ReportPaused() {
-  const bool paused = Active().Paused();
+  const bool paused = presenter_->Paused();
   if (paused == reportedPaused_) return;
   reportedPaused_ = paused;
   pausedChanged_(paused);
@@ -131,17 +138,12 @@ presenter::Placement ClientArea::Place() const {
   return placement;
 }
 
-SIZEL ClientArea::DeviceSize() const {
-  const presenter::Placement placement = Place();
-  return {placement.width, placement.height};
-}
-
 gboolean ClientArea::OnRescaled(gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
   self->rescaleSource_ = 0;
   if (self->heardScale120_ == self->scale120_) return G_SOURCE_REMOVE;
   self->scale120_ = self->heardScale120_;
-  self->Active().Fit(self->Place());
+  self->Refit();
   // A new position of the subsurface takes effect with the toolkit's next commit of the window.
   gtk_widget_queue_draw(self->window_);
   self->resized_();
@@ -155,17 +157,23 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
     const Window xid = gdk_x11_window_get_xid(window);
-    auto x11 = presenter::ChooseX11Presenter(display, xid, self->client_);
-    if (x11) {
-      // Our pels go straight to the window: the toolkit neither clears it (the server keeps what
-      // we put there) nor paints it through a buffer of its own.
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gdk_window_set_background_pattern(window, nullptr);
-      gtk_widget_set_double_buffered(area, FALSE);
-      G_GNUC_END_IGNORE_DEPRECATIONS
-      gtk_widget_set_app_paintable(area, TRUE);
-      self->Use(std::move(x11));
+    presenter::PresenterList list = presenter::X11Presenters(display, xid, self->client_);
+    for (presenter::Candidate& candidate : list) {
+      candidate.make = [make = std::move(candidate.make), window, area](presenter::Attempt* a) {
+        auto made = make(a);
+        if (made) {
+          // Our pels go straight to the window: the toolkit neither clears it (the server keeps
+          // what we put there) nor paints it through a buffer of its own.
+          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+          gdk_window_set_background_pattern(window, nullptr);
+          gtk_widget_set_double_buffered(area, FALSE);
+          G_GNUC_END_IGNORE_DEPRECATIONS
+          gtk_widget_set_app_paintable(area, TRUE);
+        }
+        return made;
+      };
     }
+    self->Walk(std::move(list));
   }
 #endif
   (void)window;
@@ -174,7 +182,7 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
 
 void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Use(nullptr);
+  self->UseToolkit();
   self->waylandTried_ = false;
 }
 
@@ -207,8 +215,7 @@ void ClientArea::StartWayland() {
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };
   // A subsurface appears with the toolkit's next commit of the window.
-  auto wayland = presenter::ChooseWaylandPresenter(on, client);
-  if (wayland) Use(std::move(wayland));
+  Walk(presenter::WaylandPresenters(on, client));
 #else
   waylandTried_ = true;
 #endif
@@ -217,28 +224,26 @@ void ClientArea::StartWayland() {
 // The presenter is fitted before the frame hears the client's new size.
 void ClientArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Active().Fit(self->Place());
+  self->Refit();
   self->resized_();
 }
 
 void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  self->Active().Fit(self->Place());
+  self->Refit();
   self->resized_();
 }
 
 gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
-  const bool covered = self->Active().ContentsLost();
-  // Failed now: the toolkit's presenter paints at once.
-  if (self->FallBackIfFailed()) return FALSE;
-  return covered ? TRUE : FALSE;
+  // False lets the toolkit's drawing paint, when it is the one presenting.
+  return self->presenter_->ContentsLost() ? TRUE : FALSE;
 }
 
 void ClientArea::SetHidden(bool* flag, bool value) {
   const bool was = Hidden();
   *flag = value;
-  Active().SetHidden(Hidden());
+  presenter_->SetHidden(Hidden());
   // Before presenting, so that a tick from now on wakes the main thread again.
   ReportPaused();
   // Shown again: the client's current colours at once, not at the cycler's next turn.

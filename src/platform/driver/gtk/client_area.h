@@ -1,8 +1,8 @@
-// A frame's drawing area and the presenter that shows the client's pels in it: the one the
-// display system's choice gives (presenter/choice: GL, X11 shared memory straight onto the
-// area's own X window, or a Wayland subsurface), or, where none works, the toolkit's drawing
-// with a cairo image. The area tells the presenter its place and whether it can be seen; it
-// knows nothing of the presenter's insides.
+// A frame's drawing area and the presenter that shows the client's pels in it: the first of the
+// display system's list that starts (presenter/choice: GL, X11 shared memory straight onto the
+// area's own X window, or a Wayland subsurface), the toolkit's drawing with a cairo image last,
+// which is all there is until the window exists. The area tells the presenter its place and
+// whether it can be seen; it knows nothing of the presenter's insides.
 //
 // Whether the area can be seen is decided here alone: not while the window is minimized,
 // unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
@@ -22,7 +22,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "presenter/presenter.h"
+#include "presenter/choice/presenter_list.h"
 
 namespace platform::driver::gtk {
 
@@ -43,8 +43,8 @@ class ClientArea {
 
   // The client has a new picture.
   void Present();
-  // The client's size in device pels.
-  SIZEL DeviceSize() const;
+  // The client's size in device pels, as last fitted.
+  SIZEL DeviceSize() const { return {placement_.width, placement_.height}; }
 
  private:
   static void OnRealize(GtkWidget* area, gpointer self);
@@ -59,13 +59,17 @@ class ClientArea {
 
   bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
   void SetHidden(bool* flag, bool value);
-  presenter::Presenter& Active() const { return own_ ? *own_ : *toolkit_; }
-  // Takes a presenter of our own into use, or (null) goes back to the toolkit's.
-  void Use(std::unique_ptr<presenter::Presenter> own);
-  // After a call into the presenter: one that cannot show the area is replaced by the toolkit's;
-  // true when it did.
-  bool FallBackIfFailed();
+  // Presents from now on through the first of systemList that starts, the toolkit's drawing
+  // last.
+  void Walk(presenter::PresenterList systemList);
+  // The toolkit's drawing alone, until the window exists.
+  void UseToolkit();
+  void Use(std::unique_ptr<presenter::Presenter> presenter);
+  // The toolkit's drawing takes over: it draws at the toolkit's scale.
+  void UseToolkitScale();
   void ReportPaused();
+  // Places the client anew and fits the presenter to it.
+  void Refit();
   presenter::Placement Place() const;
   void StartWayland();
   static gboolean OnRescaled(gpointer self);
@@ -73,8 +77,8 @@ class ClientArea {
   GtkWidget* window_;
   GtkWidget* area_;
   PixelSource& client_;
-  std::unique_ptr<presenter::Presenter> own_;      // the choice's, while it works
-  std::unique_ptr<presenter::Presenter> toolkit_;  // cairo: whenever there is no own_
+  std::unique_ptr<presenter::Presenter> presenter_;  // the walk down the list
+  presenter::Placement placement_;
   bool iconified_ = false;
   bool obscured_ = false;
   bool unmapped_ = true;

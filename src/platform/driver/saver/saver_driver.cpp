@@ -242,23 +242,21 @@ bool SaverDriver::Deliver(EventSink& sink) {
 void SaverDriver::Present(PixelSource& client) {
   if (gone_ || presentFailed_) return;
   if (!presenter_) {
-    presenter_ = presenter::ChooseX11Presenter(display_, window_, client);
-    if (presenter_) presenter_->Fit({0, 0, width_, height_, 1});
+    presenter_ = presenter::TakeFirstThatStarts(presenter::X11Presenters(display_, window_, client),
+                                                [this] { NoPresenterLeft(); });
+    presenter_->Fit({0, 0, width_, height_, 1});
   }
-  if (presenter_) presenter_->Present();
-  CheckPresenter();
+  presenter_->Present();
 }
 
 void SaverDriver::ContentsLost(PixelSource& client) {
   // The last picture again, when it still fits, else a fresh one.
   if (!presenter_) return Present(client);
   presenter_->ContentsLost();
-  CheckPresenter();
 }
 
-void SaverDriver::CheckPresenter() {
-  if (presenter_ && !presenter_->Failed()) return;
-  presenter_.reset();
+// Called from inside a call into the presenter, which stays until the window's frame goes.
+void SaverDriver::NoPresenterLeft() {
   // A window destroyed under us fails the same way: that is the end, not a fault.
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window_, &attributes)) {

@@ -51,8 +51,8 @@ class SaverDriver final : public Driver {
   void Present(PixelSource& client);
   // The server lost what the window showed.
   void ContentsLost(PixelSource& client);
-  // After a call into the presenter: the window gone, or the shared memory failed.
-  void CheckPresenter();
+  // No presenter of the window's list is left: the window is gone, or shared memory failed.
+  void NoPresenterLeft();
 
   WakeFd wake_;
   Display* display_;

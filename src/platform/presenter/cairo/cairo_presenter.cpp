@@ -33,7 +33,6 @@ class CairoPresenter final : public Presenter {
   // The toolkit does not paint what cannot be seen.
   void SetHidden(bool) override {}
   bool Paused() const override { return false; }
-  bool Failed() const override { return false; }
 
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {

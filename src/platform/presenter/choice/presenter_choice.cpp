@@ -39,32 +39,17 @@ void PrepareChoice() {
   if (choice != PresenterChoice::kShm) gl::LoadVendors();
 }
 
-std::unique_ptr<Presenter> ChoosePresenter(PresenterChoice choice, const GlMaker& makeGl,
-                                           const PresenterMaker& makeShm) {
-  if (choice == PresenterChoice::kShm) {
-    SayDebug("presenter: shm (HUEWHIRL_PRESENTER=shm)");
-    return makeShm();
-  }
-  const bool forced = choice == PresenterChoice::kGl;
-  const char* why = forced ? "HUEWHIRL_PRESENTER=gl" : "auto";
-  gl::Attempt attempt;
-  std::unique_ptr<Presenter> gl = makeGl(forced, &attempt);
-  if (gl) {
-    SayDebug("presenter: gl (%s: the GL renderer is %s%s)", why, attempt.detail.c_str(),
-             attempt.software ? ", a software rasterizer" : "");
-    return WithFallback(std::move(gl), makeShm);
-  }
-  if (attempt.outcome == gl::Attempt::Outcome::kSoftware) {
-    SayDebug("presenter: shm (auto: GL renders in software here: %s)", attempt.detail.c_str());
-  } else {
-    // Left to choose, a machine without a usable GL presents as it always did.
-    if (forced || attempt.hardware) {
-      SayProblem("cannot present with GL: %s; presenting through shared memory",
-                 attempt.detail.c_str());
-    }
-    SayDebug("presenter: shm (%s: no usable GL: %s)", why, attempt.detail.c_str());
-  }
-  return makeShm();
+Candidate GlCandidate(
+    std::function<std::unique_ptr<Presenter>(bool takeSoftware, gl::Attempt* attempt)> make) {
+  return {"gl", "GL", true, [make = std::move(make)](Attempt* attempt) {
+            std::unique_ptr<Presenter> made = make(attempt->takeSoftware, attempt);
+            if (made) attempt->detail = "the GL renderer is " + attempt->detail;
+            return made;
+          }};
+}
+
+Candidate ShmCandidate(std::function<std::unique_ptr<Presenter>(Attempt* attempt)> make) {
+  return {"shm", "shared memory", false, std::move(make)};
 }
 
 }  // namespace platform::presenter

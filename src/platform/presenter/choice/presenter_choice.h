@@ -1,14 +1,13 @@
-// Which presenter shows a window's pels, decided here alone for every display system: GL where
-// it pays (a hardware renderer), shared memory elsewhere; a GL presenter that fails later falls
-// back to shared memory. HUEWHIRL_PRESENTER=auto|gl|shm overrides the choice (gl takes a
-// software GL too). The choice goes to the debug log (G_MESSAGES_DEBUG=Huewhirl); a failure of
-// GL to stderr where GL was asked for, and always when GL fails once it presents.
+// What HUEWHIRL_PRESENTER=auto|gl|shm asks of the walk (presenter_list.h), and the candidates
+// every system lists the same way: GL where it pays (a hardware renderer; gl takes a software GL
+// too) and shared memory. The walk's steps go to the debug log (G_MESSAGES_DEBUG=Huewhirl); a
+// failure of GL to stderr where GL was asked for, and always when GL fails once it presents.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "presenter/choice/fallback.h"
+#include "presenter/choice/presenter_list.h"
 #include "presenter/gl/gl_presenter.h"
 #include "presenter/presenter.h"
 
@@ -29,14 +28,11 @@ PresenterChoice PresenterChoiceFromEnvironment();
 // it does not know; this keeps quiet).
 void PrepareChoice();
 
-// Makes a GL presenter for the window (taking a software renderer only when told), or null
-// with *attempt saying why not.
-using GlMaker = std::function<std::unique_ptr<Presenter>(bool takeSoftware, gl::Attempt* attempt)>;
-
-// The presenter under choice: GL (unless shm) with shared memory as its fall-back, or shared
-// memory alone; null when the one that should present cannot be had. The makers are called
-// only as needed: shm only when GL is not taken, or once it failed.
-std::unique_ptr<Presenter> ChoosePresenter(PresenterChoice choice, const GlMaker& makeGl,
-                                           const PresenterMaker& makeShm);
+// GL on the window, made by make (taking a software renderer only when told); its failures are
+// news.
+Candidate GlCandidate(
+    std::function<std::unique_ptr<Presenter>(bool takeSoftware, gl::Attempt* attempt)> make);
+// Shared memory, made by make, null with why in *attempt when the system lacks it.
+Candidate ShmCandidate(std::function<std::unique_ptr<Presenter>(Attempt* attempt)> make);
 
 }  // namespace platform::presenter

@@ -7,27 +7,29 @@
 namespace platform::presenter {
 namespace {
 
-std::unique_ptr<Presenter> Made(std::unique_ptr<Presenter> made, const WaylandParent& parent) {
+// A new subsurface appears with the parent's next commit.
+std::unique_ptr<Presenter> Committed(std::unique_ptr<Presenter> made, const WaylandParent& parent) {
   if (made && parent.commitParent) parent.commitParent();
   return made;
 }
 
 }  // namespace
 
-std::unique_ptr<Presenter> ChooseWaylandPresenter(const WaylandParent& parent,
-                                                  PixelSource& client) {
-  return ChoosePresenter(
-      PresenterChoiceFromEnvironment(),
-      [parent, &client](bool takeSoftware, gl::Attempt* attempt) {
-        return Made(MakeGlWaylandPresenter(parent.display, parent.compositor, parent.surface,
-                                           client, parent.rescaled, takeSoftware, attempt),
-                    parent);
-      },
-      [parent, &client] {
-        return Made(MakeWaylandPresenter(parent.display, parent.compositor, parent.surface, client,
-                                         parent.rescaled),
-                    parent);
-      });
+PresenterList WaylandPresenters(const WaylandParent& parent, PixelSource& client) {
+  return {
+      GlCandidate([parent, &client](bool takeSoftware, gl::Attempt* attempt) {
+        return Committed(MakeGlWaylandPresenter(parent.display, parent.compositor, parent.surface,
+                                                client, parent.rescaled, takeSoftware, attempt),
+                         parent);
+      }),
+      ShmCandidate([parent, &client](Attempt* attempt) {
+        auto made = Committed(MakeWaylandPresenter(parent.display, parent.compositor,
+                                                   parent.surface, client, parent.rescaled),
+                              parent);
+        if (!made) attempt->detail = "the compositor has no sub-surfaces or no shared memory";
+        return made;
+      }),
+  };
 }
 
 }  // namespace platform::presenter

@@ -1,15 +1,14 @@
-// The presenter for a Wayland surface, as every driver on Wayland takes it (the GTK frame's
-// toplevel, a layer surface): a subsurface over the client's place on it, filled by GL where it
-// pays, else from shared memory; a GL one that fails later falls back to shared memory, with one
-// line on stderr (presenter_choice.h says the rules).
+// The presenters of a Wayland surface, best first, as every driver on Wayland takes them (the GTK
+// frame's toplevel, a layer surface): a subsurface over the client's place on it, filled by GL
+// where it pays, else from shared memory (presenter_choice.h says the rules, presenter_list.h
+// walks them).
 #pragma once
 
 #include <wayland-client.h>
 
 #include <functional>
-#include <memory>
 
-#include "presenter/presenter.h"
+#include "presenter/choice/presenter_list.h"
 #include "presenter/wayland_scale_watch.h"
 
 namespace platform::presenter {
@@ -28,7 +27,6 @@ struct WaylandParent {
   ScaleHearing rescaled;
 };
 
-// Null when neither can be had (the compositor has no sub-surfaces or no shared memory).
-std::unique_ptr<Presenter> ChooseWaylandPresenter(const WaylandParent& parent, PixelSource& client);
+PresenterList WaylandPresenters(const WaylandParent& parent, PixelSource& client);
 
 }  // namespace platform::presenter

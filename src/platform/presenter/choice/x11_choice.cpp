@@ -6,14 +6,17 @@
 
 namespace platform::presenter {
 
-std::unique_ptr<Presenter> ChooseX11Presenter(Display* display, Window window,
-                                              PixelSource& client) {
-  return ChoosePresenter(
-      PresenterChoiceFromEnvironment(),
-      [display, window, &client](bool takeSoftware, gl::Attempt* attempt) {
+PresenterList X11Presenters(Display* display, Window window, PixelSource& client) {
+  return {
+      GlCandidate([display, window, &client](bool takeSoftware, gl::Attempt* attempt) {
         return MakeGlX11Presenter(display, window, client, takeSoftware, attempt);
-      },
-      [display, window, &client] { return MakeX11Presenter(display, window, client); });
+      }),
+      ShmCandidate([display, window, &client](Attempt* attempt) {
+        auto made = MakeX11Presenter(display, window, client);
+        if (!made) attempt->detail = "the X server has no shared-memory extension (MIT-SHM)";
+        return made;
+      }),
+  };
 }
 
 }  // namespace platform::presenter

@@ -1,7 +1,5 @@
 #include "presenter/gl/gl_picture.h"
 
-#include "presenter/presenter_log.h"
-
 namespace platform::presenter::gl {
 
 std::unique_ptr<GlPicture> GlPicture::Make(EGLDisplay display, const NativeWindow& window,
@@ -55,12 +53,6 @@ GlPicture::Drawn GlPicture::Draw(PixelSource& client, int width, int height) {
 
 bool GlPicture::Swap() {
   return failure_.empty() && surface_->Swap(&failure_);
-}
-
-void GlPicture::SayFailed() const {
-  SayProblem("GL presenting failed: %s; presenting through shared memory from now on",
-             failure_.c_str());
-  SayDebug("presenter: shm (GL failed: %s)", failure_.c_str());
 }
 
 }  // namespace platform::presenter::gl

@@ -40,8 +40,8 @@ class GlPicture {
   // The size of the buffer the picture was drawn into (EglSurface::DrawnSize).
   void DrawnSize(int* width, int* height) const { surface_->DrawnSize(width, height); }
 
-  // Says, once, that GL failed and why, and that shared memory presents from now on.
-  void SayFailed() const;
+  // Why GL cannot present any more, once Draw or Swap said so.
+  const std::string& failure() const { return failure_; }
 
  private:
   explicit GlPicture(std::unique_ptr<EglSurface> surface);

@@ -2,21 +2,12 @@
 // made of a window, and what the choice may load for them ahead of the first.
 #pragma once
 
-#include <string>
+#include "presenter/presenter.h"
 
 namespace platform::presenter::gl {
 
-struct Attempt {
-  enum class Outcome {
-    kMade,      // a GL presenter on the window
-    kSoftware,  // none: GL renders in software here, and software was not asked for
-    kFailed,    // none: no EGL, or no config, context or surface for the window
-  };
-  Outcome outcome = Outcome::kFailed;
-  std::string detail;     // made: the renderer's name (GL_RENDERER); else why not
-  bool software = false;  // made on a software rasterizer (which only HUEWHIRL_PRESENTER=gl takes)
-  bool hardware = false;  // failed on a renderer known to be hardware: worth saying
-};
+// What the GL makers say of the window: made, declined as software, or failed.
+using Attempt = presenter::Attempt;
 
 // Loads EGL's vendor libraries (not their drivers), as the first look at EGL's client extensions
 // does, which the makers' look at the devices then finds done: from any thread, to have it done

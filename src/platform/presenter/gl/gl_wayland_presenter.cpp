@@ -36,11 +36,10 @@ class GlWaylandPresenter final : public Presenter {
   // The compositor's callbacks pace it: while nothing of the window is shown none comes.
   void SetHidden(bool) override {}
   bool Paused() const override { return false; }
-  bool Failed() const override { return failed_; }
 
  private:
   void Draw();
-  void Fail();
+  void GiveUp();
 
   PixelSource& client_;
   wl_display* display_ = nullptr;
@@ -94,7 +93,7 @@ void GlWaylandPresenter::Draw() {
     case gl::GlPicture::Drawn::kSkipped:
       return;  // the indices at this size are on their way; their pass presents again
     case gl::GlPicture::Drawn::kFailed:
-      return Fail();
+      return GiveUp();
     case gl::GlPicture::Drawn::kDrawn:
       break;
   }
@@ -110,13 +109,13 @@ void GlWaylandPresenter::Draw() {
   // Both go with the swap's commit.
   subsurface_->DescribeBuffer(drawnWidth, drawnHeight);
   subsurface_->AskRepaint();
-  if (!picture_->Swap()) return Fail();
+  if (!picture_->Swap()) return GiveUp();
   wl_display_flush(display_);
 }
 
-void GlWaylandPresenter::Fail() {
+void GlWaylandPresenter::GiveUp() {
   failed_ = true;
-  picture_->SayFailed();
+  Fail(picture_->failure());
 }
 
 }  // namespace

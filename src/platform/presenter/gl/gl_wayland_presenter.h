@@ -1,8 +1,8 @@
 // Presenting through OpenGL ES: the GPU looks the client's indices up in its 256 colours, so that
 // a picture costs the CPU about 1 KiB of upload instead of the whole client's pels. Whether it
 // pays is the choice's (presenter/choice), which makes it through this maker. Should GL fail once
-// it presents (the context lost, a texture's memory), the presenter says so on stderr and fails
-// (Presenter::Failed), for its fall-back to take over.
+// it presents (the context lost, a texture's memory), the presenter fails
+// (Presenter::Fail), for the next one of the list to take over.
 //
 // This maker: GL on a subsurface of the client area, paced by the compositor's frame callbacks.
 #pragma once

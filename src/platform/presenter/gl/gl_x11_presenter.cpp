@@ -36,7 +36,6 @@ class GlX11Presenter final : public Presenter {
   }
   void SetHidden(bool hidden) override { hidden_ = hidden; }
   bool Paused() const override { return hidden_; }
-  bool Failed() const override { return failed_; }
 
  private:
   void Draw() {
@@ -50,15 +49,15 @@ class GlX11Presenter final : public Presenter {
       case gl::GlPicture::Drawn::kSkipped:
         return;  // the pass at this size presents again
       case gl::GlPicture::Drawn::kFailed:
-        return Fail();
+        return GiveUp();
       case gl::GlPicture::Drawn::kDrawn:
-        if (!picture_->Swap()) Fail();
+        if (!picture_->Swap()) GiveUp();
         return;
     }
   }
-  void Fail() {
+  void GiveUp() {
     failed_ = true;
-    picture_->SayFailed();
+    Fail(picture_->failure());
   }
 
   Window window_;  // EGL keeps its address

@@ -32,7 +32,6 @@ class WaylandPresenter final : public Presenter {
   // nothing is expanded.
   void SetHidden(bool) override {}
   bool Paused() const override { return false; }
-  bool Failed() const override { return false; }
 
   static void OnRelease(void* buffer, wl_buffer* wlBuffer);
 

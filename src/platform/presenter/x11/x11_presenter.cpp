@@ -148,7 +148,6 @@ class X11Presenter final : public Presenter {
   }
 
   bool Paused() const override { return hidden_; }
-  bool Failed() const override { return failed_; }
 
  private:
   // False while the client has not taken the fitted size yet: a picture of the old pels at the
@@ -180,7 +179,6 @@ class X11Presenter final : public Presenter {
   int shownHeight_ = 0;
   bool hidden_ = false;
   bool missed_ = false;  // a picture was asked for, or the window hidden, since the last one
-  bool failed_ = false;
   GC blankGc_ = nullptr;
   bool blank_ = false;  // the window shows the blank at width_ x height_
   PictureMemoryNote memory_;
@@ -226,7 +224,7 @@ void X11Presenter::Draw() {
       Blank();
       return;
     case Fitting::kCannot:
-      failed_ = true;
+      Fail("the window takes no shared-memory image of the client's pels");
       return;
   }
   memory_.Fitted();

@@ -22,7 +22,7 @@ bool X11WindowTakesPels(const XWindowAttributes& attributes);
 // Whether the server has the shared-memory extension that the presenter needs.
 bool X11HasSharedMemory(Display* display);
 // A presenter for the window; null when the server has no shared-memory extension. It fails
-// (Presenter::Failed) when the window's visual does not take 0x00RRGGBB words or the server
+// (Presenter::Fail) when the window's visual does not take 0x00RRGGBB words or the server
 // cannot attach shared memory; the caller then shows the client some other way or not at all.
 // Memory for an image of a new size that cannot be had is no failure: the window shows blank at
 // that size (said once on stderr) and the next size tries again.
