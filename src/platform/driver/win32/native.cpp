@@ -18,8 +18,8 @@ constexpr UINT kItemStep = 0x10;
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
@@ -259,7 +259,9 @@ void Loop::WaitAndDispatch() {
 
 struct Box::State {
   State(HWND owner, std::wstring text, std::wstring caption, std::function<void()> closed)
-      : owner(owner), text(std::move(text)), caption(std::move(caption)),
+      : owner(owner),
+        text(std::move(text)),
+        caption(std::move(caption)),
         closed(std::move(closed)) {}
   HWND owner;
   std::wstring text, caption;
@@ -308,14 +310,15 @@ Box::~Box() {
       threadId = state_->threadId;
     }
     bool found = false;
-    if (threadId != 0) EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM found) {
-          PostMessageW(window, WM_CLOSE, 0, 0);
-          *reinterpret_cast<bool*>(found) = true;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    if (threadId != 0)
+      EnumThreadWindows(
+          threadId,
+          [](HWND window, LPARAM found) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            *reinterpret_cast<bool*>(found) = true;
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&found));
     if (found) break;
     Sleep(5);  // the box is not up yet
   }

@@ -62,9 +62,8 @@ class Win32Frame final : public FrameView, public FrameEvents {
     height_ = height;
     if (presenter_) presenter_->Fit(Placement());
     const HWND frame = frame_;
-    driver_.Report([frame, width, height](EventSink& sink) {
-      sink.ClientResized(frame, width, height);
-    });
+    driver_.Report(
+        [frame, width, height](EventSink& sink) { sink.ClientResized(frame, width, height); });
   }
   void ShownAs(bool minimized, bool maximized) override {
     if (presenter_) presenter_->SetHidden(minimized);
