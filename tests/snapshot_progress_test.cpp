@@ -2,6 +2,7 @@
 // pipe, asked for and turned off, and what is left of it when the tool is interrupted or fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -20,9 +21,12 @@ using testing_support::ToolOptions;
 using testing_support::ToolProcess;
 using testing_support::ToolRun;
 
-// Long enough to write that the line shows without being asked for (more than a second), on
-// any machine that runs the tests.
-const char kLong[] = "10000x10000";
+// Long enough to make that the line shows without being asked for (more than a second) on most
+// machines; whether it must is judged by the time the run took.
+const char kLong[] = "30000x30000";
+// A run at least this long shows the line on a terminal: a second's quiet, and room for what
+// follows the last row (syncing the file, ending the program).
+constexpr double kSurelyShown = 2.5;
 
 // A terminal ends lines with a carriage return and a line feed; the tool wrote only the feed.
 std::string AsWritten(std::string err) {
@@ -56,6 +60,13 @@ Seen Drawings(const std::string& err) {
   return seen;
 }
 
+// While the program draws the figure, before any row: how long the drawing has taken so far.
+bool IsDrawingLine(const std::string& line, const std::string& name) {
+  static const std::regex kLine(R"(huewhirl-snapshot: (.*): drawing the figure, \d+ s *)");
+  std::smatch match;
+  return std::regex_match(line, match, kLine) && match[1] == name;
+}
+
 // The percent of each drawing, checked against the line's form; -1 for one that does not fit.
 int PercentOf(const std::string& line, const std::string& name, const std::string& counts) {
   static const std::regex kLine(
@@ -82,7 +93,7 @@ TEST(SnapshotProgress, ALineOnATerminalOrWhenAskedNoneInAPipeOrWhenQuiet) {
   };
   const ToolOptions terminal = ToolOptions{}.Err(ErrTo::Terminal).Columns(200);
   const std::vector<Case> cases = {
-      {"a long PNG on a terminal", {}, kLong, "--png", terminal, "10,000 rows"},
+      {"a long PNG on a terminal", {}, kLong, "--png", terminal, "30,000 rows"},
       {"the same through a pipe", {}, kLong, "--png", ToolOptions{}.Err(ErrTo::Pipe), ""},
       {"the same on a terminal, --quiet", {"--quiet"}, kLong, "--png", terminal, ""},
       {"a small PNG through a pipe, --progress",
@@ -109,12 +120,17 @@ TEST(SnapshotProgress, ALineOnATerminalOrWhenAskedNoneInAPipeOrWhenQuiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
     const std::string err = AsWritten(run.err);
-    if (*c.counts == '\0') {
-      EXPECT_EQ(err, "") << c.what;
+    // Without --progress, a line only after a second: before that, none may show; well after
+    // it, one must.
+    const bool asked = std::find(c.args.begin(), c.args.end(), "--progress") != c.args.end();
+    if (*c.counts == '\0' || (!asked && took.count() < 1)) {
+      EXPECT_EQ(err, "") << c.what << " in " << took.count() << " s";
       continue;
     }
+    if (!asked && took.count() < kSurelyShown && err.empty()) continue;
     const Seen seen = Drawings(err);
-    ASSERT_FALSE(seen.lines.empty()) << c.what << ": no line in " << testing::PrintToString(err);
+    ASSERT_FALSE(seen.lines.empty()) << c.what << ": no line in " << testing::PrintToString(err)
+                                     << " in " << took.count() << " s";
     EXPECT_EQ(err.find('\r'), 0u) << c.what << ": " << testing::PrintToString(err);
     EXPECT_EQ(seen.after, "\n") << c.what << ": " << testing::PrintToString(err);
     // At most ten drawings a second, and the last one.
@@ -122,12 +138,20 @@ TEST(SnapshotProgress, ALineOnATerminalOrWhenAskedNoneInAPipeOrWhenQuiet) {
     // A line as wide as the terminal would wrap: a narrow one gets what fits.
     const bool narrow = c.options.columns == 40;
     int before = 0;
+    bool rows = false;  // the lines about the drawing come first
+    // Asked for, the line shows from the start: the drawing before the picture is written.
+    if (asked && !narrow) {
+      EXPECT_TRUE(IsDrawingLine(seen.lines.front(), "\"" + file + "\""))
+          << c.what << ": " << testing::PrintToString(seen.lines.front());
+    }
     for (const std::string& line : seen.lines) {
       if (narrow) {
         EXPECT_LT(line.size(), c.options.columns) << c.what << ": " << line;
         EXPECT_TRUE(line.starts_with("huewhirl-snapshot: ")) << c.what << ": " << line;
         continue;
       }
+      if (!rows && IsDrawingLine(line, "\"" + file + "\"")) continue;
+      rows = true;
       const int percent = PercentOf(line, "\"" + file + "\"", c.counts);
       EXPECT_GE(percent, before) << c.what << ": " << testing::PrintToString(line);
       before = std::max(before, percent);
@@ -157,11 +181,11 @@ TEST(SnapshotProgress, NoneWhereStandardErrorIsThePicture) {
 TEST(SnapshotProgress, AnInterruptionOrAFailureEndsTheLineFirst) {
   {
     Scratch dir;
-    ToolProcess tool({"--size", "12000x12000", "--png", (dir.path() / "k.png").string()},
+    ToolProcess tool({"--size", kLong, "--png", (dir.path() / "k.png").string(), "--progress"},
                      ToolOptions{}.Err(ErrTo::Terminal).Columns(200));
-    ASSERT_TRUE(
-        tool.WaitForErr([](const std::string& err) { return err.find("%") != std::string::npos; },
-                        std::chrono::seconds(120)))
+    ASSERT_TRUE(tool.WaitForErr(
+        [](const std::string& err) { return err.find("huewhirl-snapshot: ") != std::string::npos; },
+        std::chrono::seconds(120)))
         << "no progress line";
     ASSERT_EQ(kill(tool.pid(), SIGINT), 0);
     const ToolRun run = tool.Wait();

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,7 +81,7 @@ std::string SizeOf(const Rgb& rgb) {
   return std::to_string(rgb.width) + "x" + std::to_string(rgb.height);
 }
 
-// Decodes a PNG, and checks on the way that it is stored as 8-bit RGB.
+// Decodes a PNG to RGB, and says on the way how it is stored.
 Rgb ReadPng(const fs::path& path, std::string& storage) {
   const std::string bytes = ReadText(path);
   // IHDR is always the first chunk: bit depth and colour type follow width and height.
@@ -393,7 +394,7 @@ TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
     EXPECT_EQ(run.err, "") << what;
     std::string storage;
     const Rgb picture = ReadPng(file, storage);
-    EXPECT_EQ(storage, "depth 8 type 2") << what;  // 8-bit RGB
+    EXPECT_EQ(storage, "depth 8 type 3") << what;  // 8-bit indices into a palette
     EXPECT_EQ(SizeOf(picture), size) << what;
     EXPECT_EQ(Hash(picture.pels), c.hash) << what;
     // The ring's state depends only on the count modulo the period, however long the number.
@@ -410,6 +411,34 @@ TEST(SnapshotPng, PicturesShowTheDrawnFigureAtTheColourStateAskedFor) {
   }
   EXPECT_EQ(hashes["300x200 ticks 0"], hashes["300x200 ticks " + loop]);
   EXPECT_NE(hashes["300x200 ticks 0"], hashes["300x200 ticks 1"]);
+}
+
+// Large pictures are compressed on every processor the tool may use: the file is the same on one
+// as on all of them, and exact.
+TEST(SnapshotPng, TheFileIsTheSameOnOneProcessorAsOnAll) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const unsigned all = static_cast<unsigned>(CPU_COUNT(&allowed));
+  if (all < 2) {
+    testing_support::SkipCase("one processor against all", "this process may use only one");
+    return;
+  }
+  constexpr LONG kWidth = 1500, kHeight = 1400;  // many pieces of rows
+  std::map<unsigned, std::string> files;
+  for (unsigned cpus : {1u, 2u, all}) {
+    Scratch dir;
+    const fs::path file = dir.path() / "out.png";
+    const ToolRun run = RunTool({"--size", "1500x1400", "--ticks", "9", "--png", file.string()},
+                                ToolOptions{}.Cpus(cpus));
+    ASSERT_EQ(run.status, 0) << cpus << " processors\n" << run.err;
+    files[cpus] = ReadText(file);
+    std::string storage;
+    EXPECT_TRUE(ReadPng(file, storage).pels == Expected(kWidth, kHeight, 9).pels)
+        << cpus << " processors";
+  }
+  EXPECT_TRUE(files[1] == files[2]) << files[1].size() << " and " << files[2].size() << " bytes";
+  EXPECT_TRUE(files[1] == files[all])
+      << files[1].size() << " and " << files[all].size() << " bytes";
 }
 
 struct Gif {

@@ -6,6 +6,7 @@
 #include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,20 @@ constexpr uid_t kNobody = 65534;
 // In the child, before exec: only async-signal-safe calls.
 void Prepare(const ToolOptions& options, int out, int err) {
   if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+  if (options.closedStreams && (close(1) != 0 || close(2) != 0)) _exit(127);
+  if (options.cpus != 0) {
+    cpu_set_t allowed, chosen;
+    CPU_ZERO(&chosen);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(127);
+    unsigned taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < options.cpus; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &chosen);
+        ++taken;
+      }
+    }
+    if (taken < options.cpus || sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(127);
+  }
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
   if (options.addressLimit != 0) {
     const rlimit limit{options.addressLimit, options.addressLimit};

@@ -45,6 +45,8 @@ struct ToolOptions {
   std::filesystem::path directory;  // the working directory, when not empty
   ErrTo err = ErrTo::File;
   unsigned short columns = 0;  // the terminal's width, with ErrTo::Terminal (0: unknown)
+  unsigned cpus = 0;           // when not 0: runs on that many of the processors it may use
+  bool closedStreams = false;  // stdout and stderr closed, as some launchers and cron leave them
 
   // For tables: ToolOptions{}.Piped().Unprivileged().
   ToolOptions AddressLimit(rlim_t bytes) const { return With(&ToolOptions::addressLimit, bytes); }
@@ -54,6 +56,8 @@ struct ToolOptions {
   ToolOptions NoOverride() const { return With(&ToolOptions::noOverride, true); }
   ToolOptions Err(ErrTo to) const { return With(&ToolOptions::err, to); }
   ToolOptions Columns(unsigned short count) const { return With(&ToolOptions::columns, count); }
+  ToolOptions Cpus(unsigned count) const { return With(&ToolOptions::cpus, count); }
+  ToolOptions ClosedStreams() const { return With(&ToolOptions::closedStreams, true); }
 
  private:
   template <typename T>

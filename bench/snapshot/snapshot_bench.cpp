@@ -3,11 +3,16 @@
 // frame's compression and writing the file's bytes. Each tool runs as its users run it, a process
 // of its own; wait4 gives its peak. The new tool runs --repeat times (default 3) and its fastest
 // run counts, as for the floors; the old one once, since it takes half a minute a picture. Last,
-// the new tool's 8192x8192 PNG with and without --progress, in interleaved rounds.
+// the new tool's 8192x8192 PNG with and without --progress, in interleaved rounds. Then the new
+// tool's 8192x8192 PNG on 1, 2 and all of the processors it may use, beside the floor measured in
+// the same rounds: the same picture's indices, filtered as the tool files them, through zlib at
+// the tool's settings on one thread; and the file beside the grey-index PNG (the unfiltered
+// indices at zlib's default level), which it must not exceed by more than 1 KiB.
 //
 //   huewhirl_snapshot_bench --old OLD_TOOL [--new NEW_TOOL] [--dir DIRECTORY] [--repeat N]
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,15 +23,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "figure_model.h"
 #include "snapshot/gif_lzw.h"
+#include "snapshot/png_rows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace png_rows = snapshot::png_rows;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
@@ -42,8 +50,9 @@ struct Run {
 
 // errToNull: the tool's stderr goes to /dev/null (the progress line costs the tool the same there
 // as on a terminal; the terminal's drawing is not the tool's).
+// cpus: when not 0, the tool runs on that many of the processors this process may use.
 Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const fs::path& out,
-            bool errToNull = false) {
+            bool errToNull = false, unsigned cpus = 0) {
   std::vector<std::string> all{tool};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -56,6 +65,18 @@ Run RunOnce(const std::string& tool, const std::vector<std::string>& args, const
     if (errToNull) {
       const int null = open("/dev/null", O_WRONLY);
       if (null < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
+    }
+    if (cpus != 0) {
+      cpu_set_t allowed, chosen;
+      CPU_ZERO(&chosen);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(127);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < static_cast<int>(cpus); ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+          CPU_SET(cpu, &chosen);
+          ++taken;
+        }
+      }
+      if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(127);
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -187,6 +208,98 @@ int ProgressCost(const std::string& tool, int rounds, const fs::path& png) {
   return failures;
 }
 
+// zlib's deflate of bytes in one stream on this thread; its compressed size.
+std::size_t Deflate(const std::vector<BYTE>& bytes, int level, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, png_rows::kMemLevel, strategy);
+  std::vector<BYTE> out(deflateBound(&z, bytes.size()));
+  z.next_in = const_cast<BYTE*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  const std::size_t size = z.total_out;
+  deflateEnd(&z);
+  return size;
+}
+
+// The rows as a PNG stores them: a filter byte before each, with its filter applied.
+std::vector<BYTE> Rows(const std::vector<BYTE>& indices, LONG width, LONG height, bool filtered) {
+  const std::size_t stride = static_cast<std::size_t>(width) + 1;
+  std::vector<BYTE> rows(stride * height);
+  for (LONG y = 0; y < height; ++y) {
+    const BYTE* row = indices.data() + static_cast<std::size_t>(y) * width;
+    BYTE* out = rows.data() + y * stride;
+    if (filtered) {
+      png_rows::Filter(row, y == 0 ? nullptr : row - width, width, out);
+    } else {
+      out[0] = 0;
+      std::copy(row, row + width, out + 1);
+    }
+  }
+  return rows;
+}
+
+// The tool's PNG on 1, 2 and all processors beside the floor, in rounds; the fastest of each.
+int PngAgainstFloor(const std::string& tool, int rounds, const fs::path& png) {
+  constexpr LONG kSide = 8192;
+  const std::vector<BYTE> indices = testing_support::FigureIndices(kSide, kSide);
+  const std::vector<BYTE> filtered = Rows(indices, kSide, kSide, true);
+  const std::vector<BYTE> plain = Rows(indices, kSide, kSide, false);
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  const unsigned all = static_cast<unsigned>(CPU_COUNT(&allowed));
+  std::vector<unsigned> counts = {1};
+  if (all >= 2) counts.push_back(2);
+  if (all > 2) counts.push_back(all);
+  std::map<unsigned, Run> best;
+  double floor = 1e9;
+  std::size_t floorBytes = 0;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    floor = std::min(floor, Best(1, [&] {
+                       floorBytes = Deflate(filtered, png_rows::kLevel, png_rows::kStrategy);
+                     }));
+    for (unsigned cpus : counts) {
+      const Run run =
+          RunOnce(tool, {"--size", "8192x8192", "--png", png.string()}, png, false, cpus);
+      failures += !run.ok;
+      auto [at, fresh] = best.try_emplace(cpus, run);
+      if (!fresh && run.seconds < at->second.seconds) at->second = run;
+    }
+  }
+  // The grey-index PNG: the indices unfiltered at zlib's default level, in the smallest PNG
+  // around them (signature, IHDR, one IDAT, IEND).
+  std::size_t greyBytes = 0;
+  const double level6 = Best(1, [&] { greyBytes = Deflate(plain, 6, Z_DEFAULT_STRATEGY); });
+  greyBytes += 8 + 25 + 12 + 12;
+  const double indicesAtLevel =
+      Best(1, [&] { Deflate(plain, png_rows::kLevel, Z_DEFAULT_STRATEGY); });
+  std::printf(
+      "after, png 8192x8192 beside its floor, fastest of %d rounds:\n"
+      "  floor: the indices as the tool files them (filter %d), through zlib at its level %d,"
+      " strategy %d, one thread: %.3f s, %zu bytes\n"
+      "  for reference, the indices unfiltered through zlib on one thread: at level %d %.3f s;"
+      " at level 6 %.3f s (the grey-index PNG, %zu bytes)\n",
+      rounds, png_rows::kFilter, png_rows::kLevel, png_rows::kStrategy, floor, floorBytes,
+      png_rows::kLevel, indicesAtLevel, level6, greyBytes);
+  for (unsigned cpus : counts) {
+    const Run& run = best[cpus];
+    const double goal = cpus == 1 ? 3 : cpus == all ? 1.5 : 0;
+    std::printf("  the tool on %u of %u processors, the drawing included: %.3f s, %.2f x the floor",
+                cpus, all, run.seconds, run.seconds / floor);
+    if (goal > 0) {
+      std::printf(" (goal %.1f x: %s)", goal, run.seconds / floor <= goal ? "met" : "NOT MET");
+    }
+    std::printf(", %.2f x zlib level 6 of the unfiltered indices%s\n", run.seconds / level6,
+                run.ok ? "" : " FAILED");
+  }
+  const std::uintmax_t bytes = best[1].bytes;
+  std::printf("  the file: %ju bytes, the grey-index PNG %zu + 1 KiB: %s\n", bytes, greyBytes,
+              bytes <= greyBytes + 1024 ? "met" : "NOT MET");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,5 +348,6 @@ int main(int argc, char** argv) {
     failures += !p.ok + !g.ok;
   }
   failures += ProgressCost(newTool, std::max(repeat, 5), png);
+  failures += PngAgainstFloor(newTool, std::max(repeat, 5), png);
   return failures == 0 ? 0 : 1;
 }

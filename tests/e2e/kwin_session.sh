@@ -44,8 +44,10 @@ start_kwin() {
 kwin_shoot() {
   SHOT="$WORK/$1.png"
   local size
+  LOOK_FROM=${EPOCHREALTIME/./}
   size=$(timeout $((20 * DEADLINE_SCALE)) /usr/bin/python3 "$E2E_HERE/kwin_shot.py" "$KWIN_BUS" \
     "$WORK/$1.rgb" 2>>"$WORK/kwin_shot.log") || return 1
+  LOOK_TO=${EPOCHREALTIME/./}
   read -r SHOT_W SHOT_H <<<"$size"
   convert -size "${SHOT_W}x${SHOT_H}" -depth 8 "rgb:$WORK/$1.rgb" "$SHOT" 2>>"$WORK/import.log"
 }

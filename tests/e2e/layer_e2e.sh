@@ -13,6 +13,9 @@
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
 #               from its process for 2 s, while the other's keeps presenting
 #   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
+#   phoc        headless phoc (Phosh's compositor), with shared memory and with GL: --overlay and
+#               --background ended by SIGTERM, and an output's process killed, leave phoc
+#               running and answering
 #   kwin        kwin_wayland's virtual backend at 1.5 (the scale from fractional-scale): a real
 #               swayidle timeout starts it (through kwin's idle protocol, as on KDE Plasma); the
 #               exact figure at its device size, turning; SIGTERM ends it by the signal. (kwin
@@ -28,6 +31,8 @@ source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sway_session.sh"
 # shellcheck source=kwin_session.sh
 source "$(dirname "$0")/kwin_session.sh"
+# shellcheck source=phoc_session.sh
+source "$(dirname "$0")/phoc_session.sh"
 
 : "${HUEWHIRL_SAVER:?the display hack to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 CASE=${1:?a case}
@@ -71,7 +76,7 @@ child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true;
 shoot_on() {
   local scale=SCALE${1#HEADLESS-}
   SHOT="$WORK/$2.png"
-  timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
@@ -265,6 +270,39 @@ case $CASE in
       [ "$STATUS" -eq 2 ] || fail "under weston $layer ended with status $STATUS, not 2"
       (($(wc -l <"$WORK/program.err") == 1)) || fail "not one line: $line"
       [[ $line == *"no layer shell"*"F11"* ]] || fail "the line does not say what is missing and what to use"
+    done
+    ;;
+  phoc)
+    need convert identify python3
+    start_phoc 640x480
+    SCALE1=1
+    # phoc_answers WHAT: phoc is alive and has handled what came before a new client's request.
+    phoc_answers() {
+      phoc_alive "$1"
+      timeout $((20 * DEADLINE_SCALE)) grim "$WORK/phoc-after.png" 2>>"$WORK/grim.log" ||
+        fail "phoc does not answer $1"
+      phoc_alive "$1"
+    }
+    for presenter in shm gl; do
+      export HUEWHIRL_PRESENTER=$presenter
+      for layer in --overlay --background; do
+        start_saver "$layer"
+        expect_children 1
+        expect_output "$presenter$layer" HEADLESS-1 640x480
+        kill -TERM "$APP_PID"
+        wait_exit 10
+        ((STATUS == 128 + 15)) || fail "SIGTERM ended $layer with status $STATUS, not by the signal"
+        [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+        phoc_answers "after $layer ($presenter) ended by SIGTERM"
+        start_saver "$layer"
+        expect_children 1
+        expect_output "$presenter$layer-killed" HEADLESS-1 640x480
+        kill -KILL "$(children)"
+        phoc_answers "after the output's process of $layer ($presenter) was killed"
+        kill -TERM "$APP_PID"
+        wait_exit 10
+        say "phoc, $layer ($presenter): SIGTERM and a killed output's process leave it running"
+      done
     done
     ;;
   kwin)

@@ -217,13 +217,11 @@ case_conventions() {
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
   start_saver DISPLAY= -display "$DISPLAY" -window-id "$FOREIGN" -fps -delay 10000
-  # -fps took: the frame rate over the figure, from the first second on; the ring turns under it.
+  # -fps took: the frame rate over the figure, from the first second on; the ring turns under it,
+  # at -delay's pace.
   whole_client "$FOREIGN"
   expect_rate_box display-option
-  local first=$K
-  sleep 0.5
-  expect_rate_box display-option-later
-  [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
+  TURNING_MATCH=overlay TURNING_TICK_MS=10 expect_turning display-option-later
   no_window_of_its_own "$before"
   ends_within 100 kill -TERM "$APP_PID"
 }
@@ -287,11 +285,9 @@ case_fps() {
     start_saver --window-id "$FOREIGN" "$option"
     whole_client "$FOREIGN"
     expect_rate_box "fps$option"
-    # Drawn anew every second, over every picture: a later look shows it over a turned ring.
-    local first=$K
+    # Drawn anew every second, over every picture: later looks show it over a turning ring.
     sleep 1.2
-    expect_rate_box "fps$option-later"
-    [ "$K" != "$first" ] || fail "the ring did not turn under the frame rate (rotation $K twice)"
+    TURNING_MATCH=overlay expect_turning "fps$option-later"
     ends_within 100 kill -TERM "$APP_PID"
   done
   start_saver --window-id "$FOREIGN" --fps

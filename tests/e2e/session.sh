@@ -14,6 +14,7 @@ WORK=
 RUNTIME_DIR=
 TITLE='Huewhirl - by the Huewhirl team'
 RING_PERIOD=
+RING_TICK_MS=
 # Pictures compare in FIGURE_BITS bits a primary when set (a display of fewer than 8).
 FIGURE_BITS=
 # Deadlines stretch on slow machines: E2E_DEADLINE_SCALE=3 triples them.
@@ -300,10 +301,22 @@ window_size() {
   WIN_W=$GEO_W WIN_H=$GEO_H
 }
 
-# shoot NAME: the window's pels into NAME.png (kept) and NAME.rgb; sets SHOT_W SHOT_H.
+# capture COMMAND...: runs COMMAND, which takes a picture, and notes in LOOK_FROM and LOOK_TO
+# (microseconds since the epoch) the times between which the picture was taken: what a look
+# decodes after it does not count.
+capture() {
+  local status=0
+  LOOK_FROM=${EPOCHREALTIME/./}
+  "$@" || status=$?
+  LOOK_TO=${EPOCHREALTIME/./}
+  return $status
+}
+
+# shoot NAME: the window's pels into NAME.png (kept) and NAME.rgb; sets SHOT_W SHOT_H (and, as
+# capture, LOOK_FROM LOOK_TO).
 shoot() {
   SHOT="$WORK/$1.png"
-  import -window "${2:-$WIN}" "$SHOT" 2>>"$WORK/import.log" || return 1
+  capture import -window "${2:-$WIN}" "$SHOT" 2>>"$WORK/import.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
@@ -414,27 +427,62 @@ expect_rate_box() {
   say "$1: the ${CLIENT_W}x${CLIENT_H} client shows rotation $K with a ${BOX_W}x${BOX_H} box of text in its bottom-left corner ($SHOT)"
 }
 
-# step_rate NAME [overlay]: how fast the ring turns at the client learnt before, from two looks
-# about a second apart (each look timed at its middle): sets RATE, steps a second to one decimal.
+# look_pair NAME GAP [EXCLUDE]: two looks at the client learnt before, NAME-a and, GAP seconds
+# later, NAME-b, each by the command in TURNING_SHOOT given the look's name (a compositor's
+# screenshot, as shoot sets SHOT SHOT_W SHOT_H), else shoot; then each matched, by TURNING_MATCH
+# (overlay: with the frame rate in the corner) or match. Sets FIRST and K, their rotations; STEP,
+# the ticks from the one to the other modulo the ring's period, counted the way it turns; and
+# APART_US, the most time that lay between the two pictures, and NEAR_US, the least (from the
+# captures' own times where the look says them, as capture does, else the whole looks'). Decoding
+# comes after both captures, so that a loaded machine spreads the pair no more than it must.
+look_pair() {
+  local name=$1 gap=$2 exclude=${3:-} look=${TURNING_SHOOT:-shoot} how=${TURNING_MATCH:-match}
+  local from from_a to_a which
+  ring_facts
+  for which in a b; do
+    [ "$which" = b ] && { sleep "$gap" || fail "sleep $gap failed"; }
+    LOOK_FROM=
+    from=${EPOCHREALTIME/./}
+    # shellcheck disable=SC2086  # (the command splits into its words)
+    if ! $look "$name-$which"; then
+      alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
+      fail "cannot take screenshots"
+    fi
+    [ -n "$LOOK_FROM" ] || LOOK_FROM=$from LOOK_TO=${EPOCHREALTIME/./}
+    [ "$which" = a ] && from_a=$LOOK_FROM to_a=$LOOK_TO
+  done
+  APART_US=$((LOOK_TO - from_a)) NEAR_US=$((LOOK_FROM - to_a))
+  # The middle of each capture: where the picture was taken, give or take half its length.
+  MIDDLES_US=$(((LOOK_FROM + LOOK_TO - from_a - to_a) / 2))
+  "$how" "$name-a" "$exclude" || fail "$WORK/$name-a.png: $MISMATCH"
+  FIRST=$K
+  "$how" "$name-b" "$exclude" || fail "$WORK/$name-b.png: $MISMATCH"
+  STEP=$(((K - FIRST + RING_PERIOD) % RING_PERIOD))
+}
+
+# step_rate NAME HIGH [overlay]: how fast the ring turns at the client learnt before, from two
+# looks about a second apart (each timed at the middle of its capture): sets RATE, steps a second
+# to one decimal. At HIGH steps a second the ring could turn a whole turn between two pictures
+# that lie farther apart than that: those are taken again (closer where a second is too long).
 # With overlay, the looks may show the frame rate in the corner.
 step_rate() {
-  local name=$1 how=${2:-match} t0 t1 k0 before
+  local name=$1 high=$2 how=${3:-match} gap whole_us try
   ring_facts
-  before=${EPOCHREALTIME/./}
-  shoot "$name-a" || fail "cannot take a screenshot"
-  t0=$(((before + ${EPOCHREALTIME/./}) / 2))
-  sleep 1
-  before=${EPOCHREALTIME/./}
-  shoot "$name-b" || fail "cannot take a screenshot"
-  t1=$(((before + ${EPOCHREALTIME/./}) / 2))
-  "$how" "$name-a" || fail "$WORK/$name-a.png: $MISMATCH"
-  k0=$K
-  "$how" "$name-b" || fail "$WORK/$name-b.png: $MISMATCH"
-  # Less than a whole turn apart (about 3 s at the program's pace): forward is plain.
-  RATE=$(awk -v steps=$(((K - k0 + RING_PERIOD) % RING_PERIOD)) -v us=$((t1 - t0)) \
-    'BEGIN { printf "%.1f", steps * 1e6 / us }')
-  [ -n "$RATE" ] || fail "$name: no rate from rotations $k0 and $K"
-  say "$name: rotation $k0, then $K $(((t1 - t0) / 1000)) ms later: $RATE steps a second"
+  whole_us=$(awk -v p="$RING_PERIOD" -v h="$high" 'BEGIN { printf "%d", p * 1e6 / h }')
+  gap=$(awk -v w="$whole_us" 'BEGIN { g = w / 2e6; printf "%.2f", g < 1 ? g : 1 }')
+  for try in 1 2 3 4 5; do
+    TURNING_MATCH=$how look_pair "$name-$try" "$gap"
+    if ((APART_US < whole_us)); then
+      RATE=$(awk -v steps="$STEP" -v us="$MIDDLES_US" 'BEGIN { printf "%.1f", steps * 1e6 / us }')
+      [ -n "$RATE" ] || fail "$name: no rate from rotations $FIRST and $K"
+      say "$name: rotation $FIRST, then $K $((MIDDLES_US / 1000)) ms later: $RATE steps a second"
+      return 0
+    fi
+    say "$name-$try: the pictures lay up to $((APART_US / 1000)) ms apart, in which the ring can" \
+      "turn a whole turn at $high steps a second: taken again"
+  done
+  fail "$name: no two looks came within a whole turn at $high steps a second" \
+    "($((whole_us / 1000)) ms) of each other (last: $((APART_US / 1000)) ms)"
 }
 
 # rate_within NAME LOW HIGH [overlay]: the ring turns LOW to HIGH steps a second (step_rate); a
@@ -442,42 +490,46 @@ step_rate() {
 rate_within() {
   local try rates=
   for try in 1 2 3; do
-    step_rate "$1-$try" "${4:-match}"
+    step_rate "$1-$try" "$3" "${4:-match}"
     rates+=" $RATE"
     awk -v r="$RATE" -v lo="$2" -v hi="$3" 'BEGIN { exit !(r >= lo && r <= hi) }' && return 0
   done
   fail "$1: the ring turned$rates steps a second, not $2 to $3"
 }
 
-# expect_turning NAME [EXCLUDE]: two looks a moment apart show the ring turned forward (by less
-# than half a turn, so that the direction is plain), at the client learned before. A few pairs are
-# tried, as a stalled machine can make one pair look still or wrapped around. The looks are the
-# window's (shoot), or what the command in TURNING_SHOOT takes, given the look's name (a
-# compositor's screenshot, as shoot sets SHOT SHOT_W SHOT_H).
+# expect_turning NAME [EXCLUDE]: two looks a moment apart (look_pair) show the ring turned forward,
+# by less than half a turn, at the client learnt before. Which way it turned can be told only of
+# pictures less than half a turn apart at the program's pace (TURNING_TICK_MS a tick, else the
+# program's own tick): a pair that lay farther apart, on a loaded machine, is said and taken
+# again. A few judged pairs are tried, as a stalled machine can make one pair look still.
 expect_turning() {
-  local name=$1 exclude=${2:-} try first steps= look=${TURNING_SHOOT:-shoot}
+  local name=$1 exclude=${2:-} try=0 judged=0 steps='' half_us
   ring_facts
-  for try in 1 2 3 4 5; do
-    # shellcheck disable=SC2086  # (the command splits into its words)
-    if ! $look "$name-$try-a" || ! sleep 0.1 || ! $look "$name-$try-b"; then
-      alive "$APP_PID" || fail "the program $(program_state) before the ring's turning was seen ($name)"
-      fail "cannot take screenshots"
+  half_us=$((RING_PERIOD * ${TURNING_TICK_MS:-$RING_TICK_MS} * 1000 / 2))
+  while ((judged < 5 && try < 15)); do
+    try=$((try + 1))
+    look_pair "$name-$try" 0.1 "$exclude"
+    steps+=" $FIRST->$K ($((NEAR_US / 1000))-$((APART_US / 1000)) ms)"
+    if ((APART_US >= half_us)); then
+      say "$name-$try: rotation $FIRST, then $K, up to $((APART_US / 1000)) ms later: half a turn" \
+        "($((half_us / 1000)) ms) or more, so which way it turned cannot be told; taken again"
+      continue
     fi
-    match "$name-$try-a" "$exclude" || fail "$WORK/$name-$try-a.png: $MISMATCH"
-    first=$K
-    match "$name-$try-b" "$exclude" || fail "$WORK/$name-$try-b.png: $MISMATCH"
-    STEP=$(((K - first + RING_PERIOD) % RING_PERIOD))
-    steps+=" $first->$K"
+    judged=$((judged + 1))
     if ((STEP > 0 && STEP <= RING_PERIOD / 2)); then
-      say "$name: rotation $first, then $K: the ring turned forward by $STEP ticks ($SHOT)"
+      say "$name: rotation $FIRST, then $K $((NEAR_US / 1000)) to $((APART_US / 1000)) ms later:" \
+        "the ring turned forward by $STEP ticks ($SHOT)"
       return 0
     fi
   done
-  fail "the ring did not turn forward between two looks a moment apart:$steps (last: $SHOT)"
+  ((judged > 0)) || fail "$name: no two looks came within half a turn ($((half_us / 1000)) ms) of" \
+    "each other:$steps (last: $SHOT)"
+  fail "the ring did not turn forward between two looks less than half a turn apart:$steps" \
+    "(last: $SHOT)"
 }
 
 # ring_facts: sets RING_PERIOD, the ticks after which the ring is as built again (the modulus of
-# a rotation), from the facts the build took from the program's code. Builtins only: a case may
+# a rotation), and RING_TICK_MS, the program's tick, from the facts the build took from its code. Builtins only: a case may
 # run with a PATH of a few commands.
 ring_facts() {
   [ -n "$RING_PERIOD" ] && return 0
@@ -485,9 +537,13 @@ ring_facts() {
   [ -r "$file" ] || fail "HUEWHIRL_RING_ENV names no readable file of the ring's facts: '$file'" \
     "(ring.env in the build directory)"
   while IFS='=' read -r key value; do
-    [ "$key" = PERIOD ] && RING_PERIOD=$value
+    case $key in
+      PERIOD) RING_PERIOD=$value ;;
+      TICK_MS) RING_TICK_MS=$value ;;
+    esac
   done <"$file"
   [[ $RING_PERIOD =~ ^[1-9][0-9]*$ ]] || fail "$file gives no period of the ring"
+  [[ $RING_TICK_MS =~ ^[1-9][0-9]*$ ]] || fail "$file gives no tick of the ring"
 }
 
 # focus_main [ID]: the main window, or window ID, gets the keyboard.
@@ -577,6 +633,18 @@ start_weston() {
   export WAYLAND_DISPLAY=$socket
 }
 
+# compositor_dirs DIR: DIR/runtime (mode 0700) and DIR/home for a compositor run as an
+# unprivileged user; sets AS_USER to the command words that run it so (none when not root,
+# nobody when root: sway and phoc refuse root).
+compositor_dirs() {
+  mkdir -p "$1/runtime" "$1/home" && chmod 700 "$1/runtime" || fail "cannot make $1's directories"
+  AS_USER=()
+  if [ "$(id -u)" -eq 0 ]; then
+    need setpriv
+    chown nobody "$1/runtime" "$1/home" || fail "cannot give $1's directories to nobody"
+    AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+}
 # need_daemon PROGRAM: skips the case unless the screen saver daemon (Debian's xscreensaver) can
 # run PROGRAM as nobody: as root it launches no hacks. A build tree nobody cannot reach (a
 # checkout under /root) gets PROGRAM copied into NOBODY_DIR, and HACK names the copy.

@@ -26,8 +26,7 @@ start_sway() {
   need sway swaymsg grim
   make_nobody_dir
   SWAY_DIR=$NOBODY_DIR/sway
-  mkdir -p "$SWAY_DIR/runtime" "$SWAY_DIR/home" && chmod 700 "$SWAY_DIR/runtime" ||
-    fail "cannot make sway's directories"
+  compositor_dirs "$SWAY_DIR"
   {
     echo 'xwayland disable'
     echo 'default_border none'
@@ -35,16 +34,10 @@ start_sway() {
     for line in "$@"; do echo "$line"; done
   } >"$SWAY_DIR/config"
   chmod 644 "$SWAY_DIR/config"
-  local as=()
-  if [ "$(id -u)" -eq 0 ]; then
-    need setpriv
-    chown nobody "$SWAY_DIR/runtime" "$SWAY_DIR/home" || fail "cannot give sway's directories to nobody"
-    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-  fi
   # Nothing of the case's environment: sway would take its WAYLAND_DISPLAY for a parent.
   (cd / && exec env -i PATH=/usr/bin:/bin HOME="$SWAY_DIR/home" XDG_RUNTIME_DIR="$SWAY_DIR/runtime" \
     WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$SWAY_OUTPUTS" WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    "${as[@]}" sway -c "$SWAY_DIR/config") >"$WORK/sway.log" 2>&1 &
+    "${AS_USER[@]}" sway -c "$SWAY_DIR/config") >"$WORK/sway.log" 2>&1 &
   SWAY_PID=$!
   STARTED+=("$SWAY_PID")
   sway_up() {
@@ -83,7 +76,7 @@ sway_shoot() {
   SHOT="$WORK/$1.png"
   local which=()
   [ -n "${2:-}" ] && which=(-o "$2")
-  timeout $((20 * DEADLINE_SCALE)) grim "${which[@]}" -s "${3:-$SWAY_SCALE}" "$SHOT" 2>>"$WORK/grim.log" ||
+  capture timeout $((20 * DEADLINE_SCALE)) grim "${which[@]}" -s "${3:-$SWAY_SCALE}" "$SHOT" 2>>"$WORK/grim.log" ||
     return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")

@@ -92,7 +92,9 @@ shoot_output() {
   SHOT="$WORK/$1.png"
   local made
   rm -f "$WORK"/wayland-screenshot-*.png
+  LOOK_FROM=${EPOCHREALTIME/./}
   (cd "$WORK" && timeout $((20 * DEADLINE_SCALE)) weston-screenshooter) >>"$WORK/screenshooter.log" 2>&1 || return 1
+  LOOK_TO=${EPOCHREALTIME/./}
   made=$(ls "$WORK"/wayland-screenshot-*.png 2>/dev/null | head -n 1)
   [ -n "$made" ] && mv "$made" "$SHOT" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1

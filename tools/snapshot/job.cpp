@@ -11,7 +11,6 @@
 #include "memory_room.h"
 #include "palette/cycler.h"
 #include "png_writer.h"
-#include "progress.h"
 
 namespace snapshot {
 namespace {
@@ -27,20 +26,12 @@ std::string TimedOut(const char* what) {
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDeadline).count()) + " s";
 }
 
+// How often the line is drawn again while the program draws the figure.
+constexpr auto kRedrawWhileDrawing = std::chrono::milliseconds(100);
+
 const char kRedrawn[] = "the client area was redrawn while the colours turned";
 
 }  // namespace
-
-std::unique_ptr<Job> Job::Create(const Options& options, const Ring& ring,
-                                 std::unique_ptr<OutputFile> file, std::uint64_t needed,
-                                 std::string& error) {
-  std::unique_ptr<BYTE[]> row(new (std::nothrow) BYTE[3 * static_cast<std::size_t>(options.width)]);
-  if (!row) {
-    error = CannotAllocate(options, needed);
-    return nullptr;
-  }
-  return std::unique_ptr<Job>(new Job(options, ring, std::move(file), needed, std::move(row)));
-}
 
 void Job::Run(HeadlessDriver& display) {
   try {
@@ -80,12 +71,16 @@ void Job::Expire() {
 }
 
 std::string Job::Render(HeadlessDriver& display) {
-  if (std::string error = TakeDrawing(display); !error.empty()) return error;
+  const bool png = options_.format == Format::Png;
+  // One line from the start, the drawing included.
+  Progress progress(options_, *file_, png ? "rows" : "frames",
+                    png ? static_cast<std::uint64_t>(options_.height) : ring_.period(), !png);
+  if (std::string error = TakeDrawing(display, progress); !error.empty()) return error;
   switch (options_.format) {
     case Format::Png:
-      return RenderPng(display);
+      return RenderPng(display, progress);
     case Format::Gif:
-      return RenderGif(display);
+      return RenderGif(display, progress);
   }
   return "no writer for this format";
 }
@@ -113,8 +108,11 @@ bool Job::StillDrawn(HeadlessDriver& display) {
 
 // The client area once the first drawing pass for the window's size is done. The pels stay
 // where the program drew them; only their fingerprint is kept.
-std::string Job::TakeDrawing(HeadlessDriver& display) {
-  if (!platform::host::WaitIdle(kDeadline)) return TimedOut("finish drawing");
+std::string Job::TakeDrawing(HeadlessDriver& display, Progress& progress) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  for (progress.Drawing(); !platform::host::WaitIdle(kRedrawWhileDrawing); progress.Drawing()) {
+    if (std::chrono::steady_clock::now() >= deadline) return TimedOut("finish drawing");
+  }
   const auto client = display.ReadClient();
   // The program's surface comes out empty, or the frame smaller, when memory ran short.
   if (client.width != options_.width || client.height != options_.height) {
@@ -157,21 +155,18 @@ std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
 }
 
 // Rows go from the program's surface through the colours into the encoder, one at a time.
-std::string Job::RenderPng(HeadlessDriver& display) {
+std::string Job::RenderPng(HeadlessDriver& display, Progress& progress) {
   if (std::string error = TurnTo(display, options_.ringState); !error.empty()) return error;
   std::string error;
-  Progress progress(options_, *file_, "rows", static_cast<std::uint64_t>(options_.height), false);
   progress.PaceFromHere();
-  if (!ViewPels(display,
-                [&](const Picture& p) { WritePng(*file_, p, row_.get(), progress, error); })) {
+  if (!ViewPels(display, [&](const Picture& p) { WritePng(*file_, p, progress, error); })) {
     return kRedrawn;
   }
   return error;
 }
 
-std::string Job::RenderGif(HeadlessDriver& display) {
+std::string Job::RenderGif(HeadlessDriver& display, Progress& progress) {
   GifWriter gif(*file_, options_.width, options_.height);
-  Progress progress(options_, *file_, "frames", ring_.period(), true);
   std::string error;
   if (error = TurnTo(display, 0); !error.empty()) return error;
   if (!ViewPels(display, [&](const Picture& p) {

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "picture.h"
+#include "progress.h"
 #include "ring.h"
 #include "watchdog.h"
 
@@ -22,11 +23,10 @@ inline constexpr std::chrono::milliseconds kDeadline = std::chrono::seconds(60);
 
 class Job {
  public:
-  // needed: what the picture takes of memory, for the line when it cannot be had. Null with a
-  // reason when the job's own memory is not there.
-  static std::unique_ptr<Job> Create(const Options& options, const Ring& ring,
-                                     std::unique_ptr<OutputFile> file, std::uint64_t needed,
-                                     std::string& error);
+  // needed: what the picture takes of memory, for the line when it cannot be had.
+  Job(const Options& options, const Ring& ring, std::unique_ptr<OutputFile> file,
+      std::uint64_t needed)
+      : options_(options), ring_(ring), file_(std::move(file)), needed_(needed) {}
 
   // The script's thread, while the program runs.
   void Run(platform::driver::HeadlessDriver& display);
@@ -34,20 +34,12 @@ class Job {
   int Finish(int programResult);
 
  private:
-  Job(const Options& options, const Ring& ring, std::unique_ptr<OutputFile> file,
-      std::uint64_t needed, std::unique_ptr<BYTE[]> row)
-      : options_(options),
-        ring_(ring),
-        file_(std::move(file)),
-        needed_(needed),
-        row_(std::move(row)) {}
-
   // Each returns an empty string on success, else what went wrong.
   std::string Render(platform::driver::HeadlessDriver& display);
-  std::string TakeDrawing(platform::driver::HeadlessDriver& display);
+  std::string TakeDrawing(platform::driver::HeadlessDriver& display, Progress& progress);
   std::string TurnTo(platform::driver::HeadlessDriver& display, ULONG state);
-  std::string RenderPng(platform::driver::HeadlessDriver& display);
-  std::string RenderGif(platform::driver::HeadlessDriver& display);
+  std::string RenderPng(platform::driver::HeadlessDriver& display, Progress& progress);
+  std::string RenderGif(platform::driver::HeadlessDriver& display, Progress& progress);
   // Calls use with the client's pels in place, with the colours shown; false when they cannot
   // be read or are no longer those the program presented last.
   bool ViewPels(platform::driver::HeadlessDriver& display,
@@ -62,13 +54,12 @@ class Job {
   const Ring ring_;
   std::unique_ptr<OutputFile> file_;
   const std::uint64_t needed_;
-  std::unique_ptr<BYTE[]> row_;  // scratch for one row of RGB
-  std::uint64_t drawn_ = 0;      // the drawn client area's fingerprint
-  ULONG drawings_ = 0;           // the client's count of drawings when it was taken
-  Lookup lookup_{};              // the colours shown now
-  ULONG state_ = 0;              // ticks the ring has turned, modulo its period
-  ULONG animations_ = 0;         // palette animations shown, as last read
-  std::string error_;            // set by the script, read by Finish after it returned
+  std::uint64_t drawn_ = 0;  // the drawn client area's fingerprint
+  ULONG drawings_ = 0;       // the client's count of drawings when it was taken
+  Lookup lookup_{};          // the colours shown now
+  ULONG state_ = 0;          // ticks the ring has turned, modulo its period
+  ULONG animations_ = 0;     // palette animations shown, as last read
+  std::string error_;        // set by the script, read by Finish after it returned
   Watchdog watchdog_;
 };
 

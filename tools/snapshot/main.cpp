@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
   const std::uint64_t needed = snapshot::MemoryNeeded(options, !file->CanReadBack());
   if (error = snapshot::CheckMemory(options, needed); !error.empty()) return Refuse(error);
   snapshot::out_of_memory::Install(snapshot::CannotAllocate(options, needed));
-  std::shared_ptr<snapshot::Job> job =
-      snapshot::Job::Create(options, ring, std::move(file), needed, error);
-  if (!job) return Refuse(error);
+  auto job = std::make_shared<snapshot::Job>(options, ring, std::move(file), needed);
 
   using platform::driver::HeadlessDriver;
   platform::host::HeadlessRun run;

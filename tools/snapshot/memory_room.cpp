@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gif_lzw.h"
+#include "png_writer.h"
 
 namespace snapshot {
 namespace {
@@ -123,11 +124,9 @@ void NarrowByAvailable(Room& room) {
 
 std::uint64_t MemoryNeeded(const Options& options, bool keepCompressed) {
   const auto pels = static_cast<std::uint64_t>(options.width) * options.height;
-  const auto row = 3 * static_cast<std::uint64_t>(options.width) + 1;
   switch (options.format) {
     case Format::Png:
-      // The tool's row and libpng's: the filtered row, the one before and the filters' tries.
-      return pels + 8 * row + 2 * kMiB;
+      return pels + PngMemory(options.width, options.height);
     case Format::Gif:
       // The LZW table and the buffer frames are copied through.
       return pels + 4 * kMiB + (keepCompressed ? CompressedBound(pels) : 0);

@@ -1,80 +1,91 @@
 #include "png_writer.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "row_deflate.h"
 
 namespace snapshot {
 namespace {
 
-struct ErrorState {
-  OutputFile* out;
-  char message[160] = "";
-};
-
-void OnWrite(png_structp png, png_bytep bytes, png_size_t count) {
-  auto* state = static_cast<ErrorState*>(png_get_io_ptr(png));
-  // The file keeps the reason.
-  if (!state->out->Write(bytes, count)) png_longjmp(png, 1);
+void PutLong(BYTE* at, std::uint32_t value) {
+  at[0] = static_cast<BYTE>(value >> 24);
+  at[1] = static_cast<BYTE>(value >> 16);
+  at[2] = static_cast<BYTE>(value >> 8);
+  at[3] = static_cast<BYTE>(value);
 }
 
-// The file is flushed once, when it is committed.
-void OnFlush(png_structp) {}
-
-void OnError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof state->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-// Warnings would be a second line on stderr; nothing in them concerns a plain RGB picture.
-void OnWarning(png_structp, png_const_charp) {}
-
-// Holds nothing with a destructor, since libpng reports errors by longjmp.
-bool Encode(const Picture& picture, BYTE* row, Progress& progress, ErrorState& state) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-  if (png == nullptr) {
-    std::snprintf(state.message, sizeof state.message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    if (info == nullptr) std::snprintf(state.message, sizeof state.message, "out of memory");
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &state, OnWrite, OnFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const auto& lookup = *picture.lookup;
-  for (LONG y = 0; y < picture.height; ++y) {
-    const BYTE* in = picture.indices + static_cast<std::size_t>(y) * picture.width;
-    for (LONG x = 0; x < picture.width; ++x) {
-      const ULONG rgb = lookup[in[x]];
-      row[3 * x] = static_cast<BYTE>(rgb >> 16);
-      row[3 * x + 1] = static_cast<BYTE>(rgb >> 8);
-      row[3 * x + 2] = static_cast<BYTE>(rgb);
-    }
-    png_write_row(png, row);
-    progress.Update(static_cast<std::uint64_t>(y) + 1);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+// A chunk: its length, type and data, and the CRC of type and data. data may come in two
+// parts. A failed write stays with the file.
+void WriteChunk(OutputFile& out, const char (&type)[5], std::span<const BYTE> data,
+                std::span<const BYTE> more = {}) {
+  BYTE head[8];
+  PutLong(head, static_cast<std::uint32_t>(data.size() + more.size()));
+  std::copy(type, type + 4, head + 4);
+  uLong crc = crc32_z(crc32_z(0, nullptr, 0), head + 4, 4);
+  // With no bytes, a null pointer would ask zlib for the initial value instead.
+  if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
+  if (!more.empty()) crc = crc32_z(crc, more.data(), more.size());
+  BYTE tail[4];
+  PutLong(tail, static_cast<std::uint32_t>(crc));
+  out.Write(head, sizeof head);
+  out.Write(data.data(), data.size());
+  out.Write(more.data(), more.size());
+  out.Write(tail, sizeof tail);
 }
 
 }  // namespace
 
-bool WritePng(OutputFile& out, const Picture& picture, BYTE* row, Progress& progress,
-              std::string& error) {
-  ErrorState state{&out};
-  if (Encode(picture, row, progress, state)) return true;
-  error =
-      out.WriteFailed() ? out.WriteError() : std::string("cannot encode the PNG: ") + state.message;
-  return false;
+std::uint64_t PngMemory(LONG width, LONG height) {
+  return RowDeflateMemory(width, height, UsableCores());
+}
+
+bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::string& error) {
+  static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.Write(kSignature, sizeof kSignature);
+  // 8 bits a pel, colour type 3 (palette), deflate, adaptive filtering per row, no interlace.
+  BYTE header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 3, 0, 0, 0};
+  PutLong(header, static_cast<std::uint32_t>(picture.width));
+  PutLong(header + 4, static_cast<std::uint32_t>(picture.height));
+  WriteChunk(out, "IHDR", header);
+  // Every index's colour, the ring's turned as shown and the window's: no pass over the pels
+  // to find which are used.
+  std::array<BYTE, 3 * 256> palette;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const ULONG rgb = (*picture.lookup)[i];
+    palette[3 * i] = static_cast<BYTE>(rgb >> 16);
+    palette[3 * i + 1] = static_cast<BYTE>(rgb >> 8);
+    palette[3 * i + 2] = static_cast<BYTE>(rgb);
+  }
+  WriteChunk(out, "PLTE", palette);
+  // The stream's header bytes go with the first piece, so that no chunk holds two bytes only.
+  std::vector<BYTE> held;
+  const bool done = DeflateRows(
+      picture, UsableCores(),
+      [&](std::span<const BYTE> bytes, LONG rowsDone) {
+        if (rowsDone == 0) {
+          held.assign(bytes.begin(), bytes.end());
+          return !out.WriteFailed();
+        }
+        WriteChunk(out, "IDAT", held, bytes);
+        held.clear();
+        progress.Update(static_cast<std::uint64_t>(rowsDone));
+        return !out.WriteFailed();
+      },
+      error);
+  if (done) WriteChunk(out, "IEND", {});
+  if (out.WriteFailed()) {
+    error = out.WriteError();
+    return false;
+  }
+  if (!done) {
+    error = "cannot encode the PNG: " + error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace snapshot

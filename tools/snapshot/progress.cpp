@@ -74,7 +74,8 @@ Progress::Progress(const Options& options, const OutputFile& file, const char* u
       unit_(unit),
       total_(total),
       bytes_(showBytes ? &file : nullptr),
-      next_(Clock::now()) {
+      start_(Clock::now()),
+      next_(start_) {
   const bool wanted = options.progress == ProgressMode::Always ||
                       (options.progress == ProgressMode::Auto && isatty(STDERR_FILENO) == 1);
   on_ = wanted && !file.Is(STDERR_FILENO);
@@ -87,14 +88,25 @@ void Progress::PaceFromHere() {
   paceWork_ = work_;
 }
 
+void Progress::ShowDrawing() {
+  const auto now = Clock::now();
+  if (now < next_) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+  Draw(Prefix() + "drawing the figure, " + Duration(static_cast<double>(seconds)), now);
+}
+
 void Progress::Show(std::uint64_t done, double part) {
   const bool complete = done >= total_;
   work_ = complete ? static_cast<double>(total_) : static_cast<double>(done) + part;
   const auto now = Clock::now();
   // The last line is drawn whenever one was drawn before it.
   if (now < next_ && !(complete && drawn_ > 0)) return;
+  Draw(Line(done, work_, now), now);
+  if (complete) on_ = false;
+}
+
+void Progress::Draw(std::string line, Clock::time_point now) {
   next_ = now + kRedrawEvery;
-  std::string line = Line(done, work_, now);
   if (const std::size_t columns = Columns(); columns > 0 && line.size() >= columns) {
     // A line as wide as the terminal would wrap, and the carriage return then go back to the
     // start of its last row only.
@@ -109,16 +121,18 @@ void Progress::Show(std::uint64_t done, double part) {
   drawn_ = length;
   lineOpen.store(true);
   WriteAll(line.data(), line.size());
-  if (complete) on_ = false;
+}
+
+// Begins as the program's message lines do.
+std::string Progress::Prefix() const {
+  return std::string(program_invocation_short_name) + ": " + name_ + ": ";
 }
 
 std::string Progress::Line(std::uint64_t done, double work, Clock::time_point now) const {
   const bool complete = done >= total_;
   const auto percent = complete ? 100 : static_cast<int>(std::min(99.0, 100 * work / total_));
-  // Begins as the program's message lines do.
-  std::string line = std::string(program_invocation_short_name) + ": " + name_ + ": " +
-                     std::to_string(percent) + " % (" + Grouped(std::min(done, total_)) + " of " +
-                     Grouped(total_) + " " + unit_;
+  std::string line = Prefix() + std::to_string(percent) + " % (" + Grouped(std::min(done, total_)) +
+                     " of " + Grouped(total_) + " " + unit_;
   if (bytes_ != nullptr) line += ", " + Megabytes(bytes_->Written());
   line += ")";
   const std::chrono::duration<double> watched = now - paceStart_;

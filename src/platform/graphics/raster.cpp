@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 // A drawing pass paints the same pels many times over: each box of a wave is mostly covered by
 // the next one but one, and the waves cover most of the square outlines drawn before them.
@@ -35,6 +36,11 @@ constexpr int kMaxParts = 16;
 constexpr size_t kBandBytes = 256 * 1024;
 constexpr int kMinBandShift = kTileHeightShift;
 constexpr int kMaxBandShift = 9;
+// Rows whose starts lie a multiple of this apart share the first-level cache's sets, of which
+// each holds this many lines: a band holds no more such rows, or the pels of one vertical line
+// evict each other (at 8192x8192, 16-row bands took 2.6 times as long to paint as 8-row ones).
+constexpr size_t kCacheSetPeriod = 4096;
+constexpr size_t kCacheWays = 8;
 // Orders are 16 bits, so that the cover map stays small; longer lists go in runs.
 constexpr size_t kMaxBoxesPerRun = 0xFFFF;
 
@@ -141,8 +147,13 @@ class Rasterizer {
         height_(height),
         tiles_x_(((width - 1) >> kTileWidthShift) + 1),
         tiles_y_(((height - 1) >> kTileHeightShift) + 1) {
+    const size_t rows_apart =
+        kCacheSetPeriod / std::gcd(static_cast<size_t>(width), kCacheSetPeriod);
+    const size_t most_rows = kCacheWays * rows_apart;
+    if ((size_t{1} << band_shift_) > most_rows) --band_shift_;
     while (band_shift_ < kMaxBandShift &&
-           (static_cast<size_t>(width) << (band_shift_ + 1)) <= kBandBytes) {
+           (static_cast<size_t>(width) << (band_shift_ + 1)) <= kBandBytes &&
+           (size_t{2} << band_shift_) <= most_rows) {
       ++band_shift_;
     }
     bands_ = ((height - 1) >> band_shift_) + 1;
@@ -359,7 +370,7 @@ class Rasterizer {
   BYTE* const pels_;
   const int32_t width_, height_;
   const int32_t tiles_x_, tiles_y_;
-  int band_shift_ = kMinBandShift;  // bands are 1 << band_shift_ rows
+  int band_shift_ = kMinBandShift;  // bands are 1 << band_shift_ rows, half a tile row at least
   int32_t bands_ = 0;
 };
 

@@ -184,11 +184,15 @@ void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
   self->UseToolkit();
   self->waylandTried_ = false;
+  self->drawn_ = false;
 }
 
-// Once, when the toplevel's surface exists (it is mapped): the first picture asks for it.
+// Once, when the toplevel's surface exists and the toolkit has committed its first picture: the
+// first picture after that asks for it. A subsurface made before its parent's first picture
+// crashes phoc 0.24 when the client goes, even by SIGKILL (its objects then go in the order of
+// their ids, the subsurface's before its parent's).
 void ClientArea::StartWayland() {
-  if (waylandTried_) return;
+  if (waylandTried_ || !drawn_) return;
 #ifdef GDK_WINDOWING_WAYLAND
   GdkDisplay* display = gtk_widget_get_display(area_);
   if (!GDK_IS_WAYLAND_DISPLAY(display)) {
@@ -236,6 +240,8 @@ void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
 
 gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
+  // The toolkit commits this frame's picture before the main loop runs anything else.
+  self->drawn_ = true;
   // False lets the toolkit's drawing paint, when it is the one presenting.
   return self->presenter_->ContentsLost() ? TRUE : FALSE;
 }

@@ -83,6 +83,7 @@ class ClientArea {
   bool obscured_ = false;
   bool unmapped_ = true;
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
+  bool drawn_ = false;         // the toolkit has painted the window since it was realized
   std::function<void(bool)> pausedChanged_;
   std::function<void()> resized_;
   std::string output_;

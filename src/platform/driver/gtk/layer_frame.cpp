@@ -113,11 +113,23 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
 
 LayerFrame::~LayerFrame() {
   driver_.Forget(frame_);
+  // The layer surface is unmapped before the presenter's subsurface goes: phoc 0.24 crashes
+  // when a mapped layer surface's subsurface is destroyed.
+  UnmapLayer();
   clientArea_.reset();
   g_signal_handlers_disconnect_by_data(gtk_widget_get_display(window_), this);
   if (area_ != nullptr) g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(window_);
+}
+
+void LayerFrame::UnmapLayer() {
+  GdkWindow* window = gtk_widget_get_window(window_);
+  wl_surface* surface = window != nullptr ? gdk_wayland_window_get_wl_surface(window) : nullptr;
+  if (surface == nullptr) return;
+  // A null buffer unmaps a layer surface; the toolkit destroys it right after.
+  wl_surface_attach(surface, nullptr, 0, 0);
+  wl_surface_commit(surface);
 }
 
 void LayerFrame::Present() {

@@ -58,6 +58,7 @@ class LayerFrame final : public ToolkitFrame {
   static void OnMonitorRemoved(GdkDisplay* display, GdkMonitor* monitor, gpointer self);
 
   void ReportSize();
+  void UnmapLayer();
   // Once: says why, then closes as the program's Close does.
   void End(LayerEnd why);
 
