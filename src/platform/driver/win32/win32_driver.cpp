@@ -1,6 +1,6 @@
 #include "driver/win32/win32_driver.h"
 
-#include "presenter/win32/dib_presenter.h"
+#include "presenter/win32/win32_presenter.h"
 
 namespace platform::driver::win32 {
 namespace {

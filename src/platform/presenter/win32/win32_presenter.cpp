@@ -1,4 +1,4 @@
-#include "presenter/win32/dib_presenter.h"
+#include "presenter/win32/win32_presenter.h"
 
 #include "presenter/picture_memory.h"
 #include "presenter/win32/dib_section.h"
