@@ -570,6 +570,77 @@ TEST(SnapshotTargets, AFifoIsWrittenThroughToItsReader) {
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"pipe.png"});
 }
 
+// Whether the tool has bytes in a file of its own in dir: one with a hidden name there, or one
+// of its open files made there without a name (a copy to be written over a file's other names).
+bool WritesBeside(pid_t pid, const fs::path& dir) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+    const auto size = entry.file_size(ignored);
+    if (entry.path().filename().string().starts_with(".") && !ignored && size > 0) return true;
+  }
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : fs::directory_iterator(fds, ignored)) {
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    struct stat status {};
+    if (target.starts_with((dir / ".").string()) && target.ends_with(" (deleted)") &&
+        stat(entry.path().c_str(), &status) == 0 && status.st_size > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The directory made read-only while the picture is made (a user's chmod, a file system
+// remounted): a new file cannot take its name, and the unfinished one that cannot be removed is
+// named in the one line; a file with a second name is still written over in place, and nothing
+// is left beside it.
+TEST(SnapshotTargets, ADirectoryMadeReadOnlyMidWayLeavesNoFileUnsaid) {
+  for (const bool linked : {false, true}) {
+    const std::string what = linked ? "a file with a second name" : "an old file";
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path ro = dir.path() / "ro";
+    fs::create_directory(ro);
+    const fs::path target = ro / "pic.png";
+    WriteText(target, "old picture");
+    if (linked) fs::create_hard_link(target, ro / "other.png");
+    // Long enough to make that the change comes before the end; root may not override modes.
+    ToolProcess tool({"--size", "20000x20000", "--png", target.string(), "--progress"},
+                     ToolOptions{}.NoOverride().Err(testing_support::ErrTo::Pipe));
+    ASSERT_TRUE(tool.WaitForErr(
+        [](const std::string& err) { return err.find("drawing the figure") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << what;
+    ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    const ToolRun run = tool.Wait();
+    chmod(ro.c_str(), 0755);
+    // What follows the progress line, ended by a newline before anything else.
+    const std::string said = run.err.substr(run.err.find('\n') + 1);
+    const std::set<std::string> listing = Listing(ro);
+    if (linked) {
+      EXPECT_EQ(run.status, 0) << what << "\n" << said;
+      EXPECT_EQ(said, "") << what;
+      const std::string picture = ReadText(target);
+      EXPECT_TRUE(picture.starts_with("\x89PNG")) << what;
+      EXPECT_TRUE(ReadText(ro / "other.png") == picture) << what;
+      const std::string size = std::to_string(picture.size());
+      EXPECT_EQ(listing, (std::set<std::string>{"other.png " + size, "pic.png " + size})) << what;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << what;
+    EXPECT_EQ(ReadText(target), "old picture") << what;
+    std::string left;
+    for (const std::string& entry : listing) {
+      if (entry.starts_with(".pic.png.")) left = entry.substr(0, entry.find(' '));
+    }
+    ASSERT_FALSE(left.empty()) << what << ": " << testing::PrintToString(listing);
+    EXPECT_EQ(said, "huewhirl-snapshot: cannot write \"" + target.string() +
+                        "\": Permission denied; the unfinished \"" + (ro / left).string() +
+                        "\" is left: Permission denied\n")
+        << what;
+  }
+}
+
 // SIGINT, SIGTERM and SIGHUP while a long picture is being written, to a new file, over an old
 // one and over one with a second name: the unfinished file goes, what was there stays, and the
 // tool ends by that signal (status 128 + signal to a shell).
@@ -596,15 +667,11 @@ TEST(SnapshotTargets, AnInterruptionRemovesTheUnfinishedFileAndEndsByTheSignal) 
         before.insert(name + " 3");
       }
       // Long enough to encode that the signal comes while the file is written.
-      ToolProcess tool({"--size", "12000x12000", "--png", (dir.path() / "k.png").string()});
+      ToolProcess tool({"--size", "20000x20000", "--png", (dir.path() / "k.png").string()});
       bool writing = false;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!writing && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-          std::error_code ignored;
-          const auto size = entry.file_size(ignored);
-          writing |= entry.path().filename().string().starts_with(".") && !ignored && size > 0;
-        }
+        writing = WritesBeside(tool.pid(), dir.path());
         if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       ASSERT_TRUE(writing) << what << ": no file was being written: "

@@ -441,6 +441,24 @@ TEST(SnapshotPng, TheFileIsTheSameOnOneProcessorAsOnAll) {
       << files[1].size() << " and " << files[all].size() << " bytes";
 }
 
+// Started with stdout and stderr closed (as some launchers and cron jobs start it), the picture
+// and its progress line cannot share a descriptor: the file is the picture alone.
+TEST(SnapshotPng, WithTheStandardStreamsClosedTheFileIsThePictureAlone) {
+  constexpr LONG kSide = 3000;
+  Scratch dir;
+  const fs::path file = dir.path() / "out.png";
+  WriteText(file, "an older picture");
+  const ToolRun run = RunTool({"--progress", "--size", "3000x3000", "--png", file.string()},
+                              ToolOptions{}.ClosedStreams());
+  EXPECT_EQ(run.status, 0);
+  const std::string bytes = ReadText(file);
+  EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n"))
+      << testing::PrintToString(bytes.substr(0, 80));
+  std::string storage;
+  EXPECT_TRUE(ReadPng(file, storage).pels == Expected(kSide, kSide, 0).pels);
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"out.png " + std::to_string(bytes.size())});
+}
+
 struct Gif {
   GifFileType* file = nullptr;
   explicit Gif(const fs::path& path) {

@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "common/message_line.h"
+#include "common/standard_streams.h"
 #include "driver/saver/saver_driver.h"
 #include "driver/saver/saver_options.h"
 #include "kernel/exit_hook.h"
@@ -65,6 +66,7 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptorsOpen();
   using namespace platform::driver::saver;
   SaverOptions options;
   std::string error;

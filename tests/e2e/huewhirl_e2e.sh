@@ -7,7 +7,7 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost depth8 depth16 gl-fails no-gl-driver uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# display-lost depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -669,6 +669,16 @@ case_tsan_callbacks() {
 # its end passes.
 finished=
 {
+# Started with its standard streams closed: it runs, /dev/null in their place.
+case_streams_closed() {
+  start_x_alone 800x600x24
+  start_closed "$HUEWHIRL"
+  # Found as wait_main_window finds it, which would also look for the debug line on stdout.
+  wait_for 30 "a visible window titled '$TITLE'" find_main_window ||
+    fail "no window titled '$TITLE' appeared (program $(program_state))"
+  expect_null_streams
+}
+
 case $CASE in
   window) case_window ;;
   resize) case_resize ;;
@@ -699,6 +709,7 @@ case $CASE in
   no-gl-driver) case_no_gl_driver ;;
   uploads) case_uploads ;;
   tsan-callbacks) case_tsan_callbacks ;;
+  streams-closed) case_streams_closed ;;
   *) fail "no case named $CASE" ;;
 esac
 finished=1

@@ -5,6 +5,10 @@
 #   overlay     the exact figure on each output, turning (GDK_BACKEND=x11 set, as some keep it);
 #               an output created meanwhile gets it too; a virtual keyboard's key ends it all
 #               within 0.5 s, status 0, no process left
+#   unplug      a sway nested in another, its outputs windows of the outer one: an output plugged
+#               in and then unplugged (the one whose overlay had the keyboard), then another one:
+#               each one's process ends, the rest turn on without a word, and a key still ends it
+#               all, status 0
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
 #   swayidle    a real swayidle timeout starts it; a key ends it
@@ -73,10 +77,10 @@ child_for() { pgrep -P "$APP_PID" -f -- "--output $1( |\$)" 2>/dev/null || true;
 
 # shoot_on OUTPUT NAME: OUTPUT's pels at its device size (grim at its scale, which then does not
 # resample) into NAME.png and .rgb.
+declare -A SCALE_OF=([HEADLESS-1]=$SCALE1 [HEADLESS-2]=$SCALE2 [HEADLESS-3]=$SCALE3)
 shoot_on() {
-  local scale=SCALE${1#HEADLESS-}
   SHOT="$WORK/$2.png"
-  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${!scale}" "$SHOT" 2>>"$WORK/grim.log" || return 1
+  capture timeout $((20 * DEADLINE_SCALE)) grim -o "$1" -s "${SCALE_OF[$1]:-1}" "$SHOT" 2>>"$WORK/grim.log" || return 1
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$2.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }
@@ -156,6 +160,42 @@ case $CASE in
     ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
     ((took <= 500 * DEADLINE_SCALE)) || fail "a key ended the saver only after $took ms"
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    ;;
+  unplug)
+    need wtype convert identify python3
+    # WL-1 and WL-2 as HEADLESS-2 and -1 are, WL-3 plugged in meanwhile as HEADLESS-3 is.
+    start_nested_sway 2 "output WL-1 mode $OUT2 position 0 0 scale $SCALE2" \
+      "output WL-2 mode $OUT1 position 640 0 scale $SCALE1" "output WL-3 mode $OUT3 position 1340 0 scale $SCALE3"
+    SCALE_OF=([WL-1]=$SCALE2 [WL-2]=$SCALE1 [WL-3]=$SCALE3)
+    start_saver --overlay
+    expect_children 2
+    expect_output two WL-2 "$OUT1"
+    add_output 3
+    expect_children 3
+    expect_output three WL-3 "$OUT3"
+    # Its overlay, mapped last, took the keyboard; then one that never had it.
+    for output in WL-3 WL-1; do
+      gone=$(child_for "$output")
+      [ -n "$gone" ] || fail "no process for $output"
+      unplug_nested "$output"
+      wait_for 10 "$output's process to end" none_left "$gone" || fail "$output unplugged, its process runs on"
+      say "$output unplugged: its process ended"
+      expect_turning_on WL-2 "$OUT1"
+      alive "$APP_PID" || fail "the saver $(program_state) when $output was unplugged"
+      [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    done
+    expect_children 1
+    pids=$(children)
+    sway_key space || fail "wtype failed (see $WORK/wtype.log)"
+    ended() { ! alive "$APP_PID"; }
+    wait_for 5 "the saver to end" ended || fail "after the unplugs a key did not end the saver"
+    STATUS=0
+    wait "$APP_PID" || STATUS=$?
+    # shellcheck disable=SC2086
+    none_left $pids || fail "output processes left after the key: $pids"
+    ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
+    [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+    say "after two outputs unplugged a key ended it, status 0"
     ;;
   signals)
     start_layer_sway
@@ -275,7 +315,7 @@ case $CASE in
   phoc)
     need convert identify python3
     start_phoc 640x480
-    SCALE1=1
+    SCALE_OF[HEADLESS-1]=1
     # phoc_answers WHAT: phoc is alive and has handled what came before a new client's request.
     phoc_answers() {
       phoc_alive "$1"

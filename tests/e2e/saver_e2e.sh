@@ -6,7 +6,7 @@
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
 # CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
-# conventions own-window bad-arguments daemon fps delay.
+# conventions own-window bad-arguments daemon fps delay streams-closed.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -275,6 +275,14 @@ case_own_window() {
   done
 }
 
+# Started with its standard streams closed: it runs, /dev/null in their place.
+case_streams_closed() {
+  start_x_alone "$SAVER_SCREEN"
+  start_closed "$HUEWHIRL_SAVER" --window
+  wait_for 30 "the hack's own window" find_own_window || fail "no window named huewhirl-saver"
+  expect_null_streams
+}
+
 # --fps and -fps: the frame rate in the bottom-left corner, white text on black, the rest of the
 # window the exact figure, turning; again after a resize, at the new size.
 case_fps() {
@@ -427,6 +435,7 @@ case $CASE in
   own-window) case_own_window ;;
   fps) case_fps ;;
   delay) case_delay ;;
+  streams-closed) case_streams_closed ;;
   bad-arguments) case_bad_arguments ;;
   *) fail "no case named $CASE" ;;
 esac

@@ -224,6 +224,26 @@ open_foreign() {
   say "the test's window $FOREIGN, $*"
 }
 
+# start_closed COMMAND...: COMMAND with its standard streams closed, as some launchers and cron
+# jobs start programs; sets APP_PID.
+start_closed() {
+  "$@" 0<&- 1>&- 2>&- &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  say "started $* as pid $APP_PID, its standard streams closed"
+}
+
+# expect_null_streams: the running program has /dev/null on descriptors 0, 1 and 2, so that
+# nothing it opened (the display's connection, a file) took their place.
+expect_null_streams() {
+  local fd target
+  for fd in 0 1 2; do
+    target=$(readlink "/proc/$APP_PID/fd/$fd") || fail "descriptor $fd is closed"
+    [ "$target" = /dev/null ] || fail "descriptor $fd is $target, not /dev/null"
+  done
+  say "descriptors 0, 1 and 2 are /dev/null"
+}
+
 # start_program [VAR=value...]: the program with extra environment, as if started from a terminal
 # (SIGINT not ignored, as it would be for a background job).
 start_program() {

@@ -56,16 +56,17 @@ int Job::Finish(int programResult) {
     EndProgressLine();
     return 0;
   }
-  file_->Discard();
+  error_ += file_->Discard();
   EndProgressLine();
   platform::WriteMessageLine(error_);
   return 2;
 }
 
 void Job::Expire() {
-  file_->Discard();
+  const std::string left = file_->Discard();
   EndProgressLine();
-  platform::WriteMessageLine(error_.empty() ? TimedOut("end after its window was closed") : error_);
+  platform::WriteMessageLine(
+      (error_.empty() ? TimedOut("end after its window was closed") : error_) + left);
   std::fflush(nullptr);
   _exit(2);
 }

@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "common/message_line.h"
+#include "common/standard_streams.h"
 #include "host/headless_run.h"
 #include "interrupt.h"
 #include "job.h"
@@ -24,6 +25,7 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptorsOpen();
   const snapshot::Ring ring;
   const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
   if (parsed.help) {
@@ -43,7 +45,9 @@ int main(int argc, char** argv) {
   auto file = snapshot::OutputFile::Create(options.path, error);
   if (!file) return Refuse(error);
   const std::uint64_t needed = snapshot::MemoryNeeded(options, !file->CanReadBack());
-  if (error = snapshot::CheckMemory(options, needed); !error.empty()) return Refuse(error);
+  if (error = snapshot::CheckMemory(options, needed); !error.empty()) {
+    return Refuse(error + file->Discard());
+  }
   snapshot::out_of_memory::Install(snapshot::CannotAllocate(options, needed));
   auto job = std::make_shared<snapshot::Job>(options, ring, std::move(file), needed);
 

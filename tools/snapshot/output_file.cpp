@@ -205,6 +205,7 @@ std::unique_ptr<OutputFile> OutputFile::OpenBeside(const std::string& path, cons
   const Kind kind = place.isThere && place.present.st_nlink > 1 ? Kind::Overwrite : Kind::Replace;
   auto file = std::unique_ptr<OutputFile>(new OutputFile(path, kind, nullptr));
   file->finalName_ = name;
+  file->directoryName_ = directoryName;
   file->directory_ = open(directoryName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (file->directory_ < 0) return failed();
   if (kind == Kind::Overwrite) {
@@ -214,6 +215,18 @@ std::unique_ptr<OutputFile> OutputFile::OpenBeside(const std::string& path, cons
   }
   const int fd = CreateTemporary(file->directory_, name, file->temporary_);
   if (fd < 0) return failed();
+  // Written over the target at the end, the copy never needs its name: without one, nothing
+  // can be left behind, whatever becomes of the directory meanwhile.
+  if (kind == Kind::Overwrite && !file->temporary_.empty()) {
+    const interrupt::Blocked blocked;
+    if (unlinkat(file->directory_, file->temporary_.c_str(), 0) != 0) {
+      code = errno;
+      close(fd);
+      return nullptr;
+    }
+    interrupt::Disarm();
+    file->temporary_.clear();
+  }
   // The picture takes the place of the old file with its owner and mode, else a new file's.
   // Only root may give a file away (EPERM): the picture is then the writer's.
   const bool owned = !place.isThere ||
@@ -351,23 +364,25 @@ bool OutputFile::Commit(std::string& error) {
     }
   }
   if (failure != 0) {
-    error = CannotWrite(path_, failure);
-    Discard();
+    error = CannotWrite(path_, failure) + Discard();
     return false;
   }
-  Discard();  // Overwrite: the temporary copy
+  Discard();
   return true;
 }
 
-void OutputFile::Discard() {
+std::string OutputFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) {
-    const interrupt::Blocked blocked;
-    unlinkat(directory_, temporary_.c_str(), 0);
-    interrupt::Disarm();
-    temporary_.clear();
-  }
+  if (temporary_.empty()) return {};
+  const interrupt::Blocked blocked;
+  const bool removed = unlinkat(directory_, temporary_.c_str(), 0) == 0 || errno == ENOENT;
+  const int reason = errno;
+  interrupt::Disarm();
+  const std::string left = directoryName_ + "/" + temporary_;
+  temporary_.clear();
+  if (removed) return {};
+  return "; the unfinished " + Quote(left) + " is left: " + std::strerror(reason);
 }
 
 }  // namespace snapshot

@@ -2,7 +2,8 @@
 // - a regular file, or a name that does not exist yet, is written under a temporary name in the
 //   same directory and renamed into place once complete and on disk, so that a failure never
 //   leaves half a picture behind; an existing file keeps its mode and owner, and one with more
-//   than one name is written over in place, once complete, so that its other names see it too;
+//   than one name is written over in place, once complete, so that its other names see it too
+//   (the picture is made in a file of the same directory that has no name from the start);
 // - a symbolic link is followed, and its target written the same way;
 // - anything else that can be written (a device, a FIFO, standard output, "-") is written
 //   directly and never replaced.
@@ -42,10 +43,12 @@ class OutputFile {
   std::string WriteError() const;
   std::string WriteError(int code) const;
 
-  // Flushes, syncs and puts the picture in place; on failure the temporary file is removed.
+  // Flushes, syncs and puts the picture in place; on failure the temporary file is removed, and
+  // error ends with Discard's words when it cannot be.
   bool Commit(std::string& error);
-  // Closes and removes the temporary file, if any.
-  void Discard();
+  // Closes and removes the temporary file, if any. When it cannot be removed, what a failure
+  // line adds to name it ("; the unfinished "DIR/.NAME.XXXXXX" is left: REASON"), else "".
+  std::string Discard();
 
   enum class Kind { Replace, Overwrite, Direct };
 
@@ -68,8 +71,9 @@ class OutputFile {
   std::string path_;  // as given
   Kind kind_;
   std::FILE* stream_;
-  int directory_ = -1;     // Replace and Overwrite: the directory of the temporary file
-  std::string temporary_;  // its name there, empty once gone
+  int directory_ = -1;  // Replace and Overwrite: the directory of the temporary file
+  std::string directoryName_;
+  std::string temporary_;  // Replace: its name there, empty once gone
   std::string finalName_;  // Replace: the name it takes there
   int target_ = -1;        // Overwrite: the file written over
   int failure_ = 0;        // errno of the first failed write

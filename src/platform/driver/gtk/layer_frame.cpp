@@ -178,7 +178,26 @@ gboolean LayerFrame::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void LayerFrame::OnMonitorRemoved(GdkDisplay*, GdkMonitor* monitor, gpointer data) {
   auto* self = static_cast<LayerFrame*>(data);
-  if (monitor == self->monitor_) self->End(LayerEnd::OutputGone);
+  if (monitor == self->monitor_) {
+    self->End(LayerEnd::OutputGone);
+  } else if (self->layer_.overlay) {
+    self->ClaimKeyboard();
+  }
+}
+
+void LayerFrame::ClaimKeyboard() {
+  GdkWindow* window = gtk_widget_get_window(window_);
+  wl_surface* surface = window != nullptr ? gdk_wayland_window_get_wl_surface(window) : nullptr;
+  if (surface == nullptr) return;
+  // The surface that had the keyboard may have gone with that output. sway 1.7 then gives it to
+  // no other layer surface until one commits its keyboard interactivity again, and kwin
+  // activates one whose interactivity changes to taking it (phoc hands it on by itself). So each
+  // overlay asks again, in two commits, each a change.
+  GtkWindow* gtk = GTK_WINDOW(window_);
+  gtk_layer_set_keyboard_mode(gtk, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+  wl_surface_commit(surface);
+  gtk_layer_set_keyboard_mode(gtk, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+  wl_surface_commit(surface);
 }
 
 gboolean LayerFrame::OnInput(GtkWidget*, GdkEvent* event, gpointer data) {

@@ -59,6 +59,8 @@ class LayerFrame final : public ToolkitFrame {
 
   void ReportSize();
   void UnmapLayer();
+  // The overlay takes the keyboard again, after another output went.
+  void ClaimKeyboard();
   // Once: says why, then closes as the program's Close does.
   void End(LayerEnd why);
 
