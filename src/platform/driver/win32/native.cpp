@@ -58,8 +58,10 @@ SIZE FrameSizeFor(HWND window, int width, int height, UINT dpi) {
 
 struct FrameData {
   FrameEvents* events;
+  FramePlace::Kind kind;
   int baseWidth, baseHeight;  // the client asked for, at 96 dpi
   UINT firstAppended = 0;     // the system menu's own items come before
+  bool destroying = false;    // by its owner, who needs no word of it
   std::vector<unsigned short> appendedIds;
 };
 
@@ -90,6 +92,29 @@ void AppendItems(HWND window, FrameData& data) {
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   FrameData* data = DataOf(window);
   if (data == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (data->kind == FramePlace::Kind::kFullScreen) {
+    switch (message) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_XBUTTONDOWN:
+      case WM_MOUSEWHEEL:
+        data->events->InputSeen(true, 0, 0);
+        return 0;
+      case WM_MOUSEMOVE: {
+        POINT at;
+        if (GetCursorPos(&at)) data->events->InputSeen(false, at.x, at.y);
+        return 0;
+      }
+      case WM_SETCURSOR:
+        SetCursor(nullptr);
+        return TRUE;
+      default:
+        break;
+    }
+  }
   switch (message) {
     case WM_SIZE:
       data->events->ShownAs(wParam == SIZE_MINIMIZED, wParam == SIZE_MAXIMIZED);
@@ -137,6 +162,10 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_DESTROY:
+      // A preview's parent went, taking it along: the program ends as at a close.
+      if (data->kind == FramePlace::Kind::kChild && !data->destroying) data->events->CloseAsked();
+      break;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       delete data;
@@ -180,28 +209,70 @@ void BecomePerMonitorDpiAware() {
   SetProcessDPIAware();
 }
 
-Frame::Frame(const std::string& title, int width, int height, FrameEvents& events) {
+Frame::Frame(const std::string& title, int width, int height, FrameEvents& events,
+             FramePlace place) {
   if (FrameClass() == 0) return;
-  auto* data = new FrameData{&events, width, height, 0, {}};
-  HWND window = CreateWindowExW(0, kFrameClass, Wide(title).c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  auto* data = new FrameData{&events, place.kind, width, height, 0, false, {}};
+  DWORD style = WS_OVERLAPPEDWINDOW;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;
+  RECT rect{CW_USEDEFAULT, CW_USEDEFAULT, width, height};  // left, top, width, height
+  switch (place.kind) {
+    case FramePlace::Kind::kWindow:
+      break;
+    case FramePlace::Kind::kFullScreen:
+      style = WS_POPUP;
+      exStyle = WS_EX_TOPMOST;
+      rect = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+              GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+      break;
+    case FramePlace::Kind::kChild: {
+      style = WS_CHILD;
+      parent = static_cast<HWND>(place.parent);
+      RECT client{};
+      if (!GetClientRect(parent, &client)) {
+        delete data;
+        return;
+      }
+      rect = {0, 0, client.right, client.bottom};
+      break;
+    }
+  }
+  HWND window =
+      CreateWindowExW(exStyle, kFrameClass, Wide(title).c_str(), style, rect.left, rect.top,
+                      rect.right, rect.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) {
     delete data;
     return;
   }
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
-  const UINT dpi = WindowDpi(window);
-  const SIZE frame = FrameSizeFor(window, ScaledForDpi(width, dpi), ScaledForDpi(height, dpi), dpi);
-  SetWindowPos(window, nullptr, 0, 0, frame.cx, frame.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (place.kind == FramePlace::Kind::kWindow) {
+    const UINT dpi = WindowDpi(window);
+    const SIZE frame =
+        FrameSizeFor(window, ScaledForDpi(width, dpi), ScaledForDpi(height, dpi), dpi);
+    SetWindowPos(window, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   window_ = window;
-  ShowWindow(window, SW_SHOWNORMAL);
+  if (place.kind == FramePlace::Kind::kFullScreen) {
+    POINT at;
+    if (GetCursorPos(&at)) events.InputSeen(false, at.x, at.y);
+  }
+  // The messages of its size before this came without the data: the size is told again.
+  RECT client;
+  GetClientRect(window, &client);
+  events.ClientSized(client.right, client.bottom);
+  ShowWindow(window, place.kind == FramePlace::Kind::kChild ? SW_SHOWNA : SW_SHOWNORMAL);
+  if (place.kind == FramePlace::Kind::kFullScreen) SetForegroundWindow(window);
   UpdateWindow(window);
 }
 
 Frame::~Frame() {
-  if (window_ != nullptr) DestroyWindow(static_cast<HWND>(window_));
+  // A preview's window may have gone with its parent already.
+  HWND window = static_cast<HWND>(window_);
+  if (window == nullptr || !IsWindow(window)) return;
+  if (FrameData* data = DataOf(window)) data->destroying = true;
+  DestroyWindow(window);
 }
 
 void Frame::Minimize() {

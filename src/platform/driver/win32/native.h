@@ -36,16 +36,32 @@ class FrameEvents {
   virtual void ItemChosen(unsigned short id) = 0;
   // The window's pels must be drawn again (WM_PAINT).
   virtual void PaintAsked() = 0;
+  // A full-screen frame's input: a key or button (pressed), or the pointer now at x, y on the
+  // screen, first where it rests as the frame opens (GetCursorPos: the first WM_MOUSEMOVE comes
+  // only with a real move).
+  virtual void InputSeen(bool pressed, int x, int y) = 0;
 
  protected:
   ~FrameEvents() = default;
 };
 
-// A top-level frame: title, sizing border, minimize and maximize buttons, the system menu.
+// Where a frame's window is.
+struct FramePlace {
+  enum class Kind {
+    kWindow,      // a top-level window: title, sizing border, minimize and maximize, system menu
+    kFullScreen,  // the whole virtual screen, every monitor, over everything, no cursor
+    kChild,       // all of the client of parent, whose window it goes with (a preview)
+  };
+  Kind kind = Kind::kWindow;
+  NativeWindow parent = nullptr;
+};
+
 class Frame {
  public:
-  // Opens it with a client of width x height pels at the DPI of the monitor it opens on, shown.
-  Frame(const std::string& title, int width, int height, FrameEvents& events);
+  // Opens it shown. A window has a client of width x height pels at the DPI of the monitor it
+  // opens on; the others take the size of what they cover.
+  Frame(const std::string& title, int width, int height, FrameEvents& events,
+        FramePlace place = {});
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;

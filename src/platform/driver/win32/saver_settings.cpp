@@ -1,7 +1,9 @@
 #include "driver/win32/saver_settings.h"
 
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>  // after windows.h, whose types it uses
+// clang-format on
 
 namespace platform::driver::win32 {
 namespace {
@@ -80,9 +82,9 @@ bool WriteSaverDelay(long delayUs) {
     return false;
   }
   const DWORD value = static_cast<DWORD>(delayUs);
-  const bool written = RegSetValueExW(key, kValue, 0, REG_DWORD,
-                                      reinterpret_cast<const BYTE*>(&value),
-                                      sizeof value) == ERROR_SUCCESS;
+  const bool written =
+      RegSetValueExW(key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                     sizeof value) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written;
 }
@@ -103,14 +105,14 @@ long RunSaverSettings(NativeWindow owner, long minimum, long maximum, long curre
   RECT frame{0, 0, 380, 130};
   const DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, L"Huewhirl settings", style,
-                                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                                frame.bottom - frame.top, static_cast<HWND>(owner), nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND window =
+      CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, L"Huewhirl settings", style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                      static_cast<HWND>(owner), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return -1;
   dialog.label = Control(L"STATIC", L"", 0, 12, 12, 356, 20, window, -1);
-  dialog.slider = Control(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ, 12, 38, 356, 30, window,
-                          kSlider);
+  dialog.slider =
+      Control(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ, 12, 38, 356, 30, window, kSlider);
   SendMessageW(dialog.slider, TBM_SETRANGEMIN, FALSE, minimum / 1000);
   SendMessageW(dialog.slider, TBM_SETRANGEMAX, FALSE, maximum / 1000);
   SendMessageW(dialog.slider, TBM_SETPOS, TRUE, current / 1000);

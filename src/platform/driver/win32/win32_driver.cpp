@@ -1,5 +1,6 @@
 #include "driver/win32/win32_driver.h"
 
+#include "driver/input_ending.h"
 #include "presenter/win32/win32_presenter.h"
 
 namespace platform::driver::win32 {
@@ -17,7 +18,7 @@ class Win32Frame final : public FrameView, public FrameEvents {
       : driver_(driver),
         frame_(spec.frame),
         client_(*spec.client),
-        native_(spec.title, kDefaultWidth, kDefaultHeight, *this) {
+        native_(spec.title, kDefaultWidth, kDefaultHeight, *this, driver.place()) {
     if (!native_.opened()) return;
     presenter_ = presenter::MakeDibPresenter(native_.window(), client_);
     presenter_->Fit(Placement());
@@ -87,6 +88,14 @@ class Win32Frame final : public FrameView, public FrameEvents {
     return items_;
   }
   void ItemChosen(unsigned short id) override { Choose(id); }
+  void InputSeen(bool pressed, int x, int y) override {
+    if (ending_.ended()) return;
+    // The first place seen is where the pointer rests.
+    pressed ? ending_.Pressed() : ending_.MovedTo(x, y);
+    if (!ending_.ended()) return;
+    driver_.NoteEndedByInput();
+    Choose(SC_CLOSE);
+  }
   void PaintAsked() override {
     if (presenter_) presenter_->ContentsLost();
   }
@@ -110,11 +119,12 @@ class Win32Frame final : public FrameView, public FrameEvents {
   int height_ = 0;
   FrameState state_;
   std::vector<Item> items_;
+  InputEnding ending_;
   std::unique_ptr<presenter::Presenter> presenter_;
   Frame native_;  // last made, first gone: its messages reach the members above
 };
 
-Win32Driver::Win32Driver() {
+Win32Driver::Win32Driver(FramePlace place) : place_(place) {
   BecomePerMonitorDpiAware();
 }
 

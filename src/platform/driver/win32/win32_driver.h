@@ -18,7 +18,8 @@ class Win32Frame;
 
 class Win32Driver final : public Driver {
  public:
-  Win32Driver();
+  // Its frames are where place says: top-level windows, or the screen saver's.
+  explicit Win32Driver(FramePlace place = {});
   ~Win32Driver() override;
 
   LONG Capabilities() override;
@@ -35,10 +36,16 @@ class Win32Driver final : public Driver {
   void Report(std::function<void(EventSink&)> event) { pending_.push_back(std::move(event)); }
   EventSink* sink() const { return sink_; }
   void Forget(HWND frame) { frames_.erase(frame); }
+  const FramePlace& place() const { return place_; }
+  // A full-screen frame ended by the user's key, button or move (the screen saver's end).
+  void NoteEndedByInput() { endedByInput_ = true; }
+  bool endedByInput() const { return endedByInput_; }
 
  private:
   bool Deliver(EventSink& sink);
 
+  FramePlace place_;
+  bool endedByInput_ = false;
   Loop loop_;
   EventSink* sink_ = nullptr;
   std::vector<std::function<void(EventSink&)>> pending_;
