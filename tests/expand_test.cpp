@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "graphics/presentation_space.h"
 #include "graphics/surface.h"
 #include "platform/graphics.h"
+#include "presenter/pel_expansion.h"
 #include "window/client_view.h"
 
 namespace {
@@ -98,9 +100,47 @@ class NoDriver final : public platform::driver::Driver {
   void Wake() override {}
 };
 
-TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem) {
+// What the client lends, copied out.
+struct Lent {
+  std::vector<BYTE> indices;  // width bytes a row
+  LONG width = 0, height = 0;
+  std::array<ULONG, 256> palette{};
+  ULONG paletteVersion = 0, indicesVersion = 0;
+};
+Lent LendOf(const platform::window::ClientView& view) {
+  Lent lent;
+  EXPECT_TRUE(view.Lend([&](const platform::driver::Pels& pels) {
+    lent.width = pels.width;
+    lent.height = pels.height;
+    for (LONG y = 0; y < pels.height; ++y) {
+      lent.indices.insert(lent.indices.end(), pels.indices + y * pels.stride,
+                          pels.indices + y * pels.stride + pels.width);
+    }
+    lent.palette = *pels.palette;
+    lent.paletteVersion = pels.paletteVersion;
+    lent.indicesVersion = pels.indicesVersion;
+  }));
+  return lent;
+}
+
+// A pass drawing into view's surface, one filled box at the origin in colour.
+void DrawBox(platform::window::ClientView& view, LONG colour) {
+  HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
+  SIZEL page{0, 0};
+  HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+  POINTL origin{0, 0};
+  GpiMove(ps, &origin);
+  GpiSetColor(ps, colour);
+  ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
+  platform::graphics::FlushPresentationSpace(ps);
+  GpiDestroyPS(ps);
+  platform::graphics::DestroyDeviceContext(device);
+}
+
+TEST(ClientView, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem) {
   NoDriver driver;
   platform::window::ClientView view(driver);
+  platform::presenter::PelExpansion expansion;
   ASSERT_TRUE(view.Resize(2, 2));
   {
     auto& surface = *view.surface();
@@ -109,129 +149,85 @@ TEST(ClientView, ExpandAnchorsThePelsBottomLeftAndShowsTheWindowColourBeyondThem
   }
   const ULONG white = platform::graphics::kWindowColorRgb;
   std::vector<ULONG> out(3 * 3, 0);
-  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+  ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3));
   EXPECT_EQ(out, std::vector<ULONG>(9, white)) << "nothing realized yet";
 
   ULONG table[5] = {0x01000000, 0x01110000, 0x01002200, 0x01000033, 0x01444444};
   HPAL palette = GpiCreatePalette(0, 0, LCOLF_CONSECRGB, 5, table);
   EXPECT_EQ(view.Realize(palette), 5);
   EXPECT_EQ(view.Realize(palette), 0) << "realizing again changes nothing";
-  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3));
+  ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3));
   EXPECT_EQ(out, (std::vector<ULONG>{white, white, white,           // above the surface
                                      0x110000, 0x002200, white,     // its top row
                                      0x000033, 0x444444, white}));  // its bottom row
-  ASSERT_TRUE(view.Expand(out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000));
+  ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000));
   for (ULONG pixel : out) EXPECT_EQ(pixel >> 24, 0xFFu) << "opaque everywhere";
   EXPECT_EQ(out[3], 0xFF110000u);
+  // A canvas's pixels hold red in the lowest byte; the layout asked for next is kept again.
+  const ULONG opaqueWhite = 0xFF000000 | white;
+  ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000,
+                               platform::presenter::PelLayout::kXbgr));
+  EXPECT_EQ(out, (std::vector<ULONG>{opaqueWhite, opaqueWhite, opaqueWhite, 0xFF000011, 0xFF002200,
+                                     opaqueWhite, 0xFF330000, 0xFF444444, opaqueWhite}));
   std::vector<ULONG> small(1, 0);
-  ASSERT_TRUE(view.Expand(small.data(), sizeof(ULONG), 1, 1));
-  EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel";
+  ASSERT_TRUE(expansion.Expand(view, small.data(), sizeof(ULONG), 1, 1));
+  EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel, alpha gone";
 
   ASSERT_TRUE(view.Resize(3, 3));
   const BYTE w = platform::graphics::kWindowColorIndex;
-  platform::driver::IndexedPels read;
-  ASSERT_TRUE(view.ReadIndexed(read));
-  EXPECT_EQ(read.indices, (std::vector<BYTE>{w, w, w, 1, 2, w, 3, 4, w}))
+  EXPECT_EQ(LendOf(view).indices, (std::vector<BYTE>{w, w, w, 1, 2, w, 3, 4, w}))
       << "growing keeps the pels anchored bottom-left";
   EXPECT_EQ(view.Size().cx, 3);
   EXPECT_EQ(view.Size().cy, 3);
-  // In place, the same pels; the count of drawings moves with every change of them only.
-  auto viewed = [&] {
-    platform::driver::IndexedView seen;
-    std::vector<BYTE> pels;
-    EXPECT_TRUE(view.ViewIndexed([&](const platform::driver::IndexedView& v) {
-      seen = v;
-      pels.assign(v.indices, v.indices + static_cast<std::size_t>(v.width) * v.height);
-    }));
-    return std::pair{seen.drawings, pels};
-  };
-  const auto [drawings, pels] = viewed();
-  EXPECT_EQ(pels, read.indices);
-  view.PaletteAnimated(palette);
-  EXPECT_EQ(view.Realize(palette), 0);
-  EXPECT_EQ(viewed().first, drawings) << "colours moved, pels stayed";
-  {
-    HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
-    SIZEL page{0, 0};
-    HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-    POINTL origin{0, 0};
-    GpiMove(ps, &origin);
-    ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
-    platform::graphics::FlushPresentationSpace(ps);
-    GpiDestroyPS(ps);
-    platform::graphics::DestroyDeviceContext(device);
-  }
-  EXPECT_EQ(viewed().first, drawings + 1) << "a pass drew";
-  view.Erase();
-  EXPECT_EQ(viewed().first, drawings + 2) << "erased";
-  ASSERT_TRUE(view.Resize(4, 3));
-  EXPECT_EQ(viewed().first, drawings + 3) << "resized";
+#ifndef __EMSCRIPTEN__  // one thread there: no pass holds the lock while another thread runs
   {
     auto& surface = *view.surface();
     std::lock_guard lock(surface.mutex);  // as a drawing pass holds it
-    EXPECT_FALSE(view.Expand(out.data(), 4 * sizeof(ULONG), 4, 3));
-    EXPECT_FALSE(view.ReadIndexed(read));
-    EXPECT_FALSE(view.ViewIndexed([](const platform::driver::IndexedView&) {}));
+    EXPECT_FALSE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3));
+    EXPECT_FALSE(view.Lend([](const platform::driver::Pels&) { FAIL() << "lent while drawn"; }));
   }
+#endif
   GpiDeletePalette(palette);
 }
 
-// A presenter that keeps the indices itself reads them once per change: after a drawing pass,
-// an erase or a resize, never while a pass writes them, and not again while nothing changed.
-TEST(ClientView, ReadIndicesHandsOutEachChangeOnceAndLookupTheCurrentColours) {
+// Each version moves with a change of what it is of and nothing else: a presenter that keeps
+// the indices itself uploads them once a change.
+TEST(ClientView, TheIndicesAndThePaletteEachHaveAVersionThatMovesWithThemAlone) {
   NoDriver driver;
   platform::window::ClientView view(driver);
   ASSERT_TRUE(view.Resize(2, 1));
-  std::vector<BYTE> seen;
-  int reads = 0;
-  auto read = [&](const platform::driver::IndexView& indices) {
-    ++reads;
-    seen.assign(indices.pels, indices.pels + indices.width * indices.height);
-  };
-  ULONG generation = 0;
   const BYTE w = platform::graphics::kWindowColorIndex;
-  ASSERT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 1);
-  EXPECT_EQ(seen, (std::vector<BYTE>{w, w}));
-  ASSERT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 1) << "nothing changed";
-
-  HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
-  SIZEL page{0, 0};
-  HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  POINTL origin{0, 0};
-  GpiMove(ps, &origin);
-  GpiSetColor(ps, 7);
-  ASSERT_EQ(GpiBox(ps, DRO_FILL, &origin, 0, 0), GPI_OK);
-  EXPECT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 1) << "the box is still buffered: no pass has drawn it";
-  platform::graphics::FlushPresentationSpace(ps);
-  ASSERT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 2);
-  EXPECT_EQ(seen, (std::vector<BYTE>{7, w}));
-  {
-    std::lock_guard lock(view.surface()->mutex);  // as a drawing pass holds it
-    ULONG fresh = 0;
-    EXPECT_FALSE(view.ReadIndices(&fresh, read));
-    EXPECT_EQ(fresh, 0u);
-  }
-  view.Erase();
-  ASSERT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 3);
-  EXPECT_EQ(seen, (std::vector<BYTE>{w, w}));
-  ASSERT_TRUE(view.Resize(1, 1));
-  ASSERT_TRUE(view.ReadIndices(&generation, read));
-  EXPECT_EQ(reads, 4);
-  EXPECT_EQ(seen, (std::vector<BYTE>{w}));
-
-  EXPECT_EQ(view.Lookup()[0], platform::graphics::kWindowColorRgb) << "nothing realized yet";
+  Lent before = LendOf(view);
+  EXPECT_EQ(before.indices, (std::vector<BYTE>{w, w}));
+  EXPECT_EQ(before.palette[0], platform::graphics::kWindowColorRgb) << "nothing realized yet";
   ULONG table[2] = {0x123456, 0x654321};
   HPAL palette = GpiCreatePalette(0, 0, LCOLF_CONSECRGB, 2, table);
-  view.Realize(palette);
-  EXPECT_EQ(view.Lookup()[1], 0x654321u);
-  EXPECT_EQ(view.Lookup()[2], platform::graphics::kWindowColorRgb) << "beyond the palette";
-  GpiDestroyPS(ps);
-  platform::graphics::DestroyDeviceContext(device);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool indices, colours;  // which of the two versions moves
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, false, false},
+      {"realized", [&] { view.Realize(palette); }, false, true},
+      {"animated", [&] { view.PaletteAnimated(palette); }, false, true},
+      {"a pass drew", [&] { DrawBox(view, 1); }, true, false},
+      {"erased", [&] { view.Erase(); }, true, false},
+      {"resized", [&] { ASSERT_TRUE(view.Resize(1, 1)); }, true, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const Lent after = LendOf(view);
+    EXPECT_EQ(after.indicesVersion != before.indicesVersion, step.indices) << step.what;
+    EXPECT_EQ(after.paletteVersion != before.paletteVersion, step.colours) << step.what;
+    if (std::string(step.what) == "a pass drew") {
+      EXPECT_EQ(after.indices, (std::vector<BYTE>{1, w}));
+    }
+    before = after;
+  }
+  EXPECT_EQ(before.palette[1], 0x654321u);
+  EXPECT_EQ(before.palette[2], platform::graphics::kWindowColorRgb) << "beyond the palette";
+  EXPECT_EQ(view.Animations(), 1u);
   GpiDeletePalette(palette);
 }
 

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/saver/pel_font.h"
+#include "presenter/pel_expansion.h"
 
 namespace {
 
-using platform::driver::IndexedPels;
-using platform::driver::IndexedView;
-using platform::driver::IndexView;
+using platform::driver::Pels;
 using platform::driver::PixelSource;
 using platform::driver::saver::FpsOverlay;
 using platform::driver::saver::GlyphRow;
@@ -32,25 +33,17 @@ class SolidClient final : public PixelSource {
  public:
   SolidClient() { lookup[0] = kClient; }
   SIZEL Size() const override { return {width, height}; }
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG w, LONG h, ULONG alpha) override {
-    if (!ready) return false;
-    for (LONG y = 0; y < h; ++y) {
-      ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
-                                            static_cast<std::size_t>(y) * strideBytes);
-      for (LONG x = 0; x < w; ++x) row[x] = lookup[IndexAt(x, y)] | alpha;
-    }
-    return true;
-  }
   ULONG BlankRgb() const override { return 0xFFFFFF; }
-  bool ReadIndexed(IndexedPels&) const override { return false; }
-  bool ViewIndexed(const std::function<void(const IndexedView&)>&) const override { return false; }
-  std::array<ULONG, 256> Lookup() const override { return lookup; }
-  bool ReadIndices(ULONG* seen, const std::function<void(const IndexView&)>& read) const override {
+  // Lent with a stride of its own, wider than the rows, as a surface may have.
+  bool Lend(const std::function<void(const Pels&)>& show) const override {
     if (!ready) return false;
-    if (*seen == generation) return true;
-    ++reads;
-    read({pels.data(), width, height});
-    *seen = generation;
+    ++lends;
+    strided.assign(static_cast<std::size_t>(width + 5) * height, 0xEE);
+    for (LONG y = 0; y < height; ++y) {
+      std::copy_n(pels.data() + y * width, width, strided.data() + y * (width + 5));
+    }
+    show({strided.data(), width, height, static_cast<std::size_t>(width + 5), &lookup,
+          paletteVersion, generation});
     return true;
   }
   BYTE IndexAt(LONG x, LONG y) const {
@@ -60,7 +53,9 @@ class SolidClient final : public PixelSource {
   std::vector<BYTE> pels = std::vector<BYTE>(640 * 480);  // top row first
   std::array<ULONG, 256> lookup{};
   ULONG generation = 1;
-  mutable int reads = 0;
+  ULONG paletteVersion = 1;
+  mutable std::vector<BYTE> strided;
+  mutable int lends = 0;
   bool ready = true;
 };
 
@@ -72,9 +67,10 @@ struct Picture {
   ULONG at(LONG x, LONG y) const { return pels[static_cast<std::size_t>(y * stride + x)]; }
   bool ExpandWith(FpsOverlay& overlay, ULONG alpha = 0) {
     std::fill(pels.begin(), pels.end(), kUntouched);
-    return overlay.Expand(pels.data(), static_cast<std::size_t>(stride) * sizeof(ULONG), width,
-                          height, alpha);
+    return expansion.Expand(overlay, pels.data(), static_cast<std::size_t>(stride) * sizeof(ULONG),
+                            width, height, alpha);
   }
+  platform::presenter::PelExpansion expansion;
 };
 
 class FpsOverlayTest : public ::testing::Test {
@@ -177,6 +173,9 @@ TEST_F(FpsOverlayTest, APictureTheClientCannotGiveIsNeitherShownNorCounted) {
 TEST_F(FpsOverlayTest, APictureSmallerThanTheBoxShowsWhatFitsAndNothingBeyondItsRows) {
   for (LONG width : {1, 7, 30}) {
     for (LONG height : {1, 5, 12}) {
+      client.width = width;  // the client at the picture's size, as presenters show it
+      client.height = height;
+      client.pels.assign(static_cast<std::size_t>(width * height), 0);
       FpsOverlay fresh(client, Now);
       Picture picture(width, height, width + 3);
       testNow = {};
@@ -203,9 +202,27 @@ TEST_F(FpsOverlayTest, APictureSmallerThanTheBoxShowsWhatFitsAndNothingBeyondIts
   }
 }
 
-// A presenter that looks the indices up itself: the same box, in two indices the client does not
-// use, so that its colours are exactly the expanded picture's.
-TEST_F(FpsOverlayTest, ThePelsReadAsIndicesShowTheSameBoxAsTheExpandedOnes) {
+// What the overlay lends, copied out (width bytes a row).
+struct Lent {
+  std::vector<BYTE> indices;
+  std::array<ULONG, 256> palette{};
+  ULONG paletteVersion = 0, indicesVersion = 0;
+};
+bool LendOf(const FpsOverlay& overlay, Lent* lent) {
+  return overlay.Lend([&](const Pels& pels) {
+    lent->indices.clear();
+    for (LONG y = 0; y < pels.height; ++y) {
+      lent->indices.insert(lent->indices.end(), pels.indices + y * pels.stride,
+                           pels.indices + y * pels.stride + pels.width);
+    }
+    lent->palette = *pels.palette;
+    lent->paletteVersion = pels.paletteVersion;
+    lent->indicesVersion = pels.indicesVersion;
+  });
+}
+
+// A presenter that looks the indices up itself sees the box as the expanded picture shows it.
+TEST_F(FpsOverlayTest, ThePelsLentShowTheBoxInTwoIndicesTheClientDoesNotUse) {
   client.width = 300;
   client.height = 200;
   client.pels.assign(300 * 200, 0);
@@ -216,97 +233,73 @@ TEST_F(FpsOverlayTest, ThePelsReadAsIndicesShowTheSameBoxAsTheExpandedOnes) {
   client.pels[5] = 255;  // the window colour, as an erased client has it
   for (int i = 0; i < 256; ++i)
     client.lookup[static_cast<std::size_t>(i)] = 0x010203u * static_cast<ULONG>(i + 1);
-  // Counted from the table asked for once a picture.
+  Lent lent;
   for (int i = 0; i < 51; ++i) {
     if (i > 0) testNow += std::chrono::milliseconds(20);
-    overlay.Lookup();
+    ASSERT_TRUE(LendOf(overlay, &lent));
   }
   ASSERT_EQ(overlay.Text(), "FPS: 50.0");
-  ULONG generation = 0;
-  std::vector<BYTE> indices;
-  ASSERT_TRUE(overlay.ReadIndices(&generation, [&](const IndexView& view) {
-    ASSERT_EQ(view.width, 300);
-    ASSERT_EQ(view.height, 200);
-    indices.assign(view.pels, view.pels + 300 * 200);
-  }));
-  ASSERT_EQ(indices.size(), 300u * 200);
-  const std::array<ULONG, 256> lookup = overlay.Lookup();
+  ASSERT_TRUE(LendOf(overlay, &lent));
   Picture expanded(300, 200);
   ASSERT_TRUE(expanded.ExpandWith(overlay));
   ASSERT_EQ(overlay.Text(), "FPS: 50.0");  // the two pictures since changed nothing
+  ASSERT_EQ(lent.indices.size(), 300u * 200);
   int box = 0;
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    ASSERT_EQ(lookup[indices[i]], expanded.pels[i]) << "pel " << i;
-    box += indices[i] != client.pels[i];
+  for (std::size_t i = 0; i < lent.indices.size(); ++i) {
+    ASSERT_EQ(lent.palette[lent.indices[i]], expanded.pels[i]) << "pel " << i;
+    if (lent.indices[i] == client.pels[i]) continue;
+    ++box;
+    ASSERT_GE(lent.indices[i], 253) << "the box took an index that pels have";
+    ASSERT_NE(lent.indices[i], 255);
   }
   EXPECT_GT(box, 100);
-  // Nothing new: nothing handed out, the client not read again.
-  const int reads = client.reads;
-  EXPECT_TRUE(
-      overlay.ReadIndices(&generation, [](const IndexView&) { FAIL() << "handed out again"; }));
-  EXPECT_EQ(client.reads, reads);
+  EXPECT_EQ(lent.palette[253] ^ lent.palette[254], 0xFFFFFFu) << "black and white, one each";
+  EXPECT_TRUE(lent.palette[253] == 0 || lent.palette[254] == 0);
 }
 
-TEST_F(FpsOverlayTest, ThePelsReadAsIndicesAreHandedOutAgainForANewTextOrNewPels) {
+TEST_F(FpsOverlayTest, ItsVersionsMoveForANewTextNewPelsOrNewColoursAlone) {
   client.width = 64;
   client.height = 48;
   client.pels.assign(64 * 48, 7);
-  ULONG generation = 0;
-  int handed = 0;
-  auto read = [&](const IndexView&) { ++handed; };
-  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
-  EXPECT_EQ(handed, 1);  // the first, without a box yet
-  overlay.Lookup();
-  testNow += std::chrono::seconds(1);
-  overlay.Lookup();  // a second later: a text
-  ASSERT_EQ(overlay.Text(), "FPS: 1.0");
-  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
-  EXPECT_EQ(handed, 2);
-  ++client.generation;  // a pass drew
-  ASSERT_TRUE(overlay.ReadIndices(&generation, read));
-  EXPECT_EQ(handed, 3);
+  Lent before, after;
+  ASSERT_TRUE(LendOf(overlay, &before));  // the first, without a box yet
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool indices, colours;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, false, false},
+      {"a second later: a text", [] { testNow += std::chrono::seconds(1); }, true, true},
+      {"a pass drew", [&] { ++client.generation; }, true, true},
+      {"colours turned", [&] { ++client.paletteVersion; }, false, true},
+      {"nothing again", [] {}, false, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ASSERT_TRUE(LendOf(overlay, &after)) << step.what;
+    EXPECT_EQ(after.indicesVersion != before.indicesVersion, step.indices) << step.what;
+    EXPECT_EQ(after.paletteVersion != before.paletteVersion, step.colours) << step.what;
+    before = after;
+  }
+  EXPECT_EQ(overlay.Text(), "FPS: 2.0");
   // While a pass draws, nothing.
   client.ready = false;
-  EXPECT_FALSE(overlay.ReadIndices(&generation, read));
-  EXPECT_EQ(handed, 3);
+  EXPECT_FALSE(overlay.Lend([](const Pels&) { FAIL() << "lent while drawn"; }));
 }
 
-TEST_F(FpsOverlayTest, ThePelsReadAsIndicesShowTheBoxInTwoIndicesNoPelHasOrNoBox) {
+TEST_F(FpsOverlayTest, WithEveryIndexUsedThereIsNoBox) {
   client.width = 256;
   client.height = 40;
-  for (int free : {2, 0}) {
-    // Every index but `free` of them, highest first.
-    client.pels.assign(256 * 40, 0);
-    for (std::size_t i = 0; i < client.pels.size(); ++i)
-      client.pels[i] = static_cast<BYTE>(i % (256 - free));
-    ++client.generation;
-    FpsOverlay fresh(client, Now);
-    testNow = {};
-    fresh.Lookup();
-    testNow += std::chrono::seconds(1);
-    fresh.Lookup();
-    ULONG generation = 0;
-    std::vector<BYTE> indices;
-    ASSERT_TRUE(fresh.ReadIndices(&generation, [&](const IndexView& view) {
-      indices.assign(view.pels, view.pels + view.width * view.height);
-    }));
-    int changed = 0;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-      if (indices[i] == client.pels[i]) continue;
-      ++changed;
-      ASSERT_GE(indices[i], 256 - free)
-          << "the box took index " << int{indices[i]} << ", which pels have";
-    }
-    if (free == 0) {
-      EXPECT_EQ(changed, 0);
-    } else {
-      EXPECT_GT(changed, 100);
-      const std::array<ULONG, 256> lookup = fresh.Lookup();
-      // Black and white, one each.
-      EXPECT_EQ(lookup[254] ^ lookup[255], 0xFFFFFFu);
-      EXPECT_TRUE(lookup[254] == 0 || lookup[255] == 0);
-    }
-  }
+  client.pels.assign(256 * 40, 0);
+  for (std::size_t i = 0; i < client.pels.size(); ++i) client.pels[i] = static_cast<BYTE>(i % 256);
+  Lent lent;
+  ASSERT_TRUE(LendOf(overlay, &lent));
+  testNow += std::chrono::seconds(1);
+  ASSERT_TRUE(LendOf(overlay, &lent));
+  ASSERT_EQ(overlay.Text(), "FPS: 1.0");
+  EXPECT_EQ(lent.indices, client.pels);
+  EXPECT_EQ(lent.palette, client.lookup);
 }
 
 TEST(FpsOverlayScale, GrowsWithTheShorterSide) {

@@ -93,8 +93,10 @@ std::vector<ULONG> Expanded(const std::vector<BYTE>& indices, int pictureWidth, 
 TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
   struct Case {
     int pictureWidth, pictureHeight, width, height;
+    int padding;  // bytes after each row, as the pels are lent
   };
-  const Case cases[] = {{257, 161, 257, 161}, {4103, 3, 4103, 3}, {120, 90, 131, 97}};
+  const Case cases[] = {
+      {257, 161, 257, 161, 0}, {4103, 3, 4103, 3, 0}, {120, 90, 131, 97, 0}, {120, 90, 120, 90, 9}};
   std::mt19937 random(19);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " in " +
@@ -108,7 +110,13 @@ TEST(IndexRenderer, DrawsExactlyWhatTheExpansionMakes) {
     for (std::size_t i = 0; i < indices.size(); ++i) {
       indices[i] = static_cast<BYTE>(i < 256 ? i : random());
     }
-    ASSERT_TRUE(renderer.SetIndices({indices.data(), c.pictureWidth, c.pictureHeight}, &why))
+    const std::size_t stride = static_cast<std::size_t>(c.pictureWidth + c.padding);
+    std::vector<BYTE> lent(stride * c.pictureHeight, 0xA5);
+    for (int y = 0; y < c.pictureHeight; ++y) {
+      std::copy_n(indices.data() + static_cast<std::size_t>(y) * c.pictureWidth, c.pictureWidth,
+                  lent.data() + y * stride);
+    }
+    ASSERT_TRUE(renderer.SetIndices({lent.data(), c.pictureWidth, c.pictureHeight, stride}, &why))
         << why;
     EXPECT_EQ(renderer.width(), c.pictureWidth);
     EXPECT_EQ(renderer.height(), c.pictureHeight);
@@ -156,7 +164,9 @@ TEST(IndexRenderer, AResizeOfOneSideShowsTheNewPicture) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     std::vector<BYTE> indices(static_cast<std::size_t>(size.width) * size.height);
     for (BYTE& index : indices) index = static_cast<BYTE>(random());
-    ASSERT_TRUE(renderer.SetIndices({indices.data(), size.width, size.height}, &why)) << why;
+    ASSERT_TRUE(renderer.SetIndices(
+        {indices.data(), size.width, size.height, static_cast<std::size_t>(size.width)}, &why))
+        << why;
     ASSERT_TRUE(renderer.Draw(size.width, size.height, 0xFFFFFF, true, &why)) << why;
     const std::vector<ULONG> expected =
         Expanded(indices, size.width, size.height, lookup, size.width, size.height, 0xFFFFFF);
@@ -176,7 +186,7 @@ TEST(IndexRenderer, WithoutAPictureEveryPelIsBlank) {
   std::string why;
   ASSERT_TRUE(renderer.Init(&why)) << why;
   std::vector<BYTE> indices(5 * 4, 3);
-  ASSERT_TRUE(renderer.SetIndices({indices.data(), 5, 4}, &why)) << why;
+  ASSERT_TRUE(renderer.SetIndices({indices.data(), 5, 4, 5}, &why)) << why;
   std::array<ULONG, 256> lookup{};
   lookup[3] = 0x123456;
   renderer.SetLookup(lookup);
@@ -195,10 +205,10 @@ TEST(IndexRenderer, RefusesAPictureLargerThanTheGlTakes) {
   std::string why;
   ASSERT_TRUE(renderer.Init(&why)) << why;
   std::vector<BYTE> small(4, 1);
-  ASSERT_TRUE(renderer.SetIndices({small.data(), 2, 2}, &why)) << why;
+  ASSERT_TRUE(renderer.SetIndices({small.data(), 2, 2, 2}, &why)) << why;
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-  EXPECT_FALSE(renderer.SetIndices({small.data(), largest + 1, 1}, &why));
+  EXPECT_FALSE(renderer.SetIndices({small.data(), largest + 1, 1, 2}, &why));
   EXPECT_NE(why.find("larger than"), std::string::npos) << why;
   EXPECT_EQ(renderer.width(), 2);
   EXPECT_EQ(renderer.height(), 2);

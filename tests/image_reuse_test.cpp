@@ -1,12 +1,16 @@
 // When the X11 presenter keeps its shared-memory image for a client of a new size: the image must
-// hold the client, and must not be more than four times the client's area.
+// hold the client, and must not be more than four times the client's area. And which of its two
+// images the next picture goes into: never one the server may still read.
 #include "presenter/x11/image_reuse.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using platform::presenter::x11::ChooseImage;
 using platform::presenter::x11::ImageServes;
+using platform::presenter::x11::ImageState;
+using platform::presenter::x11::NextImage;
 
 struct Case {
   int imageWidth, imageHeight;
@@ -36,6 +40,28 @@ TEST(ImageReuse, KeepsAnImageThatHoldsTheClientAndIsNotFourTimesLarger) {
     EXPECT_EQ(ImageServes(c.imageWidth, c.imageHeight, c.width, c.height), c.serves)
         << "image " << c.imageWidth << "x" << c.imageHeight << ", client " << c.width << "x"
         << c.height;
+  }
+}
+
+TEST(ImageReuse, WritesIntoAnImageTheServerIsDoneWithAndMakesTheSecondOnlyWhenItIsNot) {
+  constexpr ImageState kNone{false, false}, kFree{true, false}, kBusy{true, true};
+  const struct {
+    ImageState last, other;
+    NextImage next;
+    const char* what;
+  } cases[] = {
+      {kNone, kNone, NextImage::kMakeLast, "the first picture"},
+      {kFree, kNone, NextImage::kLast, "one image, read already: no second"},
+      {kFree, kFree, NextImage::kLast, "both read: the last, so the other may go unused"},
+      {kFree, kBusy, NextImage::kLast, "the older still read, the last not (cannot be, but safe)"},
+      {kBusy, kNone, NextImage::kMakeOther, "the server still reads the only one"},
+      {kBusy, kFree, NextImage::kOther, "the server still reads the last"},
+      {kBusy, kBusy, NextImage::kWaitForServer, "the server two pictures behind"},
+      {kNone, kFree, NextImage::kOther, "the last dropped at a new size, the other kept"},
+      {kNone, kBusy, NextImage::kMakeLast, "the last dropped, the other still read"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseImage(c.last, c.other), c.next) << c.what;
   }
 }
 

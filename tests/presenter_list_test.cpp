@@ -30,7 +30,7 @@ class Noting final : public Presenter {
       : log_(log), name_(std::move(name)), failAt_(failAt) {}
   ~Noting() override { Note("gone"); }
   void Fit(const Placement& p) override {
-    Note("Fit " + std::to_string(p.width) + "x" + std::to_string(p.height));
+    Note("Fit " + std::to_string(p.deviceWidth) + "x" + std::to_string(p.deviceHeight));
   }
   void Present() override {
     Note("Present");

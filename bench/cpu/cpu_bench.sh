@@ -8,21 +8,33 @@
 # picture handed to the server and every tick's sleep, which gives the frames presented and the
 # cycler's steps per second.
 #
-# Each round measures, in this order: the program at 1920x1080 (then the latency of resizes to
-# 1920x1080, then the program minimized), the peer at 1920x1080, both at 3840x2160, and the
+# Each round measures, in this order: the write-only floor at 1920x1080, the program there (then
+# the latency of resizes to 1920x1080, then the program minimized and restored, covered by a
+# window of the screen's size and uncovered: the wake-ups a second of all its threads, and from
+# being shown again to its first picture and to the colours' moving), the floor with streaming
+# stores, the floor with the put, the peer at 1920x1080, both at 3840x2160, and the
 # program on a headless Wayland compositor (weston, pixman renderer) at 1920x1080, and on
 # headless sway (pixman) at scale 1.5 in full screen on a 1920x1080 output: the same device pels
 # at a fractional scale, whose cost a frame should be the same (no second copy); then on headless
 # sway at scale 1 with a 1920x1080 output, the program full screen and, after it, the display
-# hack's --overlay there, its one output's process measured (the parent only waits). Then each
+# hack's --overlay there, its one output's process measured (the parent only waits); then the
+# --overlay on two 1920x1080 outputs, each output's process's resident set and pictures a second,
+# and the parent's resident set. Then each
 # presenter at both sizes on X11, chosen with HUEWHIRL_PRESENTER (gl forced on whatever GL the
 # server has, here Mesa's llvmpipe): the main thread's CPU a presented frame, a software
 # rasterizer's threads counted apart, and the bytes handed on a frame.
 #
-#   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N]
+#   bench/cpu/cpu_bench.sh [--build DIR] [--seconds N] [--rounds N] [--only LIST] [--before BIN]
 #
-# Ends with eight lines of medians over the rounds: CPU at 1920x1080, with the server's, at
-# 3840x2160, on Wayland with frames per second, on Wayland at 1.5 against that a frame, an
+# --before BIN measures a program built from an earlier tree beside it in the x11 rounds, for its
+# milliseconds a picture (and their ratio to this one's).
+# --only takes a comma-separated list of the rounds to run, of: x11 (the program on X11, with the
+# floors beside it), peer, wayland, scaled, layer, outputs, presenter; by default all of them.
+#
+# Ends with lines of medians over the rounds (of the rounds run): on X11 at each size the
+# program's milliseconds a picture against the write-only floor and the floor with the put
+# (x11_floor.c, each on a server of its own in the same round); CPU at 1920x1080, with the
+# server's, at 3840x2160, on Wayland with frames per second, on Wayland at 1.5 against that a frame, an
 # output's process of the overlay against the window full screen, minimized, and the resize
 # latency; then a line for each presenter and size.
 set -uo pipefail
@@ -32,25 +44,32 @@ root=$(cd "$here/../.." && pwd)
 build="$root/build/release"
 seconds=8
 rounds=3
+only=,x11,peer,wayland,scaled,layer,outputs,presenter,
+before=
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) && shift 2 ;;
     --seconds) seconds=$2 && shift 2 ;;
     --rounds) rounds=$2 && shift 2 ;;
+    --only) only=",$2," && shift 2 ;;
+    --before) before=$(realpath "$2") && shift 2 ;;
     *)
-      sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+      sed -n '2,30s/^# \{0,1\}//p' "$0" >&2
       exit 2
       ;;
   esac
 done
 export HUEWHIRL="$build/huewhirl" HUEWHIRL_SNAPSHOT="$build/tools/huewhirl-snapshot"
 export HUEWHIRL_RING_ENV="$build/ring.env"
+# A window of the end-to-end tests' to cover the program's with, when built.
+export E2E_FOREIGN_WINDOW="$build/tests/e2e/e2e_foreign_window"
 saver="$build/huewhirl-saver"
 peer="$build/bench/cpu/huewhirl_sdl2_peer"
+floor="$build/bench/cpu/huewhirl_x11_floor"
 # Built by whichever of the benchmarks and the end-to-end tests comes first in the tree.
 probe=$(find "$build/bench/cpu" "$build/tests/e2e" -maxdepth 1 -name libhuewhirl_present_probe.so 2>/dev/null | head -n 1)
 probe=${probe:-$build/bench/cpu/libhuewhirl_present_probe.so}
-for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$saver" "$peer" "$probe"; do
+for f in "$HUEWHIRL" "$HUEWHIRL_SNAPSHOT" "$saver" "$peer" "$floor" "$probe"; do
   [ -e "$f" ] || {
     echo "cpu_bench: $f is not built (cmake --build --preset release)" >&2
     exit 1
@@ -77,20 +96,41 @@ cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
+# Nanoseconds on a CPU so far of all of PID's threads that are still there (schedstat: finer than
+# the stat's ticks, which at a fraction of a millisecond a frame round too coarsely).
+process_ns() {
+  local task total=0 run
+  for task in /proc/"$1"/task/*; do
+    read -r run _ <"$task/schedstat" 2>/dev/null || continue
+    total=$((total + run))
+  done
+  echo "$total"
+}
+
 # measure NAME PID SERVER LOG WxH: over the span, per cent of one CPU used by PID and by the
 # server, and the pictures of WxH presented and ticks slept per second according to the probe's
-# log; sets CPU SERVER_CPU FPS SPS.
+# log (PID's own pictures, where the probe names the process); sets CPU SERVER_CPU FPS SPS, MS:
+# PID's threads' milliseconds a picture, and WAKES: their context switches a second.
 measure() {
-  local name=$1 pid=$2 server=$3 log=$4 size=$5 t0 t1 p0 p1 s0 s1
+  local name=$1 pid=$2 server=$3 log=$4 size=$5 t0 t1 p0 p1 s0 s1 n0 n1 w0 w1
   sleep 1
-  t0=$EPOCHREALTIME p0=$(cpu_ticks "$pid") s0=$(cpu_ticks "$server")
+  t0=$EPOCHREALTIME p0=$(cpu_ticks "$pid") s0=$(cpu_ticks "$server") n0=$(process_ns "$pid")
+  w0=$(context_switches "$pid")
   sleep "$seconds"
-  t1=$EPOCHREALTIME p1=$(cpu_ticks "$pid") s1=$(cpu_ticks "$server")
+  t1=$EPOCHREALTIME p1=$(cpu_ticks "$pid") s1=$(cpu_ticks "$server") n1=$(process_ns "$pid")
+  w1=$(context_switches "$pid")
   alive "$pid" || fail "$name ended while it was measured"
-  read -r CPU SERVER_CPU FPS SPS < <(awk -v t0="$t0" -v t1="$t1" -v w="${size%x*}" -v h="${size#*x}" \
-    -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v hz="$clock_ticks" '
-    $2 >= t0 && $2 < t1 { if ($1 == "P" && $3 == w && $4 == h) f++; if ($1 == "S") k++ }
-    END { d = t1 - t0; printf "%.1f %.1f %.1f %.1f\n", 100 * p / hz / d, 100 * s / hz / d, f / d, k / d }' "$log")
+  read -r CPU SERVER_CPU FPS SPS MS WAKES < <(awk -v t0="$t0" -v t1="$t1" -v w="${size%x*}" -v h="${size#*x}" \
+    -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v n="$((n1 - n0))" -v hz="$clock_ticks" -v pid="$pid" \
+    -v wakes="$((w1 - w0))" '
+    $2 >= t0 && $2 < t1 {
+      if ($1 == "P" && $3 == w && $4 == h && (NF < 7 || $7 == pid)) f++
+      if ($1 == "S") k++
+    }
+    END {
+      d = t1 - t0
+      printf "%.1f %.1f %.1f %.1f %.3f %.1f\n", 100 * p / hz / d, 100 * s / hz / d, f / d, k / d, (f > 0 ? n / 1e6 / f : 0), wakes / d
+    }' "$log")
   # The same per presented frame, program and server: what the two programs each pay for a step.
   local per_frame
   per_frame=$(awk -v c="$CPU" -v s="$SERVER_CPU" -v f="$FPS" \
@@ -145,6 +185,21 @@ size_client() {
 
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a + b }'; }
 
+# The program built from an earlier tree (--before) at WxH on X11.
+round_before() {
+  local r=$1 size=$2 log="$WORK/before-$1-$2.probe"
+  start_server "$size"
+  : >"$log"
+  HUEWHIRL=$before start_program LD_PRELOAD="$probe" HUEWHIRL_PROBE_LOG="$log"
+  wait_main_window
+  expect_figure "before-$r-$size-first"
+  size_client "$size"
+  expect_figure "before-$r-$size" "$size"
+  measure "before $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  BEFORE_MS[$size]+=" $MS"
+  stop_round
+}
+
 # The program at WxH on X11. At 1920x1080 it goes on to the resize latency and to minimized.
 round_huewhirl() {
   local r=$1 size=$2 log="$WORK/huewhirl-$1-$2.probe" i t0 t1 latencies=()
@@ -156,7 +211,8 @@ round_huewhirl() {
   size_client "$size"
   expect_figure "huewhirl-$r-$size" "$size"
   measure "huewhirl $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
-  HW_CPU[$size]+=" $CPU" HW_TOTAL[$size]+=" $(sum "$CPU" "$SERVER_CPU")"
+  HW_CPU[$size]+=" $CPU" HW_TOTAL[$size]+=" $(sum "$CPU" "$SERVER_CPU")" HW_MS[$size]+=" $MS"
+  HW_FPS[$size]+=" $FPS"
   if [ "$size" = 1920x1080 ]; then
     # From the resize request to the first picture of the new figure at that size.
     for i in $(seq 10); do
@@ -179,10 +235,59 @@ round_huewhirl() {
     RESIZE+=" $(median "${latencies[@]}")"
     xdotool windowminimize --sync "$WIN" || fail "cannot minimize the window"
     measure "huewhirl minimized" "$APP_PID" "$SERVER_PID" "$log" "$size"
-    MINIMIZED+=" $CPU"
+    MINIMIZED+=" $CPU" MINIMIZED_WAKES+=" $WAKES"
     [ "${FPS%.*}" -eq 0 ] || say "minimized, the program still presents $FPS frames/s"
+    t0=$EPOCHREALTIME
+    xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+    back_again "$log" "$t0" restored
+    RESTORED_FIRST+=" $FIRST_MS" RESTORED_TURNED+=" $TURNED_MS"
+    if [ -x "${E2E_FOREIGN_WINDOW:-}" ]; then
+      open_foreign "$(screen_size)"
+      measure "huewhirl covered" "$APP_PID" "$SERVER_PID" "$log" "$size"
+      COVERED_WAKES+=" $WAKES"
+      t0=$EPOCHREALTIME
+      echo destroy >&"${FOREIGN_IO[1]}"
+      back_again "$log" "$t0" uncovered
+      UNCOVERED_FIRST+=" $FIRST_MS" UNCOVERED_TURNED+=" $TURNED_MS"
+    fi
   fi
   stop_round
+}
+
+# A floor (x11_floor.c: write, or put) at WxH on an X server of its own, measured as the program
+# is: its threads' milliseconds a frame.
+round_floor() {
+  local r=$1 mode=$2 size=$3 log="$WORK/floor-$2-$1-$3.probe"
+  start_server "$size"
+  : >"$log"
+  env HUEWHIRL_PROBE_LOG="$log" "$floor" "$size" "$mode" >"$WORK/floor.out" 2>"$WORK/floor.err" &
+  APP_PID=$!
+  STARTED+=("$APP_PID")
+  floor_going() { alive "$APP_PID" || return 2; [ -s "$log" ]; }
+  wait_for 20 "the $mode floor's frames" floor_going || fail "the $mode floor made no frames (see $WORK/floor.err)"
+  measure "$mode floor $size" "$APP_PID" "$SERVER_PID" "$log" "$size"
+  FLOOR_MS["$mode $size"]+=" $MS"
+  stop_round
+}
+
+# The screen's size, WxH.
+screen_size() { xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
+
+# back_again LOG T NAME: from T, when the window was shown again, to its first picture in LOG
+# and to the first whose middle pel differs from it (the colours moving); sets FIRST_MS and
+# TURNED_MS.
+back_again() {
+  local log=$1 t=$2 name=$3 first
+  picture_after() { awk -v t="$t" '$1 == "P" && $2 > t { print $2, $6; found = 1; exit } END { exit !found }' "$log"; }
+  wait_for 10 "a picture after the window was $name" picture_after >/dev/null || fail "no picture once $name"
+  first=$(picture_after)
+  turned_after() {
+    awk -v t="${first% *}" -v c="${first#* }" '$1 == "P" && $2 > t && $6 != c { print $2; found = 1; exit } END { exit !found }' "$log"
+  }
+  wait_for 10 "the colours to move once $name" turned_after >/dev/null || fail "the colours stand still once $name"
+  FIRST_MS=$(awk -v a="$t" -v b="${first% *}" 'BEGIN { printf "%.1f", 1000 * (b - a) }')
+  TURNED_MS=$(awk -v a="$t" -v b="$(turned_after)" 'BEGIN { printf "%.1f", 1000 * (b - a) }')
+  say "$name: the first picture $FIRST_MS ms after the window manager said it was, turning $TURNED_MS ms after"
 }
 
 find_peer_window() {
@@ -299,6 +404,32 @@ round_layer() {
   STARTED=()
 }
 
+# Resident set of PID, MiB.
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+# The display hack's --overlay on headless sway with two 1920x1080 outputs: each output's process
+# (its resident set, its pictures a second) and the parent's resident set.
+round_outputs() {
+  local r=$1 size=1920x1080 log="$WORK/outputs-$1.probe" parent child children
+  SWAY_OUTPUTS=2 start_sway "$size" 1 "output HEADLESS-2 mode $size position 1920 0 scale 1"
+  SERVER_PID=$SWAY_PID
+  start_on_wayland outputs "$log" "$size" "$saver" --overlay
+  parent=$APP_PID
+  two_children() { alive "$parent" || return 2; [ "$(pgrep -P "$parent" | wc -l)" -eq 2 ]; }
+  wait_for 20 "two output processes" two_children || fail "the overlay has no two output processes"
+  children=$(pgrep -P "$parent")
+  for child in $children; do
+    measure "an output's process of --overlay on two outputs" "$child" "$SERVER_PID" "$log" "$size"
+    OUT_FPS+=" $FPS" OUT_RSS+=" $(rss_mib "$child")"
+    say "its resident set: $(rss_mib "$child") MiB"
+  done
+  PARENT_RSS+=" $(rss_mib "$parent")"
+  kill -TERM "$parent" 2>/dev/null
+  wait_for 10 "the overlay to end" eval "! alive $parent" || kill -KILL "$parent"
+  end_sway
+  STARTED=()
+}
+
 # One presenter (shm or gl) at WxH on X11: per presented frame of that size, the main thread's CPU,
 # a software rasterizer's threads' (llvmpipe-N), the bytes the program hands to the X server or to
 # the GL, and the bytes a software GL then puts to the X server itself.
@@ -343,21 +474,32 @@ round_presenter() {
   stop_round
 }
 
-declare -A HW_CPU HW_TOTAL PEER_CPU PEER_TOTAL P_MAIN P_RAST P_BYTES P_SOFT P_FPS
+declare -A HW_CPU HW_TOTAL HW_MS HW_FPS FLOOR_MS BEFORE_MS PEER_CPU PEER_TOTAL P_MAIN P_RAST P_BYTES P_SOFT P_FPS
 RENDERER=
-RESIZE= MINIMIZED= WL_CPU= WL_FPS= WL_SPS= WS_CPU= WS_FPS= WS_MS= WL_MS= LW_CPU= LW_FPS= LO_CPU= LO_FPS=
+RESIZE= MINIMIZED= MINIMIZED_WAKES= RESTORED_FIRST= RESTORED_TURNED= COVERED_WAKES= UNCOVERED_FIRST=
+UNCOVERED_TURNED= OUT_RSS= OUT_FPS= PARENT_RSS= WL_CPU= WL_FPS= WL_SPS= WS_CPU= WS_FPS= WS_MS= WL_MS= LW_CPU= LW_FPS= LO_CPU= LO_FPS=
+wanted() { [[ $only == *",$1,"* ]]; }
 for ((r = 1; r <= rounds; r++)); do
   for size in 1920x1080 3840x2160; do
-    round_huewhirl "$r" "$size"
-    round_peer "$r" "$size"
+    if wanted x11; then
+      round_floor "$r" write "$size"
+      round_huewhirl "$r" "$size"
+      [ -z "$before" ] || round_before "$r" "$size"
+      round_floor "$r" stream "$size"
+      round_floor "$r" put "$size"
+    fi
+    wanted peer && round_peer "$r" "$size"
   done
-  round_wayland "$r"
-  round_wayland_scaled "$r"
-  round_layer "$r"
-  for size in 1920x1080 3840x2160; do
-    round_presenter "$r" shm "$size"
-    round_presenter "$r" gl "$size"
-  done
+  wanted wayland && round_wayland "$r"
+  wanted scaled && round_wayland_scaled "$r"
+  wanted layer && round_layer "$r"
+  wanted outputs && round_outputs "$r"
+  if wanted presenter; then
+    for size in 1920x1080 3840x2160; do
+      round_presenter "$r" shm "$size"
+      round_presenter "$r" gl "$size"
+    done
+  fi
 done
 trap - EXIT
 stop_all
@@ -366,6 +508,18 @@ cd / && rm -rf "$scratch"
 # shellcheck disable=SC2086  # (the lists split into their values)
 {
   for size in 1920x1080 3840x2160; do
+    wanted x11 || break
+    a=$(median ${HW_MS[$size]}) b=$(median ${FLOOR_MS["write $size"]}) c=$(median ${FLOOR_MS["put $size"]})
+    d=$(median ${FLOOR_MS["stream $size"]})
+    echo "x11 $size: huewhirl $a ms a picture ($(median ${HW_FPS[$size]}) pictures/s), the write-only floor $b ms, ratio $(ratio "$a" "$b");" \
+      "the floor with XShmPutImage and XSync $c ms, ratio $(ratio "$a" "$c"); written with streaming stores $d ms, ratio $(ratio "$a" "$d")"
+    if [ -n "$before" ]; then
+      b=$(median ${BEFORE_MS[$size]})
+      echo "x11 $size: huewhirl $a ms a picture, before ($before) $b ms, ratio $(ratio "$a" "$b")"
+    fi
+  done
+  for size in 1920x1080 3840x2160; do
+    wanted x11 && wanted peer || break
     a=$(median ${HW_CPU[$size]}) b=$(median ${PEER_CPU[$size]})
     echo "cpu $size: huewhirl $a %, sdl2 peer $b %, ratio $(ratio "$a" "$b")"
     if [ "$size" = 1920x1080 ]; then
@@ -373,14 +527,22 @@ cd / && rm -rf "$scratch"
       echo "cpu $size total: huewhirl $a %, sdl2 peer $b %, ratio $(ratio "$a" "$b")"
     fi
   done
-  echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
+  wanted wayland && echo "wayland 1920x1080: huewhirl $(median $WL_CPU) %, $(median $WL_FPS) frames/s of $(median $WL_SPS) steps/s"
   a=$(median $WS_MS) b=$(median $WL_MS)
-  echo "wayland 1920x1080 @1.5: huewhirl $(median $WS_CPU) %, $(median $WS_FPS) frames/s, $a ms a frame (sway); at 1 $b ms a frame (weston), ratio $(ratio "$a" "$b")"
+  wanted scaled && echo "wayland 1920x1080 @1.5: huewhirl $(median $WS_CPU) %, $(median $WS_FPS) frames/s, $a ms a frame (sway); at 1 $b ms a frame (weston), ratio $(ratio "$a" "$b")"
   a=$(median $LO_CPU) b=$(median $LW_CPU)
-  echo "sway 1920x1080: an output's process of --overlay $a % ($(median $LO_FPS) frames/s), the window full screen $b % ($(median $LW_FPS) frames/s), ratio $(ratio "$a" "$b")"
-  echo "minimized: huewhirl $(median $MINIMIZED) %"
-  echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
+  wanted outputs && echo "sway, --overlay on two 1920x1080 outputs: each output's process $(median $OUT_RSS) MiB resident" \
+    "($(range $OUT_RSS)), $(median $OUT_FPS) pictures/s ($(range $OUT_FPS)); the parent $(median $PARENT_RSS) MiB"
+  wanted layer && echo "sway 1920x1080: an output's process of --overlay $a % ($(median $LO_FPS) frames/s), the window full screen $b % ($(median $LW_FPS) frames/s), ratio $(ratio "$a" "$b")"
+  if wanted x11; then
+    echo "minimized: huewhirl $(median $MINIMIZED) %, $(median $MINIMIZED_WAKES) wake-ups a second (context switches of all its threads);" \
+      "restored: the first picture after $(median $RESTORED_FIRST) ms, turning after $(median $RESTORED_TURNED) ms"
+    [ -z "$COVERED_WAKES" ] || echo "covered: huewhirl $(median $COVERED_WAKES) wake-ups a second;" \
+      "uncovered: the first picture after $(median $UNCOVERED_FIRST) ms, turning after $(median $UNCOVERED_TURNED) ms"
+    echo "resize 1920x1080: huewhirl $(median $RESIZE | awk '{ printf "%.0f", $1 }') ms"
+  fi
   for size in 1920x1080 3840x2160; do
+    wanted presenter || break
     key="shm $size"
     echo "shm $size: main thread $(median ${P_MAIN[$key]}) ms a frame, $(median ${P_BYTES[$key]}) bytes a frame to the X server, $(median ${P_FPS[$key]}) frames/s"
     key="gl $size"

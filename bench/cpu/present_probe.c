@@ -4,7 +4,7 @@
  * window a default size. It changes nothing of what the program does.
  *
  *   LD_PRELOAD=.../libhuewhirl_present_probe.so
- *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure centre" and "S seconds";
+ *   HUEWHIRL_PROBE_LOG=FILE   lines "P seconds width height figure centre pid" and "S seconds";
  *                             figure is 1 when the picture's sample points are not all the
  *                             window colour (white), 0 when they are, - when the probe cannot
  *                             read the pels; centre is the middle pel's colour (hex) or -.
@@ -46,8 +46,8 @@ static double now(void) {
 
 static void note_picture(int width, int height, int figure, const char* centre) {
   char line[96];
-  snprintf(line, sizeof line, "P %.6f %d %d %c %s\n", now(), width, height,
-           figure < 0 ? '-' : (char)('0' + figure), centre);
+  snprintf(line, sizeof line, "P %.6f %d %d %c %s %d\n", now(), width, height,
+           figure < 0 ? '-' : (char)('0' + figure), centre, (int)getpid());
   note(line);
 }
 

@@ -5,9 +5,10 @@
 #   HUEWHIRL=... HUEWHIRL_SNAPSHOT=... E2E_REFERENCE_BOX=... huewhirl_e2e.sh CASE
 #
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
-# close-menu close-alt-f4 sigterm sigint scale2 minimize fullscreen-escape fullscreen-maximized
+# close-menu close-alt-f4 sigterm sigint scale2 minimize covered withdrawn (under i3)
+# fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# display-lost startup-lost startup-cut depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -388,11 +389,11 @@ pictures_after() { awk -v t="$1" '$1 == "P" && $2 > t { n++ } END { print n + 0 
 # The cycler's ticks the probe saw between times A and B.
 ticks_between() { awk -v a="$1" -v b="$2" '$1 == "S" && $2 > a && $2 < b { n++ } END { print n + 0 }' "$WORK/probe.log"; }
 
-# Minimized, the program hands the server no pictures (and the GL no uploads) while the ring goes
-# on turning; the first picture when it shows again is the figure under a later rotation than
-# before, and the colours keep moving. Resized while minimized, it still hands over none, and
-# shows the figure for the new size once it is restored. A preload notes each picture the program
-# puts on the screen.
+# Minimized, the program hands the server no pictures (and the GL no uploads), and nothing of it
+# wakes: the ring stands still (its ticks are not made up later). The first picture when it shows
+# again is the figure in the colours as they stood, and they move on at once. Resized while
+# minimized, it still hands over none, and shows the figure for the new size once it is restored.
+# A preload notes each picture the program puts on the screen, and each tick of the cycler.
 case_minimize() {
   start_x
   : >"$WORK/probe.log"
@@ -419,22 +420,31 @@ case_minimize() {
   uploads=$(awk -v t="$t" '$1 == "B" && $2 > t { n++ } END { print n + 0 }' "$WORK/probe.log")
   [ "$uploads" -eq 0 ] || fail "minimized, the program still uploaded $uploads times (textures, images)"
   say "minimized: no pictures and no uploads for 0.3 s"
+  expect_quiet minimized "$APP_PID"
   t=$EPOCHREALTIME
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowmap --sync "$WIN"
+  local restored=$EPOCHREALTIME
+  local stood
+  stood=$(ticks_between "$QUIET_SINCE" "$t")
+  ((stood == 0)) || fail "minimized, the cycler still took $stood ticks in the quiet seconds"
   wait_for 10 "a picture after restoring" eval '[ "$(pictures_after "$t")" -gt 0 ]' ||
     fail "no picture after the window was restored"
-  # The first picture shown again carries the table as it is now: its middle pel differs from
-  # the last picture's before minimizing (the ring turned by many ticks meanwhile).
-  local first last
-  read -r first < <(awk -v t="$t" '$1 == "P" && $2 > t { print $5, $6; exit }' "$WORK/probe.log")
-  last=$(awk -v t="$t" '$1 == "P" && $2 < t { c = $6 } END { print c }' "$WORK/probe.log")
-  [ "${first% *}" = 1 ] || fail "the first picture after restoring does not show the figure"
-  [ "${first#* }" != "$last" ] ||
-    fail "the first picture after restoring is the last one from before (middle pel $last)"
+  # The first picture shown again is the figure; then the colours move on at once.
+  local first turned
+  read -r first < <(awk -v t="$t" '$1 == "P" && $2 > t { print $2, $5, $6; exit }' "$WORK/probe.log")
+  read -r _ figure _ <<<"$first"
+  [ "$figure" = 1 ] || fail "the first picture after restoring does not show the figure"
+  turned_after() {
+    awk -v t="$1" -v c="$2" '$1 == "P" && $2 > t && $6 != c { print $2; found = 1; exit } END { exit !found }' "$WORK/probe.log"
+  }
+  wait_for 10 "the colours to move after restoring" turned_after "${first%% *}" "${first##* }" >/dev/null ||
+    fail "after restoring the colours stand still (middle pel ${first##* })"
+  turned=$(turned_after "${first%% *}" "${first##* }")
+  say "restored: the first picture $(awk -v a="$restored" -v b="${first%% *}" 'BEGIN { printf "%.0f", 1000 * (b - a) }') ms" \
+    "after the window manager said so, the colours moved $(awk -v a="${first%% *}" -v b="$turned" 'BEGIN { printf "%.0f", 1000 * (b - a) }') ms later"
   local shot2=$EPOCHREALTIME
   shoot restored || fail "cannot take a screenshot"
   local shot3=$EPOCHREALTIME
-  say "first picture after restoring: middle pel ${first#* }, before minimizing $last"
   match before || fail "$WORK/before.png: $MISMATCH"
   local before=$K
   match restored || fail "$WORK/restored.png: $MISMATCH"
@@ -444,12 +454,54 @@ case_minimize() {
   local fewest=$(($(ticks_between "$shot1" "$shot2") - 1)) most=$(($(ticks_between "$shot0" "$shot3") + 1))
   local ticks=$step
   while ((ticks < fewest)); do ticks=$((ticks + RING_PERIOD)); done
-  ((fewest > 0 && ticks <= most)) ||
+  # (The ring stood while minimized: as few as none may come between the looks.)
+  ((ticks <= most)) ||
     fail "after restoring the window shows rotation $K, before minimizing $before: not the" \
       "$fewest to $most ticks the cycler took between the looks"
   say "restored: rotation $before before minimizing, $K after ($ticks ticks later, of $fewest to $most)"
   expect_turning restored-turning
   minimized_resizes
+}
+
+# Covered whole by another window (the test's own, the screen's size), the program wakes for
+# nothing; uncovered, it shows the figure and turns.
+case_covered() {
+  [ -n "${E2E_FOREIGN_WINDOW:-}" ] || skip "no window to cover the program's with (the display hack's tests are not built)"
+  start_x
+  start_program
+  wait_main_window
+  expect_figure first
+  open_foreign "${SCREEN%x*}"
+  expect_quiet covered "$APP_PID"
+  echo destroy >&"${FOREIGN_IO[1]}"
+  local answer
+  read -r -t $((20 * DEADLINE_SCALE)) answer <&"${FOREIGN_IO[0]}" && [ "$answer" = destroyed ] ||
+    fail "the test's window did not go"
+  expect_figure uncovered
+  expect_turning uncovered-turning
+}
+
+# Under i3, a window on another workspace stays mapped: i3 unmaps only its own frame around it
+# and says so in WM_STATE (Withdrawn). The program wakes for nothing there; back on its workspace
+# it shows the figure and turns.
+case_withdrawn() {
+  need i3 i3-msg
+  start_x_alone
+  printf 'font pango:monospace 8\n' >"$WORK/i3.config"
+  i3 -c "$WORK/i3.config" >"$WORK/i3.log" 2>&1 &
+  STARTED+=($!)
+  wait_for 20 "i3 to manage the screen" i3-msg -t get_version >/dev/null 2>&1 ||
+    fail "i3 did not start (see $WORK/i3.log)"
+  start_program
+  wait_main_window
+  expect_figure first
+  i3-msg workspace 2 >/dev/null || fail "i3 did not switch to workspace 2"
+  withdrawn() { xprop -id "$WIN" WM_STATE | grep -q 'window state: Withdrawn'; }
+  wait_for 10 "i3 to withdraw the window" withdrawn || fail "i3 said $(xprop -id "$WIN" WM_STATE)"
+  expect_quiet "on another workspace" "$APP_PID"
+  i3-msg workspace 1 >/dev/null || fail "i3 did not switch back to workspace 1"
+  expect_figure back
+  expect_turning back-turning
 }
 
 window_is() { window_size "$WIN" && [ "${WIN_W}x${WIN_H}" = "$1" ]; }
@@ -518,6 +570,30 @@ display_lost_try() {
   lose_display huewhirl
 }
 case_display_lost() { tries 10 display_lost_try; }
+
+# The X server killed in the program's start-up, at random: every try ends as a lost display or,
+# where the server was gone first, as none (session.sh, lose_display_in_startup).
+startup_lost_try() {
+  start_x_alone
+  start_program
+  lose_display_in_startup huewhirl 0 "huewhirl: cannot open the display (DISPLAY=\"$DISPLAY\") with GDK_BACKEND=\"x11\""
+}
+case_startup_lost() { tries 15 startup_lost_try; }
+
+# The server hangs up on the program at chosen moments of its start-up (session.sh,
+# cut_connection_at): right after connecting, while GDK still sets the display up (first with
+# Xlib's own handler, then with GDK's), while the window and its presenter are made, around the
+# first frames.
+case_startup_cut() {
+  start_x_alone
+  SERVER_DISPLAY=$DISPLAY
+  local requests
+  for requests in 0 12 60 120 170 190 260; do
+    cut_connection_at huewhirl "$requests"
+    start_program
+    cut_ended huewhirl
+  done
+}
 
 # A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and
 # status 0 once it is closed. GTK draws no pels on such a display (its windows stay black), so the
@@ -693,6 +769,8 @@ case $CASE in
   sigint) case_close INT ;;
   scale2) case_scale2 ;;
   minimize) case_minimize ;;
+  covered) case_covered ;;
+  withdrawn) case_withdrawn ;;
   fullscreen-escape) case_fullscreen normal Escape ;;
   fullscreen-maximized) case_fullscreen maximized F11 ;;
   fullscreen-restore) case_fullscreen normal Restore ;;
@@ -702,6 +780,8 @@ case $CASE in
   memory) case_memory ;;
   no-display) case_no_display ;;
   display-lost) case_display_lost ;;
+  startup-lost) case_startup_lost ;;
+  startup-cut) case_startup_cut ;;
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
   gl-fails) case_gl_fails ;;

@@ -9,17 +9,25 @@
 #               in and then unplugged (the one whose overlay had the keyboard), then another one:
 #               each one's process ends, the rest turn on without a word, and a key still ends it
 #               all, status 0
+#   restart     an output's process killed (the OOM killer) is started again, three times, the
+#               other output's process kept; the fourth death in a minute gives that output up
+#               with one line, the other turning on; --background and --overlay
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
+#   lost-at-start  sway killed at a random moment 0-300 ms into the saver's start-up, a dozen
+#               times: one line each time, status 3 (or 2 where it was gone before the connection)
 #   swayidle    a real swayidle timeout starts it; a key ends it
 #   compositor-lost  sway killed under --overlay: one line in all (the parent's), status 3, no
 #               output's process left; several times, since who sees the loss first varies
 #   background  exact on both outputs; an output covered by a full-screen window gets no request
-#               from its process for 2 s, while the other's keeps presenting
-#   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
+#               from its process for 2 s, which wakes at most twice a second, while the other's
+#               keeps presenting; the window moved to a workspace no output shows wakes no more
+#               than that, and the wallpaper it uncovered shows the figure and turns
+#   no-layers   weston (no layer shell): one line, status 2; no Wayland at all, a socket path too
+#               long, no XDG_RUNTIME_DIR: one line (none of libwayland's own), status 2
 #   phoc        headless phoc (Phosh's compositor), with shared memory and with GL: --overlay and
 #               --background ended by SIGTERM, and an output's process killed, leave phoc
-#               running and answering
+#               running and answering; the killed one is started again
 #   kwin        kwin_wayland's virtual backend at 1.5 (the scale from fractional-scale): a real
 #               swayidle timeout starts it (through kwin's idle protocol, as on KDE Plasma); the
 #               exact figure at its device size, turning; SIGTERM ends it by the signal. (kwin
@@ -112,6 +120,14 @@ expect_turning_on() {
   TURNING_SHOOT="shoot_on $1" expect_turning "$1-turning"
 }
 
+# new_child OUTPUT OLD: OUTPUT has a process again, not OLD.
+new_child() {
+  alive "$APP_PID" || return 2
+  local pid
+  pid=$(child_for "$1")
+  [ -n "$pid" ] && [ "$pid" != "$2" ]
+}
+
 # none_left PIDS...: every one has ended (a zombie that no one reaped yet has: it runs nothing).
 none_left() {
   local pid state
@@ -197,6 +213,44 @@ case $CASE in
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
     say "after two outputs unplugged a key ended it, status 0"
     ;;
+  restart)
+    start_layer_sway
+    for layer in --background --overlay; do
+      start_saver "$layer"
+      expect_children 2
+      kept=$(child_for HEADLESS-2)
+      first=
+      for try in 1 2 3; do
+        victim=$(child_for HEADLESS-1)
+        # As the OOM killer does.
+        kill -KILL "$victim"
+        [ -n "$first" ] || first=$(now_ms)
+        wait_for 10 "HEADLESS-1's process to start again" new_child HEADLESS-1 "$victim" ||
+          fail "$layer: HEADLESS-1's process killed ($try), none started again"
+        ((try == 1)) && expect_output "$layer-again" HEADLESS-1 "$OUT1"
+      done
+      [ "$(child_for HEADLESS-2)" = "$kept" ] || fail "$layer: the other output's process did not stay"
+      [ ! -s "$WORK/program.err" ] || fail "$layer: it said: $(cat "$WORK/program.err")"
+      say "$layer: HEADLESS-1's process killed three times, started again each time; HEADLESS-2's kept"
+      kill -KILL "$(child_for HEADLESS-1)"
+      took=$(($(now_ms) - first))
+      if ((took >= 50000)); then
+        # The first start again may be out of the minute by now: no verdict on giving up.
+        say "$layer: four deaths took $took ms, too long apart to judge giving up"
+      else
+        said() { alive "$APP_PID" || return 2; [ -s "$WORK/program.err" ]; }
+        wait_for 10 "the line that gives HEADLESS-1 up" said || fail "$layer: the fourth death in $took ms said nothing"
+        expect_children 1
+        line=$(cat "$WORK/program.err")
+        (($(wc -l <"$WORK/program.err") == 1)) || fail "$layer: not one line: $line"
+        [[ $line == *'"HEADLESS-1"'*'4 times in a minute'* ]] || fail "$layer: not the line giving HEADLESS-1 up: $line"
+        say "$layer: the fourth death in $took ms: $line"
+      fi
+      expect_turning_on HEADLESS-2 "$OUT2"
+      kill -TERM "$APP_PID"
+      wait_exit 10
+    done
+    ;;
   signals)
     start_layer_sway
     start_saver --overlay
@@ -241,6 +295,28 @@ case $CASE in
       end_sway
     done
     ;;
+  lost-at-start)
+    # sway killed at a random moment of the saver's start-up: one line, and status 3 (or 2, the
+    # compositor gone before the connection, saying so).
+    for round in $(seq "${LOST_ROUNDS:-12}"); do
+      start_layer_sway
+      start_saver --overlay
+      sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+      kill -KILL "$SWAY_PID"
+      wait_exit 10
+      said=$(cat "$WORK/program.err")
+      say "round $round: status $STATUS: $said"
+      (($(wc -l <"$WORK/program.err") == 1)) || fail "round $round: not one line: $said"
+      if ((STATUS == 2)); then
+        [[ $said == *"cannot connect to the Wayland display"* ]] || fail "round $round: status 2 for: $said"
+      else
+        ((STATUS == 3)) || fail "round $round: status $STATUS, not 3"
+        [ "$said" = "huewhirl-saver: lost the connection to the display \"$WAYLAND_DISPLAY\"" ] ||
+          fail "round $round: not the line for the lost compositor: $said"
+      fi
+      end_sway
+    done
+    ;;
   swayidle)
     start_layer_sway
     need swayidle
@@ -274,9 +350,10 @@ case $CASE in
     window_pid=$!
     fullscreen() { sway_msg '[app_id="org.huewhirl.Huewhirl"] fullscreen enable' || return 1; }
     wait_for 20 "the window to go full screen" fullscreen || fail "no window to make full screen"
-    sleep 0.5
     covered=$(child_for HEADLESS-1)
     shown=$(child_for HEADLESS-2)
+    # Covered, it wakes for nothing (once what was under way when the window came is done).
+    expect_quiet "the covered output's process" "$covered"
     # Its requests for 2 s, each picture being at least one: the compositor hears nothing.
     timeout 2 strace -qq -e trace=sendmsg -p "$covered" -o "$WORK/covered.strace" 2>/dev/null
     timeout 2 strace -qq -e trace=sendmsg -p "$shown" -o "$WORK/shown.strace" 2>/dev/null
@@ -285,11 +362,15 @@ case $CASE in
     say "in 2 s: the covered output's process sent $covered_sent messages, the other's $shown_sent"
     ((shown_sent >= 20)) || fail "the uncovered output's process presented only $shown_sent times in 2 s"
     ((covered_sent == 0)) || fail "the covered output's process sent $covered_sent messages in 2 s"
-    kill -TERM "$window_pid"
-    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
-    # Uncovered again: the figure, turning.
+    # The window on a workspace no output shows: it wakes for nothing either, and the wallpaper
+    # it covered is seen again: the figure, turning.
+    sway_msg '[app_id="org.huewhirl.Huewhirl"] move container to workspace 9' ||
+      fail "cannot move the window to another workspace"
+    expect_quiet "the window on another workspace" "$window_pid"
     expect_output uncovered HEADLESS-1 "$OUT1"
     expect_turning_on HEADLESS-1 "$OUT1"
+    kill -TERM "$window_pid"
+    wait_for 10 "the window to close" none_left "$window_pid" || fail "the window did not close"
     kill -TERM "$APP_PID"
     wait_exit 10
     ;;
@@ -300,6 +381,18 @@ case $CASE in
     expected="huewhirl-saver: needs a Wayland session: WAYLAND_DISPLAY is not set"
     [ "$STATUS" -eq 2 ] && [ "$(cat "$WORK/program.err")" = "$expected" ] ||
       fail "without Wayland: status $STATUS, '$(cat "$WORK/program.err")'"
+    # Where libwayland itself has something to say: still the one line, status 2.
+    long=/tmp/$(printf 'x%.0s' $(seq 300))
+    for how in "WAYLAND_DISPLAY=$long" "XDG_RUNTIME_DIR= WAYLAND_DISPLAY=wayland-0"; do
+      # shellcheck disable=SC2086  # (the assignments split into their words)
+      env $how "$HUEWHIRL_SAVER" --overlay >"$WORK/program.out" 2>"$WORK/program.err"
+      STATUS=$?
+      line=$(cat "$WORK/program.err")
+      say "${how:0:40}...: status $STATUS: $line"
+      ((STATUS == 2)) || fail "${how:0:40}...: status $STATUS, not 2"
+      (($(wc -l <"$WORK/program.err") == 1)) && [[ $line == "huewhirl-saver: cannot connect"* ]] ||
+        fail "${how:0:40}...: not the one line: $line"
+    done
     socket="hw-$$"
     start_weston "$socket" 640x480
     for layer in --overlay --background; do
@@ -337,8 +430,12 @@ case $CASE in
         start_saver "$layer"
         expect_children 1
         expect_output "$presenter$layer-killed" HEADLESS-1 640x480
-        kill -KILL "$(children)"
+        victim=$(children)
+        kill -KILL "$victim"
         phoc_answers "after the output's process of $layer ($presenter) was killed"
+        wait_for 10 "the output's process to start again" new_child HEADLESS-1 "$victim" ||
+          fail "$layer ($presenter): the killed output's process was not started again"
+        expect_output "$presenter$layer-again" HEADLESS-1 640x480
         kill -TERM "$APP_PID"
         wait_exit 10
         say "phoc, $layer ($presenter): SIGTERM and a killed output's process leave it running"

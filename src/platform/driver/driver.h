@@ -24,12 +24,16 @@
 // - A display that goes away under the running program ends the process at once with
 //   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
-//   helpers beside it (frame_commands.h, display_lost.h, wake_fd.h, unshown_boxes.h and the Xlib
-//   hook) and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h, the
-//   list for its display system presenter/choice/<system>_choice.h and the one walk down it,
-//   presenter/choice/presenter_list.h, and presenter/<kind>/<kind>_presenter.h), never the window,
-//   graphics or kernel services, another driver, or a presenter's insides (scripts/deps-graph
-//   checks this). Its program installs it (InstallDriver) in its main(), under src/programs/.
+//   helpers beside it (frame_commands.h, display_lost.h and its Xlib hook xlib_display_lost.h,
+//   connection_watch.h with fatal_signals.h, wake_fd.h, unshown_boxes.h, input_ending.h,
+//   wayland_output_names.h) and the presenters' interfaces (presenter/presenter.h,
+//   presenter/picture_memory.h, presenter/pel_expansion.h, the list for its display system
+//   presenter/choice/<system>_choice.h and the one walk down it presenter/choice/presenter_list.h,
+//   and presenter/<kind>/<kind>_presenter.h), and the kernel's one service for drivers,
+//   kernel/event_wait.h (the wait WaitForEvents blocks in, which a driver on a cooperative kernel
+//   must use), never the window, graphics or kernel services otherwise, another driver, or a
+//   presenter's insides (scripts/deps-graph checks this). Its program installs it
+//   (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>
@@ -44,65 +48,42 @@
 
 namespace platform::driver {
 
-// A client's pels as colour indices, with the colours they show: for hosts that keep pictures
-// with a palette.
-struct IndexedPels {
-  LONG width = 0;
-  LONG height = 0;
-  std::vector<BYTE> indices;  // top row first
-  std::array<ULONG, 256> lookup{};
-  ULONG animations = 0;  // palette animations applied so far
-};
-
-// The same, in place: valid only while the call that gives it runs.
-struct IndexedView {
-  LONG width = 0;
-  LONG height = 0;
+// One picture of a client as the window layer hands it to a presenter, what a presenter needs
+// and no more: valid only inside the call that lends it.
+struct Pels {
   const BYTE* indices = nullptr;  // top row first
-  const std::array<ULONG, 256>* lookup = nullptr;
-  ULONG animations = 0;
-  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels (the
-  // generation ReadIndices hands out).
-  ULONG drawings = 0;
+  LONG width = 0;
+  LONG height = 0;
+  std::size_t stride = 0;                           // bytes from a row to the next
+  const std::array<ULONG, 256>* palette = nullptr;  // the colours the indices show, 0x00RRGGBB
+  ULONG paletteVersion = 0;                         // changes whenever the palette does
+  ULONG indicesVersion = 0;  // changes whenever the indices do (a pass drew, an erasure, a resize)
 };
 
-// The client's indices at one moment, width bytes a row, top row first; valid only inside the
-// call that hands them out.
-struct IndexView {
-  const BYTE* pels;
-  LONG width;
-  LONG height;
-};
-
-// What a driver may ask of the client a frame shows. Main thread only.
+// What a driver and its presenters may ask of the client a frame shows. Main thread only.
 class PixelSource {
  public:
-  // The client's size in device pixels.
+  // The client's size in device pels.
   virtual SIZEL Size() const = 0;
-  // Writes the client's colours, top row first, into width x height pixels of 0x00RRGGBB, or'ed
-  // with alpha (0xFF000000 for a surface whose top byte is opacity), with the given row stride.
-  // The client's bottom-left corner is the buffer's; pixels beyond the client get BlankRgb().
-  // False, writing nothing, while a drawing pass writes the client: its end presents again.
-  virtual bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-                      ULONG alpha = 0) = 0;
   // What pels the client has not drawn show, 0x00RRGGBB.
   virtual ULONG BlankRgb() const = 0;
-  // The client's indices and colours; false, leaving out alone, while a drawing pass writes.
-  virtual bool ReadIndexed(IndexedPels& out) const = 0;
-  // Calls read with the client's indices and colours in place, no pass drawing meanwhile: for
-  // hosts that cannot afford a copy. False, without calling it, while a drawing pass writes.
-  virtual bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const = 0;
-  // The colours the indices show now, 0x00RRGGBB: the table Expand looks them up in.
-  virtual std::array<ULONG, 256> Lookup() const = 0;
-  // For a presenter that keeps the indices itself and looks them up elsewhere: hands them to
-  // read() only when they changed since *generation (0 before the first read) and then sets
-  // *generation to what was read. False, calling nothing, while a drawing pass writes them: its
-  // end presents again.
-  virtual bool ReadIndices(ULONG* generation,
-                           const std::function<void(const IndexView&)>& read) const = 0;
+  // Calls show with the client's pels, no pass drawing them meanwhile. False, calling nothing,
+  // while a drawing pass writes them: its end presents again.
+  virtual bool Lend(const std::function<void(const Pels&)>& show) const = 0;
 
  protected:
   ~PixelSource() = default;
+};
+
+// The in-memory driver's side (driver/headless, for tests and tools that keep pictures): what it
+// reads of a client beyond a presenter's hand-off.
+class KeptClient {
+ public:
+  // Palette animations the client's colours have had so far.
+  virtual ULONG Animations() const = 0;
+
+ protected:
+  ~KeptClient() = default;
 };
 
 struct MenuEntry {
@@ -121,7 +102,7 @@ struct FrameState {
 
 class EventSink {
  public:
-  // The client area now has this size in device pixels.
+  // The client area now has this size in device pels.
   virtual void ClientResized(HWND frame, LONG width, LONG height) = 0;
   // The user chose a system-menu item (the frame's own commands included, SC_CLOSE for the
   // close button).
@@ -143,7 +124,7 @@ class FrameView {
  public:
   // Closes the window.
   virtual ~FrameView() = default;
-  // Shows the client's current pels (PixelSource::Expand) as soon as the toolkit can, at the
+  // Shows the client's current pels (PixelSource::Lend) as soon as the toolkit can, at the
   // client's size; a call while the window's size is not the client's yet shows nothing.
   virtual void Present() = 0;
   // SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE or SC_SIZE.
@@ -157,7 +138,8 @@ struct FrameSpec {
   HWND frame;
   std::string title;
   ULONG createFlags;
-  PixelSource* client;  // outlives the FrameView
+  PixelSource* client;     // outlives the FrameView
+  const KeptClient* kept;  // the same client, for the in-memory driver
 };
 
 class Driver {

@@ -7,7 +7,7 @@ namespace platform::driver {
 
 class InputEnding {
  public:
-  // How far the pointer may go from where it was first seen, in logical pixels, and still be
+  // How far the pointer may go from where it was first seen, in logical pels, and still be
   // resting: a hand on the desk, a mouse's noise.
   static constexpr double kRestingPels = 4.0;
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "common/unseen_gate.h"
 #include "kernel/exit_hook.h"
 #include "kernel/native.h"
 #include "kernel/sleep_scale.h"
@@ -13,6 +14,8 @@ APIRET DosSleep(ULONG milliseconds) {
     watch->Sleep(milliseconds);
   } else {
     platform::kernel::native::Sleep(platform::kernel::SleepLength(milliseconds));
+    // The only sleeper is the cycler: its next tick waits until it can be seen.
+    platform::common::WaitWhileUnseen();
   }
   return NO_ERROR;
 }

@@ -1,13 +1,9 @@
 #include "outputs/every_output.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +12,8 @@
 #include "driver/display_lost.h"
 #include "outputs/output_process.h"
 #include "outputs/output_watch.h"
+#include "outputs/restart_budget.h"
+#include "outputs/signal_watch.h"
 
 namespace platform::outputs {
 namespace {
@@ -23,60 +21,93 @@ namespace {
 // How long the outputs' processes have to close after they were asked to.
 constexpr int kEndingMs = 3000;
 
+std::string HowItEnded(int status) {
+  return WIFSIGNALED(status) ? std::string("by signal ") + strsignal(WTERMSIG(status))
+                             : "with status " + std::to_string(WEXITSTATUS(status));
+}
+
 class Parent {
  public:
   explicit Parent(const EveryOutputRun& run) : run_(run) {}
   int Run();
 
  private:
-  void Follow(const OutputChange& change);
+  // Start-up: each false with its line said and status_ set.
+  bool Connect();
+  bool WatchSignals();
+  bool StartOutputs();
+  // Until the end: the outputs followed, what the children say heard, what ended reaped.
+  void Loop();
+  void Follow();
   void Start(uint32_t id, const std::string& name);
+  void ReadReports(const std::vector<OutputProcess*>& reporting, const std::vector<pollfd>& fds);
   // Reaps what ended; sets end_ and status_ when that ends everything.
   void Reap();
-  void Ended(OutputProcess& process, int status);
+  void Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int status);
+  // A process that died unasked (killed, crashed) starts again, a few times a minute.
+  void Restart(uint32_t id, const OutputProcess& process, int status);
   // Asks every running process to end and waits for them, killing what stays too long.
   void EndAll();
-  int signals_ = -1;
+  // Ends the process by the signal that ended the run, if one did.
+  void EndBySignal() const;
+
   const EveryOutputRun& run_;
+  std::unique_ptr<OutputWatch> watch_;
+  std::unique_ptr<SignalWatch> signals_;
   std::map<uint32_t, std::unique_ptr<OutputProcess>> processes_;  // by the output's id
   std::vector<std::unique_ptr<OutputProcess>> leaving_;           // asked to end, not reaped yet
+  std::map<uint32_t, RestartBudget> restarts_;                    // by the output's id
   bool end_ = false;
   int status_ = 0;
   int signal_ = 0;  // the signal that ends it, if one does
 };
 
 int Parent::Run() {
+  if (!Connect() || !WatchSignals() || !StartOutputs()) return status_;
+  Loop();
+  EndAll();
+  // Said here once, whether this connection or an output's process saw the compositor go first.
+  if (status_ == driver::kDisplayLostResult) {
+    WriteMessageLine(driver::DisplayLostLine(watch_->displayName().c_str()));
+  }
+  EndBySignal();
+  return status_;
+}
+
+bool Parent::Connect() {
   std::string error;
-  auto watch = OutputWatch::Connect(&error);
-  if (!watch) {
-    WriteMessageLine(error);
-    return 2;
-  }
-  sigset_t caught;
-  sigemptyset(&caught);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&caught, signal);
-  sigprocmask(SIG_BLOCK, &caught, nullptr);
-  signals_ = signalfd(-1, &caught, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (signals_ < 0) {
-    WriteMessageLine(std::string("cannot watch for signals: ") + std::strerror(errno));
-    return 2;
-  }
-  bool seen = false;  // the output --output names
-  auto follow = [&] {
-    for (const OutputChange& change : watch->TakeChanges()) {
-      if (!run_.only.empty() && change.name != run_.only) continue;
-      seen = true;
-      Follow(change);
-    }
-  };
-  follow();
-  if (!run_.only.empty() && !seen) {
+  bool lost = false;
+  watch_ = OutputWatch::Connect(&error, &lost);
+  if (watch_) return true;
+  WriteMessageLine(error);
+  status_ = lost ? driver::kDisplayLostResult : 2;
+  return false;
+}
+
+bool Parent::WatchSignals() {
+  std::string error;
+  signals_ = SignalWatch::Make(&error);
+  if (signals_) return true;
+  WriteMessageLine(error);
+  status_ = 2;
+  return false;
+}
+
+bool Parent::StartOutputs() {
+  Follow();
+  if (end_) return false;
+  if (!run_.only.empty() && processes_.empty()) {
     WriteMessageLine("no output " + Quote(run_.only) + " on the Wayland display " +
-                     Quote(watch->displayName()));
-    return 2;
+                     Quote(watch_->displayName()));
+    status_ = 2;
+    return false;
   }
+  return true;
+}
+
+void Parent::Loop() {
   while (!end_) {
-    std::vector<pollfd> fds = {{watch->fd(), POLLIN, 0}, {signals_, POLLIN, 0}};
+    std::vector<pollfd> fds = {{watch_->fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
     std::vector<OutputProcess*> reporting;
     for (auto& [id, process] : processes_) {
       if (process->reportFd() < 0) continue;
@@ -85,65 +116,48 @@ int Parent::Run() {
     }
     if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
     // What the children said first: a child that reported and ended is reaped knowing why.
-    for (std::size_t i = 0; i < reporting.size(); ++i) {
-      if (fds[i + 2].revents == 0) continue;
-      reporting[i]->ReadReport();
-      if (reporting[i]->said() == kReportInput && run_.endsOnInput) end_ = true;
-    }
+    ReadReports(reporting, fds);
     if (fds[1].revents != 0) {
-      signalfd_siginfo info;
-      while (read(signals_, &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGCHLD) continue;
-        signal_ = static_cast<int>(info.ssi_signo);
+      for (int signal : signals_->Take()) {
+        if (signal_ == 0) signal_ = signal;
         end_ = true;
       }
       Reap();
     }
     if (!end_ && fds[0].revents != 0) {
-      if (!watch->Dispatch()) {
+      if (!watch_->Dispatch()) {
         status_ = driver::kDisplayLostResult;
         end_ = true;
       }
-      follow();
+      Follow();
     }
   }
-  EndAll();
-  // Said here once, whether this connection or an output's process saw the compositor go first.
-  if (status_ == driver::kDisplayLostResult) {
-    WriteMessageLine(driver::DisplayLostLine(watch->displayName().c_str()));
-  }
-  if (signal_ != 0) {
-    // Ended by the signal itself, as whoever sent it expects.
-    signal(signal_, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_);
-  }
-  return status_;
 }
 
-void Parent::Follow(const OutputChange& change) {
-  if (change.added) {
-    Start(change.id, change.name);
-    return;
+void Parent::Follow() {
+  for (const OutputChange& change : watch_->TakeChanges()) {
+    if (!run_.only.empty() && change.name != run_.only) continue;
+    if (change.added) {
+      Start(change.id, change.name);
+      continue;
+    }
+    restarts_.erase(change.id);
+    auto found = processes_.find(change.id);
+    if (found == processes_.end()) continue;
+    found->second->Signal(SIGTERM);
+    leaving_.push_back(std::move(found->second));
+    processes_.erase(found);
   }
-  auto found = processes_.find(change.id);
-  if (found == processes_.end()) return;
-  found->second->Signal(SIGTERM);
-  leaving_.push_back(std::move(found->second));
-  processes_.erase(found);
 }
 
 void Parent::Start(uint32_t id, const std::string& name) {
   std::vector<std::string> args = run_.args;
   args.push_back("--output");
   args.push_back(name);
-  auto process = std::make_unique<OutputProcess>(args, name);
-  if (!process->running()) {
-    WriteMessageLine("cannot start the process for output " + Quote(name) + ": " +
-                     std::strerror(errno));
+  std::string error;
+  auto process = OutputProcess::Start(args, name, &error);
+  if (!process) {
+    WriteMessageLine(error);
     end_ = true;
     status_ = 2;
     return;
@@ -151,44 +165,87 @@ void Parent::Start(uint32_t id, const std::string& name) {
   processes_[id] = std::move(process);
 }
 
+void Parent::ReadReports(const std::vector<OutputProcess*>& reporting,
+                         const std::vector<pollfd>& fds) {
+  for (std::size_t i = 0; i < reporting.size(); ++i) {
+    if (fds[i + 2].revents == 0) continue;
+    reporting[i]->ReadReport();
+    if (reporting[i]->said() == kReportInput && run_.endsOnInput) end_ = true;
+  }
+}
+
 void Parent::Reap() {
   for (;;) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid <= 0) return;
-    for (auto it = leaving_.begin(); it != leaving_.end(); ++it) {
-      if ((*it)->pid() != pid) continue;
-      leaving_.erase(it);
-      break;
-    }
+    std::erase_if(leaving_, [pid](const auto& process) { return process->pid() == pid; });
     for (auto it = processes_.begin(); it != processes_.end(); ++it) {
       if (it->second->pid() != pid) continue;
-      Ended(*it->second, status);
+      const uint32_t id = it->first;
+      auto process = std::move(it->second);
       processes_.erase(it);
+      Ended(id, std::move(process), status);
       break;
     }
   }
 }
 
-void Parent::Ended(OutputProcess& process, int status) {
-  process.Ended(status);
-  if (process.said() == kReportInput && run_.endsOnInput) {
+void Parent::Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int status) {
+  process->Ended();
+  const char said = process->said();
+  if (said == kReportInput && run_.endsOnInput) {
     end_ = true;
     return;
   }
-  if (process.said() == kReportGone || process.said() == kReportInput) return;
-  if (status_ == driver::kDisplayLostResult)
-    return;          // the compositor went: its process goes with it
-  if (end_) return;  // asked to end with the others
-  if (process.said() == kReportLost) {
+  if (said == kReportGone || said == kReportInput) return;
+  if (status_ == driver::kDisplayLostResult) return;  // the compositor went: its process too
+  if (end_) return;                                   // asked to end with the others
+  if (said == kReportLost) {
     status_ = driver::kDisplayLostResult;
-  } else {
-    WriteMessageLine("the process for output " + Quote(process.output()) + " ended " +
-                     (WIFSIGNALED(status) ? std::string("by signal ") + strsignal(WTERMSIG(status))
-                                          : "with status " + std::to_string(WEXITSTATUS(status))));
-    status_ = 2;
+    end_ = true;
+    return;
   }
+  // Whatever it died of, a compositor that went is the end (its process may have failed to
+  // connect, or died in a driver, before it could say so).
+  if (!watch_->Alive()) {
+    status_ = driver::kDisplayLostResult;
+    end_ = true;
+    return;
+  }
+  if (said == kReportNoDisplay) {
+    WriteMessageLine("the process for output " + Quote(process->output()) +
+                     " cannot connect to the Wayland display " + Quote(watch_->displayName()));
+    status_ = 2;
+    end_ = true;
+    return;
+  }
+  if (WIFSIGNALED(status)) {
+    Restart(id, *process, status);
+    return;
+  }
+  // It failed and ended by itself: what failed there fails on the next try too.
+  WriteMessageLine("the process for output " + Quote(process->output()) + " ended " +
+                   HowItEnded(status));
+  status_ = 2;
   end_ = true;
+}
+
+void Parent::Restart(uint32_t id, const OutputProcess& process, int status) {
+  Follow();
+  if (end_ || !watch_->Has(id)) return;  // unplugged meanwhile
+  if (!restarts_[id].Spend(MonotonicMs())) {
+    WriteMessageLine("the process for output " + Quote(process.output()) + " ended " +
+                     HowItEnded(status) + ", " + std::to_string(kRestartsPerMinute + 1) +
+                     " times in a minute: that output is left without the figure");
+    // Nothing left to show: the run has failed.
+    if (processes_.empty()) {
+      status_ = 2;
+      end_ = true;
+    }
+    return;
+  }
+  Start(id, process.output());
 }
 
 void Parent::EndAll() {
@@ -197,33 +254,39 @@ void Parent::EndAll() {
     leaving_.push_back(std::move(process));
   }
   processes_.clear();
-  int waitedMs = 0;
+  const long deadline = MonotonicMs() + kEndingMs;
   bool killed = false;
   while (!leaving_.empty()) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid > 0) {
-      for (auto it = leaving_.begin(); it != leaving_.end(); ++it) {
-        if ((*it)->pid() == pid) {
-          leaving_.erase(it);
-          break;
-        }
-      }
+      std::erase_if(leaving_, [pid](const auto& process) { return process->pid() == pid; });
       continue;
     }
     if (pid < 0) break;  // none left at all
-    if (waitedMs >= kEndingMs && !killed) {
+    const long left = deadline - MonotonicMs();
+    if (left <= 0 && !killed) {
       for (auto& process : leaving_) process->Signal(SIGKILL);
       killed = true;
     }
-    pollfd fd{signals_, POLLIN, 0};
-    poll(&fd, 1, 10);
-    signalfd_siginfo info;
-    while (read(signals_, &info, sizeof info) == sizeof info) {
-      if (info.ssi_signo != SIGCHLD && signal_ == 0) signal_ = static_cast<int>(info.ssi_signo);
+    // Woken by the SIGCHLD of the next that ends.
+    pollfd fd{signals_->fd(), POLLIN, 0};
+    poll(&fd, 1, killed ? 100 : static_cast<int>(left < 100 ? left : 100));
+    for (int signal : signals_->Take()) {
+      if (signal_ == 0) signal_ = signal;
     }
-    waitedMs += 10;
   }
+}
+
+void Parent::EndBySignal() const {
+  if (signal_ == 0) return;
+  // Ended by the signal itself, as whoever sent it expects.
+  signal(signal_, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_);
 }
 
 }  // namespace

@@ -17,9 +17,11 @@ struct EveryOutputRun {
 };
 
 // Runs until the end and returns the process's status: 0 at an output's input, 2 when the
-// session cannot have layers (one line on stderr), 3 when the compositor went; a signal ends the
-// process by that signal once every output's process has gone. An output's process that fails
-// ends the others too, with one line and status 2.
+// session cannot have layers (one line on stderr), 3 when the compositor went, wherever in the
+// start-up; a signal ends the process by that signal once every output's process has gone. An
+// output's process killed (by the OOM killer, a crash) starts again, a few times a minute
+// (restart_budget.h), then that output is given up with one line; one that fails and ends by
+// itself ends the others too, with one line and status 2.
 int RunOnEveryOutput(const EveryOutputRun& run);
 
 }  // namespace platform::outputs

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "common/message_line.h"
 
 namespace platform::outputs {
 namespace {
@@ -23,10 +27,13 @@ void ReportToParent(int reportFd, char why) {
   } while (written < 0 && errno == EINTR);
 }
 
-OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::string& output)
-    : output_(output) {
-  int pipe[2];
-  if (pipe2(pipe, O_CLOEXEC) != 0) return;
+std::unique_ptr<OutputProcess> OutputProcess::Start(const std::vector<std::string>& args,
+                                                    const std::string& output, std::string* error) {
+  const auto failed = [&](const char* what) {
+    *error = "cannot start the process for output " + Quote(output) + ": " + what + ": " +
+             std::strerror(errno);
+    return nullptr;
+  };
   // Everything the child runs with is made before fork: after it, only calls that are safe in a
   // child of a process that may have threads.
   std::vector<std::string> argv = args;
@@ -38,8 +45,10 @@ OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::st
   // The program's own file by its name, so that the child is known by it (ps, pgrep).
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return;
+  if (length <= 0) return failed("cannot read /proc/self/exe");
   self[length] = '\0';
+  int pipe[2];
+  if (pipe2(pipe, O_CLOEXEC) != 0) return failed("cannot make a pipe");
   sigset_t none;
   sigemptyset(&none);
   const pid_t parent = getpid();
@@ -62,12 +71,14 @@ OutputProcess::OutputProcess(const std::vector<std::string>& args, const std::st
   if (child < 0) {
     close(pipe[0]);
     errno = saved;
-    return;
+    return failed("cannot fork");
   }
-  pid_ = child;
-  report_ = pipe[0];
-  fcntl(report_, F_SETFL, O_NONBLOCK);
+  fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+  return std::unique_ptr<OutputProcess>(new OutputProcess(output, child, pipe[0]));
 }
+
+OutputProcess::OutputProcess(std::string output, pid_t pid, int report)
+    : output_(std::move(output)), pid_(pid), report_(report) {}
 
 OutputProcess::~OutputProcess() {
   if (report_ >= 0) close(report_);
@@ -94,9 +105,8 @@ void OutputProcess::Signal(int signal) const {
   if (pid_ > 0) kill(pid_, signal);
 }
 
-void OutputProcess::Ended(int status) {
+void OutputProcess::Ended() {
   ReadReport();  // what it said just before it ended
-  status_ = status;
   pid_ = -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace platform::outputs {
 inline constexpr char kReportInput = 'i';  // the user did something: every output's saver ends
 inline constexpr char kReportGone = 'g';   // its output went: the others go on
 inline constexpr char kReportLost = 'l';   // the compositor went: the parent says so, once
+// It could not connect: the parent says why, once (the compositor went, most often).
+inline constexpr char kReportNoDisplay = 'd';
 
 // The child's side: one byte to the parent. Safe to call from anywhere; errors are ignored (a
 // parent that is gone takes the child with it).
@@ -25,33 +28,33 @@ void ReportToParent(int reportFd, char why);
 class OutputProcess {
  public:
   // Starts the program (the file /proc/self/exe names) with these arguments and, after them, the
-  // parent's end of the report pipe as "--report-fd N". Null pid (running() false) with errno set
-  // when it could not be started.
-  OutputProcess(const std::vector<std::string>& args, const std::string& output);
+  // child's end of the report pipe as "--report-fd N". Null, with a one-line reason in *error and
+  // nothing left open, when it cannot be started.
+  static std::unique_ptr<OutputProcess> Start(const std::vector<std::string>& args,
+                                              const std::string& output, std::string* error);
   ~OutputProcess();
   OutputProcess(const OutputProcess&) = delete;
   OutputProcess& operator=(const OutputProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  bool running() const { return pid_ > 0; }
   const std::string& output() const { return output_; }
   int reportFd() const { return report_; }
   // Reads what the child said; false at the end of the pipe.
   bool ReadReport();
   // What it said last, 0 for nothing.
   char said() const { return said_; }
-  // Asks it to end (SIGTERM), or makes it (SIGKILL).
+  // Asks it to end (SIGTERM), or makes it (SIGKILL), while it has not been reaped.
   void Signal(int signal) const;
-  // It ended with this wait status: it is no longer running.
-  void Ended(int status);
-  int status() const { return status_; }
+  // It ended (and was reaped): reads what it said last; it is no longer running.
+  void Ended();
 
  private:
+  OutputProcess(std::string output, pid_t pid, int report);
+
   std::string output_;
-  pid_t pid_ = -1;
-  int report_ = -1;
+  pid_t pid_;
+  int report_;
   char said_ = 0;
-  int status_ = 0;
 };
 
 }  // namespace platform::outputs

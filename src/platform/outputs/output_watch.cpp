@@ -1,6 +1,7 @@
 #include "outputs/output_watch.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -21,7 +22,18 @@ struct OutputWatch::Output {
   }
 };
 
-std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
+namespace {
+
+void DropWaylandLog(const char*, va_list) {}
+
+}  // namespace
+
+void SilenceWaylandLog() {
+  wl_log_set_handler_client(DropWaylandLog);
+}
+
+std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error, bool* lost) {
+  *lost = false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   if (named == nullptr || *named == '\0') {
     *error = "needs a Wayland session: WAYLAND_DISPLAY is not set";
@@ -31,6 +43,10 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     *error = "cannot connect to the Wayland display " + name + ": " + std::strerror(errno);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (named[0] != '/' && (runtime == nullptr || *runtime == '\0')) {
+      *error += " (XDG_RUNTIME_DIR, where its socket is, is not set)";
+    }
     return nullptr;
   }
   std::unique_ptr<OutputWatch> self(new OutputWatch(display));
@@ -40,6 +56,7 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   wl_registry_add_listener(self->registry_, &listener, self.get());
   if (wl_display_roundtrip(display) < 0) {
     *error = driver::DisplayLostLine(named);
+    *lost = true;
     return nullptr;
   }
   if (!self->layerShell_) {
@@ -56,6 +73,7 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error) {
   }
   if (!self->NameNewOutputs()) {
     *error = driver::DisplayLostLine(named);
+    *lost = true;
     return nullptr;
   }
   return self;
@@ -115,6 +133,17 @@ bool OutputWatch::NameNewOutputs() {
 bool OutputWatch::Dispatch() {
   if (wl_display_dispatch(display_) < 0) return false;
   return NameNewOutputs() && wl_display_flush(display_) >= 0;
+}
+
+bool OutputWatch::Alive() {
+  return wl_display_roundtrip(display_) >= 0 && NameNewOutputs();
+}
+
+bool OutputWatch::Has(uint32_t id) const {
+  for (const auto& output : outputs_) {
+    if (output->id == id) return true;
+  }
+  return false;
 }
 
 std::vector<OutputChange> OutputWatch::TakeChanges() {

@@ -19,11 +19,17 @@ struct OutputChange {
   std::string name;    // HDMI-A-1
 };
 
+// libwayland's own log lines ("error: XDG_RUNTIME_DIR is invalid ...") are not said: each
+// failure they come with is said in the program's one line (errno tells the rest). For the
+// whole process, parent and outputs' processes alike; before the first connection.
+void SilenceWaylandLog();
+
 class OutputWatch {
  public:
   // Connects to WAYLAND_DISPLAY. Null with a one-line reason in *error when there is no Wayland
-  // session, or the compositor lacks the layer shell or xdg-output.
-  static std::unique_ptr<OutputWatch> Connect(std::string* error);
+  // session, the compositor lacks the layer shell or xdg-output, or it went during the look
+  // (*lost then true).
+  static std::unique_ptr<OutputWatch> Connect(std::string* error, bool* lost);
   ~OutputWatch();
   OutputWatch(const OutputWatch&) = delete;
   OutputWatch& operator=(const OutputWatch&) = delete;
@@ -31,6 +37,10 @@ class OutputWatch {
   int fd() const { return wl_display_get_fd(display_); }
   // Reads and handles what came; false when the connection is gone.
   bool Dispatch();
+  // Whether the compositor still answers (a round trip, which may bring changes).
+  bool Alive();
+  // Whether the output of this id is plugged in, as far as the last dispatch tells.
+  bool Has(uint32_t id) const;
   // What changed since the last call, oldest first: every output there is comes once as added.
   std::vector<OutputChange> TakeChanges();
   // The display's name, for messages.

@@ -17,10 +17,11 @@
 //   does not fail for it.
 //   (The toolkit's presenter must paint whenever the toolkit asks: it paints the area's size, what
 //   lies beyond the client in the client's blank colour.)
-// - PixelSource::Expand may refuse (a pass is drawing): the presenter shows nothing new then,
-//   and the pass's end asks again. A picture it did expand it shows, and a presenter that looks the
-//   indices up itself asks for the table (Lookup) once a picture it shows: what wraps the
-//   client (the display hack's frame rate) counts those as pictures that reached the window.
+// - PixelSource::Lend hands it the client's pels (indices, size, stride, palette and the
+//   versions of both), and may refuse (a pass is drawing): the presenter shows nothing new then,
+//   and the pass's end asks again. It borrows them once a picture it shows (PelExpansion for one
+//   that writes colours; one that looks the indices up itself uploads them when their version
+//   moved): what wraps the client (the display hack's frame rate) counts those as pictures.
 // - Whether the client can be seen is the frame's to decide (SetHidden); a presenter that is
 //   told it cannot be seen makes no pictures until it can, then makes one at once.
 // - Destroying it releases everything it holds on the display (memory, server objects); the
@@ -52,15 +53,15 @@ struct Attempt {
   bool hardware = false;  // failed on a renderer known to be hardware: worth saying
 };
 
-// Where the client lies in its window.
+// Where the client lies in its window: its corner in logical pels (where a presenter places a
+// surface of its own on the parent's), its size in device pels (the pictures'), and the logical
+// size those cover (for a presenter that shows them through a viewport).
 struct Placement {
-  int x =
-      0;  // on the parent surface, logical pixels (where a presenter places a surface of its own)
-  int y = 0;
-  int width = 0;  // device pixels
-  int height = 0;
-  int scale = 1;  // device pixels a logical one, where that is a whole number
-  // The logical size the device pixels cover (for a presenter that shows them through a viewport).
+  int logicalX = 0;
+  int logicalY = 0;
+  int deviceWidth = 0;
+  int deviceHeight = 0;
+  int scale = 1;  // device pels a logical one, where that is a whole number
   int logicalWidth = 0;
   int logicalHeight = 0;
 };
@@ -79,8 +80,10 @@ class Presenter {
   // What the frame knows of its window now: nothing of it can be seen (true), or some can.
   // Called at every word the window manager sends, even one that changes nothing.
   virtual void SetHidden(bool hidden) = 0;
-  // True while it makes no pictures because it was told the client cannot be seen: the driver
-  // need not wake its thread for new colours then.
+  // True while it makes no pictures because it was told the client cannot be seen, or because
+  // its server shows nothing of it (a compositor that sends no frame callbacks): the driver need
+  // not wake its thread for new colours then. It may change by itself: the driver asks again
+  // after a picture and after the events it dispatched.
   virtual bool Paused() const = 0;
 
   // Who took the presenter hears here, once, that it found it cannot show this window any more

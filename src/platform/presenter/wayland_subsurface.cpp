@@ -98,13 +98,13 @@ WaylandSubsurface::~WaylandSubsurface() {
 }
 
 void WaylandSubsurface::Fit(const Placement& placement) {
-  if (placement.x != x_ || placement.y != y_) {
-    wl_subsurface_set_position(subsurface_, placement.x, placement.y);
-    x_ = placement.x;
-    y_ = placement.y;
+  if (placement.logicalX != x_ || placement.logicalY != y_) {
+    wl_subsurface_set_position(subsurface_, placement.logicalX, placement.logicalY);
+    x_ = placement.logicalX;
+    y_ = placement.logicalY;
   }
-  fitted_ = {placement.width, placement.height, placement.logicalWidth, placement.logicalHeight,
-             placement.scale > 0 ? placement.scale : 1};
+  fitted_ = {placement.deviceWidth, placement.deviceHeight, placement.logicalWidth,
+             placement.logicalHeight, placement.scale > 0 ? placement.scale : 1};
 }
 
 bool WaylandSubsurface::SizeTaken(const PixelSource& client) const {
@@ -143,6 +143,11 @@ void WaylandSubsurface::Hide() {
 void WaylandSubsurface::AskRepaint() {
   repaint_ = wl_surface_frame(surface_);
   wl_callback_add_listener(repaint_, &kRepaintListener, this);
+  asked_ = std::chrono::steady_clock::now();
+}
+
+bool WaylandSubsurface::Unseen() const {
+  return repaint_ != nullptr && std::chrono::steady_clock::now() - asked_ >= kUnseenAfter;
 }
 
 void WaylandSubsurface::OnRepaint(void* data, wl_callback* callback, uint32_t) {

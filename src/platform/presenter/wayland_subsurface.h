@@ -16,6 +16,7 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -45,8 +46,8 @@ class WaylandSubsurface {
 
   // The client's place from now on; the position takes effect with the parent's next commit.
   void Fit(const Placement& placement);
-  int width() const { return fitted_.width; }    // device pixels
-  int height() const { return fitted_.height; }  // device pixels
+  int width() const { return fitted_.width; }    // device pels
+  int height() const { return fitted_.height; }  // device pels
   // Whether the buffer is shown through a viewport (at buffer scale 1).
   bool viewported() const { return viewport_ != nullptr; }
   // Whether the client has taken the fitted size and it is not empty: a picture of its old pels
@@ -63,6 +64,11 @@ class WaylandSubsurface {
   // The compositor's callback for the next commit: no new picture goes until it comes.
   void AskRepaint();
   bool RepaintPending() const { return repaint_ != nullptr; }
+  // Whether the compositor shows nothing of the subsurface: it sends no callback then (a window
+  // minimized, on another workspace, a wallpaper under a full-screen window), and the one asked
+  // for is kUnseenAfter overdue. The callback's coming shows it again.
+  bool Unseen() const;
+  static constexpr std::chrono::milliseconds kUnseenAfter{200};
 
   static void OnRepaint(void* self, wl_callback* callback, uint32_t time);
 
@@ -81,6 +87,7 @@ class WaylandSubsurface {
   wp_viewport* viewport_ = nullptr;
   std::unique_ptr<WaylandScaleWatch> watch_;
   wl_callback* repaint_ = nullptr;
+  std::chrono::steady_clock::time_point asked_;  // the repaint's
   int x_ = 0, y_ = 0;
   wayland_scale::Fitted fitted_;
   wayland_scale::Shown shown_;  // of the last commit

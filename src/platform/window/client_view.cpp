@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "driver/driver.h"
-#include "graphics/expand.h"
 #include "graphics/palette.h"
 
 namespace platform::window {
@@ -87,76 +86,23 @@ void ClientView::PaletteAnimated(HPAL palette) {
   driver_.WakeToPresent();
 }
 
-bool ClientView::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
-  {
-    std::lock_guard lock(mutex_);
-    if (shownVersion_ != lookupVersion_ || shownAlpha_ != alpha) {
-      shown_ = lookup_;
-      for (ULONG& colour : shown_) colour |= alpha;
-      shownVersion_ = lookupVersion_;
-      shownAlpha_ = alpha;
-    }
-  }
-  graphics::Surface& s = *surface_;
-  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
-  if (!surface_lock.owns_lock()) return false;
-  if (width <= 0 || height <= 0) return true;
-  const ULONG background = graphics::kWindowColorRgb | alpha;
-  // Rows are matched bottom-up, as the client's origin is its bottom-left corner: the output's
-  // top rows beyond the surface, then the surface's bottom rows, each with the window colour
-  // right of the surface's columns.
-  const LONG above = std::max<LONG>(height - s.height, 0);
-  const LONG rows = height - above;
-  const LONG columns = std::min(width, s.width);
-  auto* first = reinterpret_cast<ULONG*>(reinterpret_cast<BYTE*>(out) + above * strideBytes);
-  graphics::Fill(background, out, strideBytes, width, above);
-  graphics::Expand({&shown_, s.pels.data() + static_cast<std::size_t>(s.height - rows) * s.width,
-                    static_cast<std::size_t>(s.width), first, strideBytes,
-                    static_cast<std::size_t>(columns), static_cast<std::size_t>(rows)});
-  if (columns < width) {
-    graphics::Fill(background, first + columns, strideBytes, width - columns, rows);
-  }
-  return true;
-}
-
 ULONG ClientView::BlankRgb() const {
   return graphics::kWindowColorRgb;
 }
 
-bool ClientView::ReadIndexed(driver::IndexedPels& out) const {
-  return ViewIndexed([&out](const driver::IndexedView& view) {
-    out.lookup = *view.lookup;
-    out.animations = view.animations;
-    out.width = view.width;
-    out.height = view.height;
-    out.indices.assign(view.indices,
-                       view.indices + static_cast<std::size_t>(view.width) * view.height);
-  });
-}
-
-bool ClientView::ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const {
-  const std::array<ULONG, 256> lookup = Lookup();
-  const ULONG animations = animations_;
+bool ClientView::Lend(const std::function<void(const driver::Pels&)>& show) const {
+  std::array<ULONG, 256> palette;
+  ULONG paletteVersion;
+  {
+    std::lock_guard lock(mutex_);
+    palette = lookup_;
+    paletteVersion = lookupVersion_;
+  }
   graphics::Surface& s = *surface_;
   std::unique_lock surface_lock(s.mutex, std::try_to_lock);
   if (!surface_lock.owns_lock()) return false;
-  read(driver::IndexedView{s.width, s.height, s.pels.data(), &lookup, animations, s.generation});
-  return true;
-}
-
-std::array<ULONG, 256> ClientView::Lookup() const {
-  std::lock_guard lock(mutex_);
-  return lookup_;
-}
-
-bool ClientView::ReadIndices(ULONG* generation,
-                             const std::function<void(const driver::IndexView&)>& read) const {
-  graphics::Surface& s = *surface_;
-  std::unique_lock surface_lock(s.mutex, std::try_to_lock);
-  if (!surface_lock.owns_lock()) return false;
-  if (s.generation == *generation) return true;
-  read({s.pels.data(), s.width, s.height});
-  *generation = s.generation;
+  show({s.pels.data(), s.width, s.height, static_cast<std::size_t>(s.width), &palette,
+        paletteVersion, s.generation});
   return true;
 }
 

@@ -10,12 +10,13 @@
 
 #include "driver/driver.h"
 #include "graphics/device_context.h"
-#include "graphics/expand.h"
 #include "graphics/surface.h"
 
 namespace platform::window {
 
-class ClientView final : public graphics::DeviceListener, public driver::PixelSource {
+class ClientView final : public graphics::DeviceListener,
+                         public driver::PixelSource,
+                         public driver::KeptClient {
  public:
   explicit ClientView(driver::Driver& driver);
 
@@ -37,14 +38,11 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
 
   // PixelSource, main thread.
   SIZEL Size() const override { return SIZEL{width_, height_}; }
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height,
-              ULONG alpha = 0) override;
   ULONG BlankRgb() const override;
-  bool ReadIndexed(driver::IndexedPels& out) const override;
-  bool ViewIndexed(const std::function<void(const driver::IndexedView&)>& read) const override;
-  std::array<ULONG, 256> Lookup() const override;
-  bool ReadIndices(ULONG* generation,
-                   const std::function<void(const driver::IndexView&)>& read) const override;
+  bool Lend(const std::function<void(const driver::Pels&)>& show) const override;
+
+  // KeptClient, any thread.
+  ULONG Animations() const override { return animations_; }
 
  private:
   driver::Driver& driver_;
@@ -56,10 +54,6 @@ class ClientView final : public graphics::DeviceListener, public driver::PixelSo
   // The surface's size, written by Resize on the main thread, read there without its lock.
   LONG width_ = 0;
   LONG height_ = 0;
-  // Main thread only (Expand): the lookup as last shown, with its alpha.
-  std::array<ULONG, 256> shown_;
-  ULONG shownVersion_ = 0;
-  ULONG shownAlpha_ = 0;
   std::atomic<ULONG> animations_{0};
   std::atomic<bool> changed_{false};
 };

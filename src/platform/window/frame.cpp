@@ -105,7 +105,7 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
 
   LONG width = 0, height = 0;
   platform::driver::FrameSpec spec{frameHandle, title != nullptr ? title : "",
-                                   createFlags != nullptr ? *createFlags : 0, view};
+                                   createFlags != nullptr ? *createFlags : 0, view, view};
   auto frameView = CurrentDriver().CreateFrame(spec, &width, &height);
   if (Window* still = Windows().Find(frameHandle)) still->view = std::move(frameView);
   if (width > 0 || height > 0) SizeClient(frameHandle, width, height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
+#include "presenter/presenter_log.h"
 #include "presenter/wayland_scale.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -42,6 +43,8 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(OnMapEvent), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(OnUnmap), this);
+  gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(OnProperty), this);
   UseToolkit();
 }
 
@@ -56,6 +59,7 @@ ClientArea::~ClientArea() {
 void ClientArea::Present() {
   StartWayland();
   presenter_->Present();
+  ReportPaused();
 }
 
 void ClientArea::Walk(presenter::PresenterList systemList) {
@@ -124,14 +128,14 @@ presenter::Placement ClientArea::Place() const {
     originY = title.y;
   }
   presenter::Placement placement;
-  placement.x = originX + wayland_scale::OnWholePel(x - originX, scale120);
-  placement.y = originY + wayland_scale::OnWholePel(y - originY, scale120);
+  placement.logicalX = originX + wayland_scale::OnWholePel(x - originX, scale120);
+  placement.logicalY = originY + wayland_scale::OnWholePel(y - originY, scale120);
   const int right = originX + wayland_scale::OnWholePelBelow(x + area.width - originX, scale120);
   const int bottom = originY + wayland_scale::OnWholePelBelow(y + area.height - originY, scale120);
-  placement.logicalWidth = std::max(right - placement.x, 0);
-  placement.logicalHeight = std::max(bottom - placement.y, 0);
-  placement.width = wayland_scale::DevicePels(placement.logicalWidth, scale120);
-  placement.height = wayland_scale::DevicePels(placement.logicalHeight, scale120);
+  placement.logicalWidth = std::max(right - placement.logicalX, 0);
+  placement.logicalHeight = std::max(bottom - placement.logicalY, 0);
+  placement.deviceWidth = wayland_scale::DevicePels(placement.logicalWidth, scale120);
+  placement.deviceHeight = wayland_scale::DevicePels(placement.logicalHeight, scale120);
   placement.scale = scale120 % wayland_scale::kDenominator == 0
                         ? scale120 / wayland_scale::kDenominator
                         : integer;
@@ -212,9 +216,9 @@ void ClientArea::StartWayland() {
   on.commitParent = [toplevelWidget] { gtk_widget_queue_draw(toplevelWidget); };
   on.rescaled.output = output_;
   on.rescaled.changed = [this](wayland_scale::Chosen chosen) {
-    // In the presenters' debug domain, beside the line naming the presenter chosen.
-    g_log("Huewhirl", G_LOG_LEVEL_DEBUG, "scale: %d/%d (%s)", chosen.scale120,
-          wayland_scale::kDenominator, wayland_scale::SourceName(chosen.source));
+    // Beside the line naming the presenter chosen.
+    presenter::SayDebug("scale: %d/%d (%s)", chosen.scale120, wayland_scale::kDenominator,
+                        wayland_scale::SourceName(chosen.source));
     heardScale120_ = chosen.scale120;
     if (rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
   };
@@ -279,6 +283,40 @@ gboolean ClientArea::OnUnmap(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean ClientArea::OnMapEvent(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<ClientArea*>(data);
   self->SetHidden(&self->unmapped_, false);
+  return FALSE;
+}
+
+gboolean ClientArea::OnProperty(GtkWidget* window, GdkEventProperty* event, gpointer data) {
+#ifdef GDK_WINDOWING_X11
+  auto* self = static_cast<ClientArea*>(data);
+  GdkWindow* gdkWindow = gtk_widget_get_window(window);
+  if (event->atom != gdk_atom_intern_static_string("WM_STATE") || !GDK_IS_X11_WINDOW(gdkWindow)) {
+    return FALSE;
+  }
+  // ICCCM: WM_STATE's first word, 0 Withdrawn, 1 Normal, 3 Iconic. Gone (the window manager
+  // let go of the window) says nothing: the window's own unmapping does.
+  long state = 1;
+  if (event->state == GDK_PROPERTY_NEW_VALUE) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
+    const Atom wmState =
+        gdk_x11_atom_to_xatom_for_display(gdk_window_get_display(gdkWindow), event->atom);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, gdk_x11_window_get_xid(gdkWindow), wmState, 0, 1, False,
+                           wmState, &type, &format, &count, &after, &value) == Success &&
+        type == wmState && format == 32 && count == 1) {
+      state = *reinterpret_cast<long*>(value);
+    }
+    if (value != nullptr) XFree(value);
+  }
+  self->SetHidden(&self->withdrawn_, state == 0 || state == 3);
+#else
+  (void)window;
+  (void)event;
+  (void)data;
+#endif
   return FALSE;
 }
 

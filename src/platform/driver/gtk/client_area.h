@@ -5,8 +5,9 @@
 // whether it can be seen; it knows nothing of the presenter's insides.
 //
 // Whether the area can be seen is decided here alone: not while the window is minimized,
-// unmapped, fully covered, or on another workspace. A presenter told so makes no pictures; the
-// first picture when the area shows again is made at once from the client's current colours.
+// unmapped, fully covered, or on another workspace (unmapped, or withdrawn in WM_STATE). A
+// presenter told so makes no pictures; the first picture when the area shows again is made at once
+// from the client's current colours.
 //
 // The client's size in device pels is decided here too: the area's logical size at the scale
 // its presenter hears from the compositor (on Wayland that may be a fraction), else at the
@@ -43,8 +44,12 @@ class ClientArea {
 
   // The client has a new picture.
   void Present();
+  // Tells pausedChanged when the presenter stopped or started making pictures by itself (a
+  // compositor's callbacks that stopped coming, or came again): after the events of the main
+  // loop.
+  void ReportPaused();
   // The client's size in device pels, as last fitted.
-  SIZEL DeviceSize() const { return {placement_.width, placement_.height}; }
+  SIZEL DeviceSize() const { return {placement_.deviceWidth, placement_.deviceHeight}; }
 
  private:
   static void OnRealize(GtkWidget* area, gpointer self);
@@ -56,8 +61,9 @@ class ClientArea {
   static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self);
   static gboolean OnUnmap(GtkWidget* area, GdkEvent* event, gpointer self);
   static gboolean OnMapEvent(GtkWidget* area, GdkEvent* event, gpointer self);
+  static gboolean OnProperty(GtkWidget* window, GdkEventProperty* event, gpointer self);
 
-  bool Hidden() const { return iconified_ || obscured_ || unmapped_; }
+  bool Hidden() const { return iconified_ || obscured_ || unmapped_ || withdrawn_; }
   void SetHidden(bool* flag, bool value);
   // Presents from now on through the first of systemList that starts, the toolkit's drawing
   // last.
@@ -67,7 +73,6 @@ class ClientArea {
   void Use(std::unique_ptr<presenter::Presenter> presenter);
   // The toolkit's drawing takes over: it draws at the toolkit's scale.
   void UseToolkitScale();
-  void ReportPaused();
   // Places the client anew and fits the presenter to it.
   void Refit();
   presenter::Placement Place() const;
@@ -82,6 +87,9 @@ class ClientArea {
   bool iconified_ = false;
   bool obscured_ = false;
   bool unmapped_ = true;
+  // The X11 window manager took the window off the screen without unmapping it (i3 on another
+  // workspace unmaps only its own frame and says WM_STATE Withdrawn).
+  bool withdrawn_ = false;
   bool waylandTried_ = false;  // the subsurface was made, or cannot be
   bool drawn_ = false;         // the toolkit has painted the window since it was realized
   std::function<void(bool)> pausedChanged_;

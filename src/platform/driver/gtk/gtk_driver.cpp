@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/message_line.h"
+#include "common/unseen_gate.h"
 #include "driver/gtk/display_problem.h"
 #include "driver/gtk/gdk_display_lost.h"
 #include "driver/gtk/gtk_frame.h"
@@ -31,8 +32,13 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
     unsetenv("GDK_BACKEND");
     gdk_set_allowed_backends("wayland");
   }
+  EndOnGdkDisplayLossWhileOpening();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
+    if (layer_ && layer_->cannotOpen) {
+      layer_->cannotOpen();
+      return;
+    }
     WriteMessageLine(DisplayProblem(layer_ ? "wayland" : std::getenv("GDK_BACKEND"),
                                     std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")));
     return;
@@ -71,6 +77,7 @@ std::unique_ptr<FrameView> GtkDriver::CreateFrame(const FrameSpec& spec, LONG* c
   }
   frames_[spec.frame] = frame.get();
   ++frameCount_;
+  TellUnseen();
   return frame;
 }
 
@@ -119,6 +126,13 @@ void GtkDriver::WakeToPresent() {
   // Nothing to show while every frame is minimized or covered: the cycler's ticks need not
   // wake the main thread.
   if (pausedFrames_.load() < frameCount_.load()) Wake();
+}
+
+void GtkDriver::TellUnseen() {
+  // No frame (yet, or any more) is no reason to stop the cycler: a frame's first picture needs
+  // its ticks.
+  const int frames = frameCount_.load();
+  common::SetUnseen(frames > 0 && pausedFrames_.load() >= frames);
 }
 
 void GtkDriver::OnDialogResponse(GtkDialog* dialog, gint, gpointer data) {

@@ -41,10 +41,14 @@ class GtkDriver final : public Driver {
   EventSink* sink() const { return sink_; }
   void Forget(HWND frame) {
     if (frames_.erase(frame) != 0) --frameCount_;
+    TellUnseen();
   }
   // For frames: a frame's presenter makes no pictures because it cannot be seen (true), or it
   // makes them again (false).
-  void FramePaused(bool paused) { pausedFrames_ += paused ? 1 : -1; }
+  void FramePaused(bool paused) {
+    pausedFrames_ += paused ? 1 : -1;
+    TellUnseen();
+  }
   // For frames and boxes: before their first widget with text, and before any presenter.
   void AwaitEarlyLoads() {
     if (early_) early_->Wait();
@@ -52,6 +56,8 @@ class GtkDriver final : public Driver {
 
  private:
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
+  // Whether any frame can be seen, for the process's sleeps.
+  void TellUnseen();
 
   std::optional<LayerSpec> layer_;
   bool open_ = false;

@@ -11,7 +11,7 @@
 namespace platform::driver::gtk {
 namespace {
 
-// The client size a new frame asks the shell for, in logical pixels.
+// The client size a new frame asks the shell for, in logical pels.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 // How long the window manager may take to answer a change of state before the request is given
@@ -112,6 +112,7 @@ void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
 }
 
 bool GtkFrame::DeliverPending(EventSink& sink) {
+  clientArea_->ReportPaused();  // for the process's sleeps, not the sink
   const bool any = statePending_;
   if (statePending_) {
     statePending_ = false;

@@ -1,5 +1,5 @@
 // One frame window: a GtkWindow with a header bar (title, system-menu button, minimize,
-// maximize and close) over a drawing area that shows the client's pels 1:1 in device pixels.
+// maximize and close) over a drawing area that shows the client's pels 1:1 in device pels.
 // F11 fills the monitor with the client alone; F11 or Escape brings the window back. However fast
 // the keys come, the window ends as their count says.
 #pragma once

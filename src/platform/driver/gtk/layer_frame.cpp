@@ -141,6 +141,7 @@ void LayerFrame::ClientPelsFailed(LONG width, LONG height) {
 }
 
 bool LayerFrame::DeliverPending(EventSink& sink) {
+  if (clientArea_) clientArea_->ReportPaused();  // for the process's sleeps, not the sink
   bool any = size_.Deliver(sink, frame_);
   if (ending_ && !endReported_) {
     endReported_ = true;

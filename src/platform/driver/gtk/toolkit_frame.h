@@ -11,7 +11,8 @@ namespace platform::driver::gtk {
 class ToolkitFrame : public FrameView {
  public:
   virtual GtkWindow* window() const = 0;
-  // Reports a size or state the sink could not hear yet; true when there was one.
+  // Reports a size or state the sink could not hear yet; true when there was one. Tells the
+  // driver too whether its presenter makes pictures now (ClientArea::ReportPaused).
   virtual bool DeliverPending(EventSink& sink) = 0;
 };
 

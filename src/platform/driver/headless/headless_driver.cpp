@@ -54,6 +54,7 @@ std::unique_ptr<FrameView> HeadlessDriver::CreateFrame(const FrameSpec& spec, LO
   slot.record.rect = FrameAround(
       32, options_.screenHeight - 32 - (height + 2 * kBorder + kTitleBar), width, height);
   slot.source = spec.client;
+  slot.kept = spec.kept;
   slot.restoreRect = slot.record.rect;
   {
     std::lock_guard lock(mutex_);
@@ -201,12 +202,39 @@ std::vector<HeadlessDriver::MessageBox> HeadlessDriver::MessageBoxes() {
   return boxes_;
 }
 
+namespace {
+
+// The client in place as the display reads it: its pels, width bytes a row, and its colours.
+bool ViewInPlace(const PixelSource& source, const KeptClient* kept,
+                 const std::function<void(const IndexedView&)>& read) {
+  return source.Lend([&](const Pels& pels) {
+    std::vector<BYTE> packed;
+    const BYTE* indices = pels.indices;
+    if (pels.stride != static_cast<std::size_t>(pels.width)) {
+      packed.resize(static_cast<std::size_t>(pels.width) * pels.height);
+      for (LONG y = 0; y < pels.height; ++y) {
+        std::copy_n(pels.indices + static_cast<std::size_t>(y) * pels.stride, pels.width,
+                    packed.data() + static_cast<std::size_t>(y) * pels.width);
+      }
+      indices = packed.data();
+    }
+    read({pels.width, pels.height, indices, pels.palette, kept != nullptr ? kept->Animations() : 0,
+          pels.indicesVersion});
+  });
+}
+
+}  // namespace
+
 void HeadlessDriver::Present(HWND frame) {
   PixelSource* source = nullptr;
+  const KeptClient* kept = nullptr;
   {
     std::lock_guard lock(mutex_);
     for (Slot& slot : frames_) {
-      if (slot.record.handle == frame) source = slot.source;
+      if (slot.record.handle == frame) {
+        source = slot.source;
+        kept = slot.kept;
+      }
     }
   }
   if (source == nullptr) return;
@@ -215,20 +243,24 @@ void HeadlessDriver::Present(HWND frame) {
   std::vector<ULONG> shown;
   IndexedPels indexed;
   // A pass drawing makes these false; its end presents again.
+  if (!ViewInPlace(*source, kept, [&](const IndexedView& view) {
+        indexed.width = view.width;
+        indexed.height = view.height;
+        indexed.lookup = *view.lookup;
+        indexed.animations = view.animations;
+        if (options_.keepPels) {
+          indexed.indices.assign(view.indices,
+                                 view.indices + static_cast<std::size_t>(view.width) * view.height);
+        }
+      })) {
+    return;
+  }
   if (options_.keepPels) {
     size = source->Size();
     shown.resize(static_cast<std::size_t>(size.cx) * size.cy);
-    if (!source->ReadIndexed(indexed) ||
-        !source->Expand(shown.data(), size.cx * sizeof(ULONG), size.cx, size.cy)) {
+    if (!expansion_.Expand(*source, shown.data(), size.cx * sizeof(ULONG), size.cx, size.cy)) {
       return;
     }
-  } else if (!source->ViewIndexed([&indexed](const IndexedView& view) {
-               indexed.width = view.width;
-               indexed.height = view.height;
-               indexed.lookup = *view.lookup;
-               indexed.animations = view.animations;
-             })) {
-    return;
   }
   std::lock_guard lock(mutex_);
   for (Slot& slot : frames_) {
@@ -249,12 +281,16 @@ IndexedPels HeadlessDriver::ReadClient() {
 
 bool HeadlessDriver::ViewClient(const std::function<void(const IndexedView&)>& read) {
   PixelSource* source = nullptr;
+  const KeptClient* kept = nullptr;
   {
     std::lock_guard lock(mutex_);
-    if (Slot* slot = NewestFrame()) source = slot->source;
+    if (Slot* slot = NewestFrame()) {
+      source = slot->source;
+      kept = slot->kept;
+    }
   }
   // Outside our lock, as in Present; the frame lives on while the program waits.
-  return source != nullptr && source->ViewIndexed(read);
+  return source != nullptr && ViewInPlace(*source, kept, read);
 }
 
 std::vector<ULONG> HeadlessDriver::ReadScreen() {

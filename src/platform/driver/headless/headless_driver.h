@@ -6,6 +6,7 @@
 // What the host reads is what the program presented: Present() copies the client's pels.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,8 +17,29 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "presenter/pel_expansion.h"
 
 namespace platform::driver {
+
+// A client's pels as colour indices, with the colours they show, as the display keeps them.
+struct IndexedPels {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<BYTE> indices;  // top row first
+  std::array<ULONG, 256> lookup{};
+  ULONG animations = 0;  // palette animations applied so far
+};
+
+// The same, in place: valid only while the call that gives it runs.
+struct IndexedView {
+  LONG width = 0;
+  LONG height = 0;
+  const BYTE* indices = nullptr;  // top row first, width bytes a row
+  const std::array<ULONG, 256>* lookup = nullptr;
+  ULONG animations = 0;
+  // Counts the passes that drew, erasures and resizes: while it stays, so do the pels.
+  ULONG drawings = 0;
+};
 
 struct HeadlessOptions {
   LONG screenWidth = 1024;
@@ -104,6 +126,7 @@ class HeadlessDriver final : public Driver {
   struct Slot {
     FrameRecord record;
     PixelSource* source;
+    const KeptClient* kept;
     RECTL restoreRect;
     // What the last Present put on the screen.
     LONG shownWidth = 0;
@@ -130,7 +153,8 @@ class HeadlessDriver final : public Driver {
 
   const HeadlessOptions options_;
   const WaitHooks hooks_;
-  std::mutex mutex_;  // lock order: common/handle_table.h
+  presenter::PelExpansion expansion_;  // main thread only (Present)
+  std::mutex mutex_;                   // lock order: common/handle_table.h
   std::condition_variable wake_;
   std::deque<Event> events_;
   bool waiting_ = false;

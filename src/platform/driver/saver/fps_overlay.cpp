@@ -56,65 +56,53 @@ int FpsOverlay::Scale(LONG width, LONG height) {
   return static_cast<int>(std::clamp<LONG>(std::min(width, height) / kPelsPerScale, 1, kMaxScale));
 }
 
-bool FpsOverlay::Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) {
-  if (!client_.Expand(out, strideBytes, width, height, alpha)) return false;
-  Count();
-  PaintBox(text_, width, height, [&](LONG y, LONG x, bool lit) {
-    ULONG* row = reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(out) +
-                                          static_cast<std::size_t>(y) * strideBytes);
-    row[x] = (lit ? kTextRgb : kBoxRgb) | alpha;
+bool FpsOverlay::Lend(const std::function<void(const Pels&)>& show) const {
+  return client_.Lend([&](const Pels& pels) {
+    Count();
+    // A new text needs the client's pels from under the old box: read them afresh.
+    const bool fresh =
+        !read_ || pels.indicesVersion != clientIndices_ || drawnVersion_ != textVersion_;
+    if (fresh) {
+      width_ = pels.width;
+      height_ = pels.height;
+      indices_.resize(static_cast<std::size_t>(width_) * height_);
+      for (LONG y = 0; y < height_; ++y) {
+        std::copy_n(pels.indices + static_cast<std::size_t>(y) * pels.stride, width_,
+                    indices_.data() + static_cast<std::size_t>(y) * width_);
+      }
+      // Two values no pel has become the box and its text (the highest free ones: a palette
+      // fills from 0).
+      std::array<bool, 256> used{};
+      for (BYTE index : indices_) used[index] = true;
+      boxIndex_ = textIndex_ = -1;
+      for (int index = 255; index >= 0 && textIndex_ < 0; --index) {
+        if (used[static_cast<std::size_t>(index)]) continue;
+        (boxIndex_ < 0 ? boxIndex_ : textIndex_) = index;
+      }
+      if (textIndex_ < 0) boxIndex_ = -1;
+      if (boxIndex_ >= 0) {
+        PaintBox(text_, width_, height_, [&](LONG y, LONG x, bool lit) {
+          indices_[static_cast<std::size_t>(y) * width_ + x] =
+              static_cast<BYTE>(lit ? textIndex_ : boxIndex_);
+        });
+      }
+      read_ = true;
+      clientIndices_ = pels.indicesVersion;
+      drawnVersion_ = textVersion_;
+      ++indicesVersion_;
+    }
+    if (fresh || pels.paletteVersion != clientPalette_ || paletteVersion_ == 0) {
+      palette_ = *pels.palette;
+      if (boxIndex_ >= 0) {
+        palette_[static_cast<std::size_t>(boxIndex_)] = kBoxRgb;
+        palette_[static_cast<std::size_t>(textIndex_)] = kTextRgb;
+      }
+      clientPalette_ = pels.paletteVersion;
+      ++paletteVersion_;
+    }
+    show({indices_.data(), width_, height_, static_cast<std::size_t>(width_), &palette_,
+          paletteVersion_, indicesVersion_});
   });
-  return true;
-}
-
-std::array<ULONG, 256> FpsOverlay::Lookup() const {
-  std::array<ULONG, 256> lookup = client_.Lookup();
-  if (boxIndex_ >= 0) {
-    lookup[static_cast<std::size_t>(boxIndex_)] = kBoxRgb;
-    lookup[static_cast<std::size_t>(textIndex_)] = kTextRgb;
-  }
-  Count();
-  return lookup;
-}
-
-bool FpsOverlay::ReadIndices(ULONG* generation,
-                             const std::function<void(const IndexView&)>& read) const {
-  // A new text needs the client's pels from under the old box: read them afresh.
-  if (drawnVersion_ != textVersion_) clientGeneration_ = 0;
-  bool fresh = false;
-  if (!client_.ReadIndices(&clientGeneration_, [&](const IndexView& view) {
-        width_ = view.width;
-        height_ = view.height;
-        indices_.assign(view.pels, view.pels + static_cast<std::size_t>(width_) * height_);
-        fresh = true;
-      })) {
-    return false;
-  }
-  if (fresh) {
-    // Two values no pel has become the box and its text (the highest free ones: a palette
-    // fills from 0).
-    std::array<bool, 256> used{};
-    for (BYTE index : indices_) used[index] = true;
-    boxIndex_ = textIndex_ = -1;
-    for (int index = 255; index >= 0 && textIndex_ < 0; --index) {
-      if (used[static_cast<std::size_t>(index)]) continue;
-      (boxIndex_ < 0 ? boxIndex_ : textIndex_) = index;
-    }
-    if (textIndex_ < 0) boxIndex_ = -1;
-    if (boxIndex_ >= 0) {
-      PaintBox(text_, width_, height_, [&](LONG y, LONG x, bool lit) {
-        indices_[static_cast<std::size_t>(y) * width_ + x] =
-            static_cast<BYTE>(lit ? textIndex_ : boxIndex_);
-      });
-    }
-    drawnVersion_ = textVersion_;
-    ++served_;
-  }
-  if (*generation != served_) {
-    read({indices_.data(), width_, height_});
-    *generation = served_;
-  }
-  return true;
 }
 
 // The rate over the last second or more: the pictures after the window's first one, over the

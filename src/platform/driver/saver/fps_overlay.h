@@ -3,13 +3,9 @@
 //
 // It stands between the client and whatever presents it, so that its box is part of every
 // picture, whichever presenter makes it (nothing is drawn on the window behind the presenter's
-// back):
-// - a presenter that expands the colours (Expand) gets them with the box over them;
-// - a presenter that looks the indices up itself (ReadIndices, then Lookup) gets the box in two
-//   indices the client's pels do not use, and those two entries of the table black and white.
-// What it counts are the pictures presenters make: every expanded picture is shown, and a presenter
-// that looks up itself asks for the table once a picture. ReadIndexed and ViewIndexed, for hosts
-// that keep pictures, give the client's own pels.
+// back): the pels it lends are the client's with the box in two indices the client's pels do not
+// use, and those two entries of the palette black and white (where every index is used, no box).
+// What it counts are the pictures presenters make: each lends the pels once a picture.
 #pragma once
 
 #include <array>
@@ -31,19 +27,11 @@ class FpsOverlay final : public PixelSource {
   explicit FpsOverlay(PixelSource& client, Now now = Clock::now);
 
   SIZEL Size() const override { return client_.Size(); }
-  // The client's pels with the rate over them; a picture the client could not give is neither
-  // shown nor counted.
-  bool Expand(ULONG* out, std::size_t strideBytes, LONG width, LONG height, ULONG alpha) override;
   ULONG BlankRgb() const override { return client_.BlankRgb(); }
-  bool ReadIndexed(IndexedPels& out) const override { return client_.ReadIndexed(out); }
-  bool ViewIndexed(const std::function<void(const IndexedView&)>& read) const override {
-    return client_.ViewIndexed(read);
-  }
-  // The client's table with the box's two entries; counts a picture.
-  std::array<ULONG, 256> Lookup() const override;
-  // The client's indices with the box in them, handed out again whenever either changes.
-  bool ReadIndices(ULONG* generation,
-                   const std::function<void(const IndexView&)>& read) const override;
+  // The client's pels with the rate over them, a new indicesVersion whenever the client's pels or
+  // the text change; counts a picture. A picture the client could not give is neither shown nor
+  // counted.
+  bool Lend(const std::function<void(const Pels&)>& show) const override;
 
   // What the box says ("FPS: 49.8"); empty, and no box, until the first second is over.
   const std::string& Text() const { return text_; }
@@ -62,15 +50,18 @@ class FpsOverlay final : public PixelSource {
 
   PixelSource& client_;
   Now now_;
-  // The picture for a presenter that looks indices up: the client's indices as last read, the box
-  // drawn in.
+  // The picture lent: the client's indices as last read, the box drawn in, and its palette.
   mutable std::vector<BYTE> indices_;
   mutable LONG width_ = 0;
   mutable LONG height_ = 0;
-  mutable ULONG clientGeneration_ = 0;
-  mutable ULONG drawnVersion_ = 0;  // the text the picture holds
-  mutable ULONG served_ = 0;        // the generation handed out
-  mutable int boxIndex_ = -1;       // the box's indices in it, -1 while it has none
+  mutable std::array<ULONG, 256> palette_{};
+  mutable bool read_ = false;         // indices_ holds the client's pels of clientIndices_
+  mutable ULONG clientIndices_ = 0;   // the client's indicesVersion they were read at
+  mutable ULONG clientPalette_ = 0;   // the client's paletteVersion palette_ was made from
+  mutable ULONG drawnVersion_ = 0;    // the text the picture holds
+  mutable ULONG indicesVersion_ = 0;  // lent
+  mutable ULONG paletteVersion_ = 0;  // lent
+  mutable int boxIndex_ = -1;         // the box's indices in it, -1 while it has none
   mutable int textIndex_ = -1;
 };
 

@@ -103,8 +103,8 @@ class Win32Frame final : public FrameView, public FrameEvents {
  private:
   presenter::Placement Placement() const {
     presenter::Placement placement;
-    placement.width = placement.logicalWidth = width_;
-    placement.height = placement.logicalHeight = height_;
+    placement.deviceWidth = placement.logicalWidth = width_;
+    placement.deviceHeight = placement.logicalHeight = height_;
     return placement;
   }
   void Choose(USHORT id) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 
 namespace platform::presenter {
@@ -40,7 +41,7 @@ class CairoPresenter final : public Presenter {
     return TRUE;
   }
   void Draw(cairo_t* cr);
-  // The area's size in device pixels.
+  // The area's size in device pels.
   void AreaSize(int* width, int* height) const {
     const int scale = gtk_widget_get_scale_factor(area_);
     *width = gtk_widget_get_allocated_width(area_) * scale;
@@ -51,8 +52,9 @@ class CairoPresenter final : public Presenter {
 
   GtkWidget* area_;
   PixelSource& client_;
-  cairo_surface_t* image_ = nullptr;  // device pixels
+  cairo_surface_t* image_ = nullptr;  // device pels
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 void CairoPresenter::PaintBlank(cairo_t* cr) const {
@@ -65,26 +67,26 @@ void CairoPresenter::PaintBlank(cairo_t* cr) const {
 
 void CairoPresenter::Draw(cairo_t* cr) {
   const int scale = gtk_widget_get_scale_factor(area_);
-  int pixelWidth, pixelHeight;
-  AreaSize(&pixelWidth, &pixelHeight);
-  if (memory_.FailedAt(pixelWidth, pixelHeight)) {
+  int deviceWidth, deviceHeight;
+  AreaSize(&deviceWidth, &deviceHeight);
+  if (memory_.FailedAt(deviceWidth, deviceHeight)) {
     PaintBlank(cr);  // the next size tries again
     return;
   }
   bool fresh = false;
-  if (image_ == nullptr || cairo_image_surface_get_width(image_) != pixelWidth ||
-      cairo_image_surface_get_height(image_) != pixelHeight) {
+  if (image_ == nullptr || cairo_image_surface_get_width(image_) != deviceWidth ||
+      cairo_image_surface_get_height(image_) != deviceHeight) {
     if (image_ != nullptr) cairo_surface_destroy(image_);
     // Similar to the window: on X11 a shared-memory image that reaches the server uncopied. Its
-    // size is given in device pixels; the scale only tells cairo how they map to logical ones.
+    // size is given in device pels; the scale only tells cairo how they map to logical ones.
     image_ = gdk_window_create_similar_image_surface(
-        gtk_widget_get_window(area_), CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, scale);
+        gtk_widget_get_window(area_), CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight, scale);
     const cairo_status_t status =
         image_ != nullptr ? cairo_surface_status(image_) : CAIRO_STATUS_NO_MEMORY;
     if (status != CAIRO_STATUS_SUCCESS) {
       if (image_ != nullptr) cairo_surface_destroy(image_);
       image_ = nullptr;
-      memory_.Failed(pixelWidth, pixelHeight, cairo_status_to_string(status));
+      memory_.Failed(deviceWidth, deviceHeight, cairo_status_to_string(status));
       PaintBlank(cr);
       return;
     }
@@ -92,18 +94,18 @@ void CairoPresenter::Draw(cairo_t* cr) {
     fresh = true;
   }
   cairo_surface_flush(image_);
-  auto* pixels = reinterpret_cast<ULONG*>(cairo_image_surface_get_data(image_));
+  auto* colours = reinterpret_cast<ULONG*>(cairo_image_surface_get_data(image_));
   const int stride = cairo_image_surface_get_stride(image_);
-  if (pixels != nullptr && cairo_image_surface_get_width(image_) == pixelWidth &&
-      cairo_image_surface_get_height(image_) == pixelHeight) {
-    if (client_.Expand(pixels, stride, pixelWidth, pixelHeight)) {
+  if (colours != nullptr && cairo_image_surface_get_width(image_) == deviceWidth &&
+      cairo_image_surface_get_height(image_) == deviceHeight) {
+    if (expansion_.Expand(client_, colours, stride, deviceWidth, deviceHeight)) {
       cairo_surface_mark_dirty(image_);
     } else if (fresh) {
       // A pass is writing the surface; its end brings another draw.
-      for (int row = 0; row < pixelHeight; ++row) {
+      for (int row = 0; row < deviceHeight; ++row) {
         auto* line =
-            reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(pixels) + row * stride);
-        std::fill(line, line + pixelWidth, client_.BlankRgb());
+            reinterpret_cast<ULONG*>(reinterpret_cast<unsigned char*>(colours) + row * stride);
+        std::fill(line, line + deviceWidth, client_.BlankRgb());
       }
       cairo_surface_mark_dirty(image_);
     }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "presenter/presenter_log.h"
+#include "common/message_line.h"
 
 namespace platform::presenter {
 
@@ -27,7 +27,8 @@ PresenterChoice PresenterChoiceFromEnvironment() {
     static bool said = false;  // main thread only; once a process, not once a window
     if (!said) {
       said = true;
-      SayProblem("HUEWHIRL_PRESENTER='%s' is none of auto, gl, shm: choosing automatically", value);
+      WriteMessageLine("HUEWHIRL_PRESENTER=" + Quote(value) +
+                       " is none of auto, gl, shm: choosing automatically");
     }
   }
   return choice;
@@ -50,6 +51,29 @@ Candidate GlCandidate(
 
 Candidate ShmCandidate(std::function<std::unique_ptr<Presenter>(Attempt* attempt)> make) {
   return {"shm", "shared memory", false, std::move(make)};
+}
+
+WalkOrder WalkOrderFromEnvironment() {
+  WalkOrder order;
+  switch (PresenterChoiceFromEnvironment()) {
+    case PresenterChoice::kAuto:
+      order.why = "auto";
+      break;
+    case PresenterChoice::kGl:
+      order.startAt = "gl";
+      order.why = "HUEWHIRL_PRESENTER=gl";
+      break;
+    case PresenterChoice::kShm:
+      order.startAt = "shm";
+      order.why = "HUEWHIRL_PRESENTER=shm";
+      break;
+  }
+  order.faults = ParsePresenterFaults(std::getenv("HUEWHIRL_PRESENTER_FAULT"));
+  return order;
+}
+
+std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, std::function<void()> noneLeft) {
+  return TakeFirstThatStarts(std::move(list), WalkOrderFromEnvironment(), std::move(noneLeft));
 }
 
 }  // namespace platform::presenter

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "presenter/presenter_log.h"
+#include "common/message_line.h"
 
 namespace platform::presenter {
 namespace {
@@ -47,7 +47,8 @@ std::vector<PresenterFault> ParsePresenterFaults(const char* value) {
     if (colon == 0 || colon == std::string::npos ||
         (when != "start" &&
          (rest == nullptr || *rest != '\0' || picture < 1 || picture > 1000000))) {
-      SayProblem("HUEWHIRL_PRESENTER_FAULT: '%s' is none of NAME:start, NAME:N", one.c_str());
+      WriteMessageLine("HUEWHIRL_PRESENTER_FAULT: " + Quote(one) +
+                       " is none of NAME:start, NAME:N");
       continue;
     }
     faults.push_back({one.substr(0, colon), when == "start" ? 0 : static_cast<int>(picture)});

@@ -1,8 +1,6 @@
 #include "presenter/choice/presenter_list.h"
 
-#include <cstdlib>
-
-#include "presenter/choice/presenter_choice.h"
+#include "common/message_line.h"
 #include "presenter/presenter_log.h"
 
 namespace platform::presenter {
@@ -111,7 +109,7 @@ class Walker final : public Presenter {
       tookOver_ = true;
       return;
     }
-    if (!problem_.empty()) SayProblem("%s", problem_.c_str());
+    if (!problem_.empty()) WriteMessageLine(problem_);
     SayDebug("presenter: none (%s%s)", order_.why.c_str(), Passes().c_str());
     if (noneLeft_) noneLeft_();
   }
@@ -132,8 +130,7 @@ class Walker final : public Presenter {
 
   void Taken(const Candidate& candidate, const Attempt& attempt) {
     if (!problem_.empty()) {
-      SayProblem("%s; presenting through %s%s", problem_.c_str(), candidate.what,
-                 problemEnd_.c_str());
+      WriteMessageLine(problem_ + "; presenting through " + candidate.what + problemEnd_);
       problem_.clear();
     }
     std::string detail;
@@ -169,32 +166,9 @@ class Walker final : public Presenter {
 
 }  // namespace
 
-WalkOrder WalkOrderFromEnvironment() {
-  WalkOrder order;
-  switch (PresenterChoiceFromEnvironment()) {
-    case PresenterChoice::kAuto:
-      order.why = "auto";
-      break;
-    case PresenterChoice::kGl:
-      order.startAt = "gl";
-      order.why = "HUEWHIRL_PRESENTER=gl";
-      break;
-    case PresenterChoice::kShm:
-      order.startAt = "shm";
-      order.why = "HUEWHIRL_PRESENTER=shm";
-      break;
-  }
-  order.faults = ParsePresenterFaults(std::getenv("HUEWHIRL_PRESENTER_FAULT"));
-  return order;
-}
-
 std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, WalkOrder order,
                                                std::function<void()> noneLeft) {
   return std::make_unique<Walker>(std::move(list), std::move(order), std::move(noneLeft));
-}
-
-std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, std::function<void()> noneLeft) {
-  return TakeFirstThatStarts(std::move(list), WalkOrderFromEnvironment(), std::move(noneLeft));
 }
 
 }  // namespace platform::presenter

@@ -36,14 +36,20 @@ GlPicture::Drawn GlPicture::Draw(PixelSource& client, int width, int height) {
   const SIZEL size = client.Size();
   const bool pels = size.cx > 0 && size.cy > 0;
   if (pels) {
-    // Indices only after a change; while a pass writes them, the ones from before it stand.
+    // Indices only after a change; while a pass writes them, the ones from before it stand,
+    // and so do the colours.
     bool uploaded = true;
-    client.ReadIndices(&generation_, [&](const IndexView& indices) {
-      uploaded = renderer_.SetIndices(indices, &failure_);
+    client.Lend([&](const Pels& pels) {
+      if (pels.indicesVersion != generation_) {
+        uploaded = renderer_.SetIndices(pels, &failure_);
+        generation_ = pels.indicesVersion;
+      }
+      if (uploaded && renderer_.width() == width && renderer_.height() == height) {
+        renderer_.SetLookup(*pels.palette);
+      }
     });
     if (!uploaded) return Drawn::kFailed;
     if (renderer_.width() != width || renderer_.height() != height) return Drawn::kSkipped;
-    renderer_.SetLookup(client.Lookup());
   }
   // The window is the client's size; should it be larger for a moment, the clear covers it and
   // the picture keeps to the bottom-left corner.

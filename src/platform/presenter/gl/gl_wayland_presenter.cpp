@@ -33,9 +33,10 @@ class GlWaylandPresenter final : public Presenter {
     Draw();
   }
   bool ContentsLost() override { return true; }  // the subsurface covers the area
-  // The compositor's callbacks pace it: while nothing of the window is shown none comes.
+  // The compositor's callbacks pace it: while nothing of the window is shown none comes, and
+  // nothing is drawn; overdue, they say it is not seen.
   void SetHidden(bool) override {}
-  bool Paused() const override { return false; }
+  bool Paused() const override { return subsurface_->Unseen(); }
 
  private:
   void Draw();

@@ -161,7 +161,7 @@ void IndexRenderer::Release() {
   indices_ = lookup_ = corners_ = program_ = 0;
 }
 
-bool IndexRenderer::SetIndices(const IndexView& view, std::string* why) {
+bool IndexRenderer::SetIndices(const Pels& view, std::string* why) {
   if (view.width > maxSide_ || view.height > maxSide_) {
     char text[96];
     std::snprintf(text, sizeof text, "a client of %dx%d is larger than the GL draws exactly (%d)",
@@ -172,13 +172,26 @@ bool IndexRenderer::SetIndices(const IndexView& view, std::string* why) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, indices_);
   const int w = static_cast<int>(view.width), h = static_cast<int>(view.height);
+  // Rows one after the other as they lie, where they lie so; else one at a time (GL ES 2 takes
+  // no stride).
+  const bool packed = view.stride == static_cast<std::size_t>(w);
+  bool uploaded = false;
   if (w != textureWidth_ || h != textureHeight_) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                 view.pels);
+                 packed ? view.indices : nullptr);
     textureWidth_ = w;
     textureHeight_ = h;
-  } else if (w > 0 && h > 0) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_LUMINANCE, GL_UNSIGNED_BYTE, view.pels);
+    uploaded = packed;
+  }
+  if (!uploaded && w > 0 && h > 0) {
+    if (packed) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_LUMINANCE, GL_UNSIGNED_BYTE, view.indices);
+    } else {
+      for (int y = 0; y < h; ++y) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                        view.indices + static_cast<std::size_t>(y) * view.stride);
+      }
+    }
   }
   *why = GlError("the indices do not fit in a texture");
   if (!why->empty()) {

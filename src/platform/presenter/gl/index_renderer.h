@@ -15,7 +15,7 @@
 
 namespace platform::presenter::gl {
 
-using driver::IndexView;
+using driver::Pels;
 
 class IndexRenderer {
  public:
@@ -26,7 +26,7 @@ class IndexRenderer {
 
   // The picture from now on. False, keeping the one before, when the texture cannot take it
   // (larger than the GL or the shader's precision takes, or its memory ran out).
-  bool SetIndices(const IndexView& indices, std::string* why);
+  bool SetIndices(const Pels& indices, std::string* why);
   // The colours the indices show from now on (0x00RRGGBB): 1 KiB to the GPU.
   void SetLookup(const std::array<ULONG, 256>& lookup);
   // Clears the surface to blankRgb and, with picture, draws the picture over width x height

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/wayland/pool_memory.h"
 #include "presenter/wayland_subsurface.h"
@@ -29,9 +30,9 @@ class WaylandPresenter final : public Presenter {
   // The subsurface covers the area.
   bool ContentsLost() override { return true; }
   // The compositor's callbacks pace it: while nothing of the window is shown none comes, and
-  // nothing is expanded.
+  // nothing is drawn; overdue, they say it is not seen.
   void SetHidden(bool) override {}
-  bool Paused() const override { return false; }
+  bool Paused() const override { return subsurface_->Unseen(); }
 
   static void OnRelease(void* buffer, wl_buffer* wlBuffer);
 
@@ -46,6 +47,7 @@ class WaylandPresenter final : public Presenter {
   std::array<std::unique_ptr<Buffer>, 3> buffers_;
   bool wanted_ = false;  // a picture was asked for and not drawn yet
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 // Pels in ARGB with full opacity: every compositor takes ARGB, and some show XRGB from shared
@@ -155,8 +157,8 @@ void WaylandPresenter::Draw() {
   Buffer* buffer = FreeBuffer();
   if (buffer == nullptr) return;
   memory_.Fitted();
-  if (!client_.Expand(static_cast<ULONG*>(buffer->memory->pels()),
-                      static_cast<std::size_t>(width) * 4, width, height, kOpaque)) {
+  if (!expansion_.Expand(client_, static_cast<ULONG*>(buffer->memory->pels()),
+                         static_cast<std::size_t>(width) * 4, width, height, kOpaque)) {
     return;  // a pass is drawing; its end presents again
   }
   wanted_ = false;

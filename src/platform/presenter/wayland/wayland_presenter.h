@@ -18,7 +18,7 @@
 namespace platform::presenter {
 
 // A subsurface of parent over the client area (its place from Presenter::Fit: the position in
-// logical pixels takes effect with the parent's next commit). Null when the compositor lacks
+// logical pels takes effect with the parent's next commit). Null when the compositor lacks
 // what is needed (sub-surfaces, shared memory). rescaled hears the scale the subsurface is shown
 // at, and each change of it; the client's device size follows from it.
 std::unique_ptr<Presenter> MakeWaylandPresenter(wl_display* display, wl_compositor* compositor,

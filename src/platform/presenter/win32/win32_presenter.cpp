@@ -1,5 +1,6 @@
 #include "presenter/win32/win32_presenter.h"
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/win32/dib_section.h"
 
@@ -11,8 +12,8 @@ class DibPresenter final : public Presenter {
   DibPresenter(void* window, PixelSource& client) : section_(window), client_(client) {}
 
   void Fit(const Placement& placement) override {
-    width_ = placement.width;
-    height_ = placement.height;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
 
   void Present() override {
@@ -60,13 +61,16 @@ class DibPresenter final : public Presenter {
       return;
     }
     memory_.Fitted();
-    if (!client_.Expand(pels, static_cast<std::size_t>(width_) * 4, width_, height_)) return;
+    if (!expansion_.Expand(client_, pels, static_cast<std::size_t>(width_) * 4, width_, height_)) {
+      return;
+    }
     shown_ = true;
     section_.Show();
   }
 
   win32::DibSection section_;
   PixelSource& client_;
+  PelExpansion expansion_;
   PictureMemoryNote memory_;
   int width_ = 0;
   int height_ = 0;

@@ -5,10 +5,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/x11/image_reuse.h"
 
@@ -49,6 +51,21 @@ struct Image {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   GC gc = nullptr;
+  // The request that put it last, 0 for none: the server may read it until it has done that one.
+  unsigned long putRequest = 0;
+
+  // Whether the server may still be reading the segment. Its completion event, read by whoever
+  // reads the connection (the toolkit drops it), moves Xlib's count of requests done past the
+  // put's: no round trip is needed to know.
+  bool Busy() const {
+    if (putRequest == 0) return false;
+    if (Done()) return false;
+    XEventsQueued(display, QueuedAfterReading);  // what arrived and nobody read yet
+    return !Done();
+  }
+  bool Done() const {
+    return static_cast<long>(LastKnownRequestProcessed(display) - putRequest) >= 0;
+  }
 
   ~Image() {
     if (image != nullptr) {
@@ -112,9 +129,9 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   void Fit(const Placement& placement) override {
-    if (placement.width != width_ || placement.height != height_) blank_ = false;
-    width_ = placement.width;
-    height_ = placement.height;
+    if (placement.deviceWidth != width_ || placement.deviceHeight != height_) blank_ = false;
+    width_ = placement.deviceWidth;
+    height_ = placement.deviceHeight;
   }
 
   void Present() override {
@@ -162,26 +179,31 @@ class X11Presenter final : public Presenter {
     return size.cx <= 0 || size.cy <= 0;
   }
   void Draw();
-  Fitting FitImage();
+  // The image to write the next picture into, in *index.
+  Fitting FitImage(int* index);
+  Fitting MakeImage(std::unique_ptr<Image>& slot);
   bool Repeat();
-  void Put();
+  void Put(int index);
   // Fills the window with the client's blank colour, which needs no image.
   void Blank();
 
   Display* display_;
   Window window_;
   PixelSource& client_;
-  int width_ = 0;  // the client's, device pixels
+  int width_ = 0;  // the client's, device pels
   int height_ = 0;
   unsigned long alpha_ = 0;  // what makes a pel opaque in the window's visual
-  std::unique_ptr<Image> image_;
-  int shownWidth_ = 0;  // the last picture's size, 0 when the image holds none
+  // The second only once the server was still reading the first when a picture was due.
+  std::array<std::unique_ptr<Image>, 2> images_;
+  int last_ = 0;        // the image put last
+  int shownWidth_ = 0;  // the last picture's size, 0 when that image holds none
   int shownHeight_ = 0;
   bool hidden_ = false;
   bool missed_ = false;  // a picture was asked for, or the window hidden, since the last one
   GC blankGc_ = nullptr;
   bool blank_ = false;  // the window shows the blank at width_ x height_
   PictureMemoryNote memory_;
+  PelExpansion expansion_;
 };
 
 }  // namespace
@@ -216,7 +238,8 @@ void X11Presenter::Draw() {
     Blank();  // the next size tries again
     return;
   }
-  switch (FitImage()) {
+  int index = 0;
+  switch (FitImage(&index)) {
     case Fitting::kFits:
       break;
     case Fitting::kNoMemory:
@@ -228,21 +251,52 @@ void X11Presenter::Draw() {
       return;
   }
   memory_.Fitted();
-  XImage* image = image_->image;
-  if (!client_.Expand(reinterpret_cast<ULONG*>(image->data), image->bytes_per_line, width_, height_,
-                      static_cast<ULONG>(alpha_))) {
+  XImage* image = images_[index]->image;
+  if (!expansion_.Expand(client_, reinterpret_cast<ULONG*>(image->data), image->bytes_per_line,
+                         width_, height_, static_cast<ULONG>(alpha_))) {
     return;  // a pass is drawing; its end presents again
   }
-  Put();
+  Put(index);
 }
 
-Fitting X11Presenter::FitImage() {
-  const int width = width_, height = height_;
-  if (image_ && x11::ImageServes(image_->image->width, image_->image->height, width, height)) {
-    return Fitting::kFits;
+Fitting X11Presenter::FitImage(int* index) {
+  for (int i = 0; i < 2; ++i) {
+    auto& slot = images_[i];
+    if (slot && !x11::ImageServes(slot->image->width, slot->image->height, width_, height_)) {
+      slot.reset();
+      if (i == last_) shownWidth_ = shownHeight_ = 0;
+    }
   }
-  shownWidth_ = shownHeight_ = 0;
-  image_.reset();
+  const int last = last_, other = 1 - last_;
+  auto state = [this](int i) {
+    return x11::ImageState{images_[i] != nullptr, images_[i] && images_[i]->Busy()};
+  };
+  switch (x11::ChooseImage(state(last), state(other))) {
+    case x11::NextImage::kLast:
+      *index = last;
+      return Fitting::kFits;
+    case x11::NextImage::kOther:
+      *index = other;
+      return Fitting::kFits;
+    case x11::NextImage::kMakeLast:
+      *index = last;
+      return MakeImage(images_[last]);
+    case x11::NextImage::kMakeOther:
+      if (const Fitting made = MakeImage(images_[other]); made != Fitting::kNoMemory) {
+        *index = other;
+        return made;
+      }
+      break;  // without memory for a second, the first serves alone
+    case x11::NextImage::kWaitForServer:
+      break;
+  }
+  XSync(display_, False);
+  *index = images_[other] ? other : last;
+  return Fitting::kFits;
+}
+
+Fitting X11Presenter::MakeImage(std::unique_ptr<Image>& slot) {
+  const int width = width_, height = height_;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window_, &attributes)) return Fitting::kCannot;
   if (!X11WindowTakesPels(attributes)) return Fitting::kCannot;
@@ -263,20 +317,24 @@ Fitting X11Presenter::FitImage() {
   const std::size_t bytes = static_cast<std::size_t>(image->image->bytes_per_line) * height;
   if (const Fitting shared = ShareSegment(*image, bytes); shared != Fitting::kFits) return shared;
   image->gc = XCreateGC(display_, window_, 0, nullptr);
-  image_ = std::move(image);
+  slot = std::move(image);
   return Fitting::kFits;
 }
 
 bool X11Presenter::Repeat() {
-  if (!image_ || width_ != shownWidth_ || height_ != shownHeight_) return false;
-  Put();
+  if (!images_[last_] || width_ != shownWidth_ || height_ != shownHeight_) return false;
+  Put(last_);  // the server only reads it, however busy it is
   return true;
 }
 
-void X11Presenter::Put() {
-  XShmPutImage(display_, window_, image_->gc, image_->image, 0, 0, 0, 0, width_, height_, False);
-  // The server has read the image once this returns, so the next expansion cannot tear it.
-  XSync(display_, False);
+void X11Presenter::Put(int index) {
+  Image& image = *images_[index];
+  image.putRequest = NextRequest(display_);
+  // With its completion event, so that the next picture knows without a round trip whether the
+  // server is done reading this image.
+  XShmPutImage(display_, window_, image.gc, image.image, 0, 0, 0, 0, width_, height_, True);
+  XFlush(display_);
+  last_ = index;
   shownWidth_ = width_;
   shownHeight_ = height_;
   blank_ = false;
