@@ -41,6 +41,12 @@ void CatchTerminationSignals() {
   installed = true;
 }
 
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
+  return false;
+}
+
 bool TakeTerminationRequest() {
   return requested.exchange(false);
 }
