@@ -15,6 +15,12 @@ bool TakeTerminationRequest() {
   return false;
 }
 
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
+  return false;
+}
+
 void EndByClosingSignal() {}
 
 }  // namespace platform::window
