@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/startup.h"
-#include "host/headless_run.h"
+#include "harness/headless_run.h"
 
 namespace testing_support {
 namespace {
@@ -38,7 +38,7 @@ ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Scrip
     close(fds[0]);
     notesFd = fds[1];
     childNotes = new Notes;
-    platform::host::HeadlessRun run;
+    platform::harness::HeadlessRun run;
     run.options = options;
     run.script = [script](platform::driver::HeadlessDriver& display) {
       script(display, *childNotes);
@@ -54,7 +54,7 @@ ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Scrip
       close(notesFd);
       return programResult;
     };
-    platform::host::RunHeadless(std::move(run), HuewhirlMain);
+    platform::harness::RunHeadless(std::move(run), HuewhirlMain);
   }
   close(fds[1]);
   // A program that never ends is a failure, not a hang of the test.
