@@ -27,6 +27,8 @@ cases=(
   'driver/saver/saver_driver.cpp|presenter/choice/presenter_fault.h|driver/saver/saver_driver -> presenter/choice/presenter_fault: a presenter.s insides'
   'presenter/choice/x11_choice.cpp|presenter/gl/gl_picture.h|presenter/choice/x11_choice -> presenter/gl/gl_picture: another presenter'
   'presenter/gl/gl_x11_presenter.cpp|presenter/choice/x11_choice.h|presenter/gl/gl_x11_presenter -> presenter/choice/x11_choice: another presenter'
+  'presenter/wayland_surface/subsurface.cpp|presenter/x11/image_reuse.h|presenter/wayland_surface/subsurface -> presenter/x11/image_reuse: another presenter'
+  'presenter/wayland_surface/scale.cpp|driver/gtk/system_menu.h|presenter/wayland_surface/scale -> driver/gtk/system_menu: a driver.s files'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$entry"

@@ -4,7 +4,7 @@
 
 #include "presenter/cairo/cairo_presenter.h"
 #include "presenter/presenter_log.h"
-#include "presenter/wayland_scale.h"
+#include "presenter/wayland_surface/scale.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
