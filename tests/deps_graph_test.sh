@@ -18,7 +18,7 @@ fi
 # file that gets the include | the include | what the report must say
 cases=(
   'driver/saver/saver_driver.cpp|presenter/x11/image_reuse.h|driver/saver/saver_driver -> presenter/x11/image_reuse: a presenter.s insides'
-  'driver/gtk/client_area.h|presenter/x11/image_reuse.h|driver/gtk/client_area -> presenter/x11/image_reuse: a presenter.s insides'
+  'driver/gtk/presenting_area.h|presenter/x11/image_reuse.h|driver/gtk/presenting_area -> presenter/x11/image_reuse: a presenter.s insides'
   'driver/gtk/gtk_frame.cpp|driver/saver/saver_options.h|driver/gtk/gtk_frame -> driver/saver/saver_options: another driver'
   'driver/headless/headless_driver.cpp|window/window_table.h|^driver/headless/headless_driver -> window/window_table'
   'presenter/cairo/cairo_presenter.cpp|driver/gtk/system_menu.h|presenter/cairo/cairo_presenter -> driver/gtk/system_menu: a driver.s files'

@@ -41,7 +41,7 @@ void SizeClient(HWND frame, LONG width, LONG height) {
   if (width == client->width && height == client->height) return;
   const USHORT oldWidth = static_cast<USHORT>(client->width);
   const USHORT oldHeight = static_cast<USHORT>(client->height);
-  if (!client->clientView->Resize(width, height)) {
+  if (!client->pels->Resize(width, height)) {
     if (frameWindow->view) frameWindow->view->ClientPelsFailed(width, height);
     width = height = 0;
   }
@@ -54,7 +54,7 @@ void SizeClient(HWND frame, LONG width, LONG height) {
   if (!redraw) return;
   RECTL area{0, 0, width, height};
   if (WinSendMsg(handle, WM_ERASEBACKGROUND, nullptr, MPFROMP(&area)) != nullptr) {
-    if (Window* still = Windows().Find(handle)) still->clientView->Erase();
+    if (Window* still = Windows().Find(handle)) still->pels->Erase();
   }
   WinInvalidateRect(handle, nullptr, FALSE);
 }
@@ -89,9 +89,9 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
   clientWindow.id = FID_CLIENT;
   clientWindow.procedure = windowClass.procedure;
   clientWindow.classStyle = windowClass.style;
-  clientWindow.clientView = std::make_unique<ClientView>(CurrentDriver());
+  clientWindow.pels = std::make_unique<ClientPels>(CurrentDriver());
   const HWND clientHandle = clientWindow.handle;
-  ClientView* view = clientWindow.clientView.get();
+  ClientPels* view = clientWindow.pels.get();
 
   Window* framePtr = Windows().Find(frameHandle);
   framePtr->client = clientHandle;

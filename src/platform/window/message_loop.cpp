@@ -25,8 +25,8 @@ void CloseOnSignal() {
 
 void PresentChanged() {
   Windows().ForEach([](Window& window) {
-    if (window.kind != Kind::Client || !window.clientView) return;
-    if (!window.clientView->TakeChanged()) return;
+    if (window.kind != Kind::Client || !window.pels) return;
+    if (!window.pels->TakeChanged()) return;
     Window* frame = Windows().Find(window.frame);
     if (frame != nullptr && frame->view) frame->view->Present();
   });

@@ -32,7 +32,7 @@ HDC WinOpenWindowDC(HWND handle) {
   if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
   if (window->device == NULLHANDLE) {
     window->device = platform::graphics::CreateDeviceContext(
-        window->clientView->surface(), window->clientView.get(), CurrentDriver().Capabilities());
+        window->pels->surface(), window->pels.get(), CurrentDriver().Capabilities());
   }
   return window->device;
 }
@@ -66,7 +66,7 @@ LONG WinRealizePalette(HWND handle, HPS ps, ULONG* /*count*/) {
   Window* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return 0;
   HPAL palette = platform::graphics::SelectedPalette(ps);
-  return palette != NULLHANDLE ? window->clientView->Realize(palette) : 0;
+  return palette != NULLHANDLE ? window->pels->Realize(palette) : 0;
 }
 
 HPS WinGetPS(HWND handle) {

@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "platform/window.h"
-#include "window/client_view.h"
+#include "window/client_pels.h"
 
 namespace platform::window {
 
@@ -38,7 +38,7 @@ struct Window {
   std::unique_ptr<driver::FrameView> view;
 
   // Clients.
-  std::unique_ptr<ClientView> clientView;
+  std::unique_ptr<ClientPels> pels;
   HDC device = NULLHANDLE;
   LONG width = 0;
   LONG height = 0;
