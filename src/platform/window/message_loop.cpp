@@ -14,7 +14,7 @@ namespace {
 // As if the user chose Close on every frame; with none (a box before any window), the loop ends.
 void CloseOnSignal() {
   std::vector<HWND> frames;
-  Windows().ForEach([&](Window& window) {
+  Windows().ForEach([&](WindowEntry& window) {
     if (window.kind == Kind::Frame) frames.push_back(window.handle);
   });
   for (HWND frame : frames) Sink().MenuChosen(frame, SC_CLOSE);
@@ -24,10 +24,10 @@ void CloseOnSignal() {
 }  // namespace
 
 void PresentChanged() {
-  Windows().ForEach([](Window& window) {
+  Windows().ForEach([](WindowEntry& window) {
     if (window.kind != Kind::Client || !window.pels) return;
     if (!window.pels->TakeChanged()) return;
-    Window* frame = Windows().Find(window.frame);
+    WindowEntry* frame = Windows().Find(window.frame);
     if (frame != nullptr && frame->view) frame->view->Present();
   });
 }

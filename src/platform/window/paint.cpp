@@ -28,7 +28,7 @@ HDC desktopDevice() {
 using namespace platform::window;
 
 HDC WinOpenWindowDC(HWND handle) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
   if (window->device == NULLHANDLE) {
     window->device = platform::graphics::CreateDeviceContext(
@@ -38,7 +38,7 @@ HDC WinOpenWindowDC(HWND handle) {
 }
 
 HPS WinBeginPaint(HWND handle, HPS ps, RECTL* updateRect) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr) return NULLHANDLE;
   window->invalid = false;
   if (updateRect != nullptr) *updateRect = RECTL{0, 0, window->width, window->height};
@@ -55,7 +55,7 @@ BOOL WinEndPaint(HPS ps) {
 }
 
 BOOL WinInvalidateRect(HWND handle, RECTL* /*rect*/, BOOL /*includeChildren*/) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr) return FALSE;
   // Only whole windows are tracked: a part invalidated repaints all, which is always correct.
   window->invalid = true;
@@ -63,7 +63,7 @@ BOOL WinInvalidateRect(HWND handle, RECTL* /*rect*/, BOOL /*includeChildren*/) {
 }
 
 LONG WinRealizePalette(HWND handle, HPS ps, ULONG* /*count*/) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return 0;
   HPAL palette = platform::graphics::SelectedPalette(ps);
   return palette != NULLHANDLE ? window->pels->Realize(palette) : 0;
