@@ -29,6 +29,8 @@ cases=(
   'presenter/gl/gl_x11_presenter.cpp|presenter/choice/x11_choice.h|presenter/gl/gl_x11_presenter -> presenter/choice/x11_choice: another presenter'
   'presenter/wayland_surface/subsurface.cpp|presenter/x11/image_reuse.h|presenter/wayland_surface/subsurface -> presenter/x11/image_reuse: another presenter'
   'presenter/wayland_surface/scale.cpp|driver/gtk/system_menu.h|presenter/wayland_surface/scale -> driver/gtk/system_menu: a driver.s files'
+  'window/frame.cpp|harness/program_clock.h|window/frame -> harness/program_clock: the harness'
+  'driver/headless/headless_driver.cpp|harness/call_recorder.h|driver/headless/headless_driver -> harness/call_recorder: the harness'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$entry"
