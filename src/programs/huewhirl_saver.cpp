@@ -19,6 +19,7 @@
 #include "driver/gtk/gtk_driver.h"
 #include "outputs/every_output.h"
 #include "outputs/output_process.h"
+#include "outputs/output_watch.h"
 #endif
 
 namespace {
@@ -33,6 +34,7 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
 #ifdef HUEWHIRL_LAYERS
   using platform::driver::gtk::LayerEnd;
   const bool overlay = options.target == platform::driver::saver::Target::Overlay;
+  platform::outputs::SilenceWaylandLog();
   if (options.reportFd < 0) {
     return platform::outputs::RunOnEveryOutput({args, options.output, overlay});
   }
@@ -42,6 +44,9 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   layer.overlay = overlay;
   layer.output = options.output;
   const int reportFd = options.reportFd;
+  layer.cannotOpen = [reportFd] {
+    platform::outputs::ReportToParent(reportFd, platform::outputs::kReportNoDisplay);
+  };
   layer.ending = [reportFd](LayerEnd why) {
     endedByInput = why == LayerEnd::Input;
     platform::outputs::ReportToParent(
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.fps) display->ShowFrameRate();
+  // xsecurelock resets its saver with SIGUSR1 when the prompt over it closes.
+  platform::window::CatchResetSignal();
   // A daemon stops its hacks with a signal and logs any other end as abnormal: once the program
   // has closed, the process ends by that signal itself.
   platform::kernel::SetExitHook([](int code) {

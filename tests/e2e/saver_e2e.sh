@@ -5,8 +5,9 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
-# conventions own-window bad-arguments daemon fps delay streams-closed presenter-fails.
+# CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals
+# reset root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
+# presenter-fails.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -175,6 +176,29 @@ lost_display_try() {
 }
 case_lost_display() { tries 10 lost_display_try; }
 
+# The X server killed in the hack's start-up in the root window, at random (session.sh,
+# lose_display_in_startup).
+startup_lost_try() {
+  start_x_alone "$SAVER_SCREEN"
+  start_saver -root
+  lose_display_in_startup huewhirl-saver 2 "huewhirl-saver: cannot open the display DISPLAY=\"$DISPLAY\""
+}
+case_startup_lost() { tries 10 startup_lost_try; }
+
+# The server hangs up on the hack at chosen moments of its start-up in the root window (session.sh,
+# cut_connection_at): inside XOpenDisplay's own requests, while the presenter is made, around the
+# first frames.
+case_startup_cut() {
+  start_x_alone "$SAVER_SCREEN"
+  SERVER_DISPLAY=$DISPLAY
+  local requests
+  for requests in 0 3 12 30 60; do
+    cut_connection_at huewhirl-saver "$requests"
+    start_saver -root
+    cut_ended huewhirl-saver
+  done
+}
+
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
 case_signals() {
   start_x_alone "$SAVER_SCREEN"
@@ -186,6 +210,26 @@ case_signals() {
     expect_figure "before-$signal" 320x240
     ends_within 100 kill -"$signal" "$APP_PID"
   done
+}
+
+# xsecurelock's reset (SIGUSR1, sent when its prompt over the saver closes): the hack draws the
+# figure afresh and runs on, saying nothing; SIGTERM still ends it by the signal.
+case_reset() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 320x240
+  WIN=$FOREIGN
+  start_saver --window-id "$((FOREIGN))"
+  expect_figure before-reset 320x240
+  local round
+  for round in 1 2; do
+    kill -USR1 "$APP_PID"
+    sleep 0.5
+    alive "$APP_PID" || fail "SIGUSR1 ($round) $(program_state)"
+    expect_figure "after-reset-$round" 320x240
+  done
+  expect_turning after-reset-turning
+  [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+  ends_within 100 kill -TERM "$APP_PID"
 }
 
 # --root without a daemon, with two dashes and with one: the root window, the whole screen.
@@ -449,9 +493,12 @@ case $CASE in
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
+  startup-lost) case_startup_lost ;;
+  startup-cut) case_startup_cut ;;
   depth16) case_depth16 ;;
   no-shm) case_no_shm ;;
   signals) case_signals ;;
+  reset) case_reset ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
   conventions) case_conventions ;;

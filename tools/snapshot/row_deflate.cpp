@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "png_rows.h"
@@ -72,7 +74,8 @@ struct Slot {
 // A thread's deflate stream and its rows.
 class Compressor {
  public:
-  Compressor(const Geometry& geometry) : g_(geometry), rows_(new BYTE[geometry.inputBytes]) {
+  explicit Compressor(const Geometry& geometry)
+      : g_(geometry), rows_(new BYTE[geometry.inputBytes]) {
     // Raw deflate: the stream's header and checksum are written once, around all the pieces.
     const int result = deflateInit2(&z_, png_rows::kLevel, Z_DEFLATED, -MAX_WBITS,
                                     png_rows::kMemLevel, png_rows::kStrategy);

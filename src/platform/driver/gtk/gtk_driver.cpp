@@ -32,8 +32,13 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
     unsetenv("GDK_BACKEND");
     gdk_set_allowed_backends("wayland");
   }
+  EndOnGdkDisplayLossWhileOpening();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
+    if (layer_ && layer_->cannotOpen) {
+      layer_->cannotOpen();
+      return;
+    }
     WriteMessageLine(DisplayProblem(layer_ ? "wayland" : std::getenv("GDK_BACKEND"),
                                     std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")));
     return;
