@@ -24,7 +24,7 @@ void CloseOnSignal() {
 // Every client draws its picture afresh, as after a resize.
 void RedrawOnSignal() {
   std::vector<HWND> clients;
-  Windows().ForEach([&](Window& window) {
+  Windows().ForEach([&](WindowEntry& window) {
     if (window.kind == Kind::Client) clients.push_back(window.handle);
   });
   for (HWND client : clients) WinInvalidateRect(client, nullptr, FALSE);
