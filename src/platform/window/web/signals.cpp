@@ -5,7 +5,19 @@ namespace platform::window {
 
 void CatchTerminationSignals() {}
 
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
+  return false;
+}
+
 bool TakeTerminationRequest() {
+  return false;
+}
+
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
   return false;
 }
 
