@@ -1,5 +1,5 @@
 // The message queue and sending: what every window procedure may call.
-#include "window/signals.h"
+#include "window/system_requests.h"
 #include "window/window_table.h"
 
 using namespace platform::window;
@@ -29,7 +29,7 @@ BOOL WinPostMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Window* target = Windows().Find(window);
+  WindowEntry* target = Windows().Find(window);
   if (target == nullptr || target->procedure == nullptr) return nullptr;
   return target->procedure(window, msg, mp1, mp2);
 }

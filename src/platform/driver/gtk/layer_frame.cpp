@@ -93,7 +93,7 @@ LayerFrame::LayerFrame(GtkDriver& driver, const FrameSpec& spec, const LayerSpec
   driver_.AwaitEarlyLoads();
   area_ = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window_), area_);
-  clientArea_ = std::make_unique<ClientArea>(
+  presentingArea_ = std::make_unique<PresentingArea>(
       window_, area_, *spec.client, [this](bool paused) { driver_.FramePaused(paused); },
       [this] { ReportSize(); }, layer_.output);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
@@ -116,7 +116,7 @@ LayerFrame::~LayerFrame() {
   // The layer surface is unmapped before the presenter's subsurface goes: phoc 0.24 crashes
   // when a mapped layer surface's subsurface is destroyed.
   UnmapLayer();
-  clientArea_.reset();
+  presentingArea_.reset();
   g_signal_handlers_disconnect_by_data(gtk_widget_get_display(window_), this);
   if (area_ != nullptr) g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -133,7 +133,7 @@ void LayerFrame::UnmapLayer() {
 }
 
 void LayerFrame::Present() {
-  if (clientArea_) clientArea_->Present();
+  if (presentingArea_) presentingArea_->Present();
 }
 
 void LayerFrame::ClientPelsFailed(LONG width, LONG height) {
@@ -141,7 +141,7 @@ void LayerFrame::ClientPelsFailed(LONG width, LONG height) {
 }
 
 bool LayerFrame::DeliverPending(EventSink& sink) {
-  if (clientArea_) clientArea_->ReportPaused();  // for the process's sleeps, not the sink
+  if (presentingArea_) presentingArea_->ReportPaused();  // for the process's sleeps, not the sink
   bool any = size_.Deliver(sink, frame_);
   if (ending_ && !endReported_) {
     endReported_ = true;
@@ -152,7 +152,7 @@ bool LayerFrame::DeliverPending(EventSink& sink) {
 }
 
 void LayerFrame::ReportSize() {
-  if (!size_.Changed(clientArea_->DeviceSize())) return;
+  if (!size_.Changed(presentingArea_->DeviceSize())) return;
   if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/gtk/client_area.h"
-#include "driver/gtk/client_size.h"
+#include "driver/gtk/presenting_area.h"
+#include "driver/gtk/size_report.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/input_ending.h"
 
@@ -75,8 +75,8 @@ class LayerFrame final : public ToolkitFrame {
   bool ending_ = false;
   bool endReported_ = false;
   InputEnding input_;
-  std::unique_ptr<ClientArea> clientArea_;
-  ClientSizeReport size_;
+  std::unique_ptr<PresentingArea> presentingArea_;
+  SizeReport size_;
 };
 
 }  // namespace platform::driver::gtk
