@@ -560,25 +560,29 @@ context_switches() {
 }
 
 QUIET_PID=
-# Whether QUIET_PID woke at most twice in the second from now; 2 once it ended.
-quiet_second() {
+# Whether QUIET_PID woke at most twice in each of the two seconds from now; 2 once it ended.
+quiet_seconds() {
   alive "$QUIET_PID" || return 2
-  local a b
+  local a b c
   a=$(context_switches "$QUIET_PID")
   sleep 1
   b=$(context_switches "$QUIET_PID")
-  ((b - a <= 2))
+  ((b - a <= 2)) || return 1
+  sleep 1
+  c=$(context_switches "$QUIET_PID")
+  ((c - b <= 2))
 }
 
 # expect_quiet NAME PID: with nothing of it to be seen, PID's threads together wake at most twice
 # a second over 3 s: no tick of the cycler, no picture. What was under way when it went out of
-# sight may take a moment: the 3 s begin once one second was that quiet (at QUIET_SINCE, seconds
+# sight may take a moment on a loaded machine (a software GL's last frame wakes all its threads
+# at once): the 3 s begin once two seconds in a row were that quiet (at QUIET_SINCE, seconds
 # since the epoch). Counts events, not time.
 QUIET_SINCE=
 expect_quiet() {
   local name=$1 a b
   QUIET_PID=$2
-  wait_for 10 "$name: the program to fall quiet" quiet_second ||
+  wait_for 15 "$name: the program to fall quiet" quiet_seconds ||
     fail "$name: the program $QUIET_PID still wakes more than twice a second ($(context_switches "$QUIET_PID") context switches so far)"
   QUIET_SINCE=$EPOCHREALTIME
   a=$(context_switches "$QUIET_PID")
