@@ -1,21 +1,27 @@
 #include "driver/connection_watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/display_lost.h"
+#include "driver/fatal_signals.h"
 
 namespace {
 
 using platform::driver::ConnectionWatch;
 using platform::driver::EndDisplayLost;
+using platform::driver::FatalSignalWatch;
 using platform::driver::kDisplayLostResult;
 using platform::driver::NameLostDisplay;
 
@@ -113,6 +119,133 @@ TEST_F(ConnectionWatchTest, LeavesALiveConnectionAlone) {
   connection.HangUp();
   std::this_thread::sleep_for(std::chrono::milliseconds(3 * ConnectionWatch::kGraceMilliseconds));
   SUCCEED();
+}
+
+// How a driver dies: a real fault (a page that may not be touched, as a pointer from a reply
+// that never came would), an abort (a failed assertion), a signal sent.
+enum class Death { kFault, kAbort, kSent };
+
+void* forbidden = nullptr;
+
+[[noreturn]] void Die(Death death) {
+  alarm(10);  // a handler that takes the fault again and again ends so, not with the test's timeout
+  switch (death) {
+    case Death::kFault:
+      forbidden = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile int*>(forbidden) = 1;
+      break;
+    case Death::kAbort:
+      std::abort();
+    case Death::kSent:
+      raise(SIGBUS);
+      break;
+  }
+  _exit(99);  // a fault handler that wrongly returned without effect
+}
+
+int SignalOf(Death death) {
+  return death == Death::kFault ? SIGSEGV : death == Death::kAbort ? SIGABRT : SIGBUS;
+}
+
+// Whatever handled the signal before the watch began: it must still get the ones that are no
+// lost display's, with the fault's own address (the sanitizers' reports need it).
+void Before(int, siginfo_t* info, void*) {
+  const bool faulted = forbidden != nullptr;
+  _exit(!faulted || (info->si_code > 0 && info->si_addr == forbidden) ? 42 : 43);
+}
+void HandleBefore(int signal) {
+  struct sigaction before = {};
+  before.sa_sigaction = Before;
+  before.sa_flags = SA_SIGINFO;
+  sigaction(signal, &before, nullptr);
+}
+void DefaultBefore(int signal) {
+  struct sigaction none = {};
+  none.sa_handler = SIG_DFL;
+  sigaction(signal, &none, nullptr);
+}
+
+class FatalSignalTest : public ConnectionWatchTest, public testing::WithParamInterface<Death> {};
+
+// The server hung up, then the driver dies of it at once, well within the watch's grace: the
+// lost display's line and status, not the signal.
+TEST_P(FatalSignalTest, WhereTheConnectionHungUpEndsAsTheDisplayLost) {
+  EXPECT_EXIT(
+      {
+        DefaultBefore(SignalOf(GetParam()));
+        Connection connection;
+        ConnectionWatch watch(connection.ours);
+        connection.HangUp();
+        Die(GetParam());
+      },
+      testing::ExitedWithCode(kDisplayLostResult), kOneLine);
+}
+
+// While the server is there, the signal is no lost display's: it goes on as if the watch were not
+// there, to what handled it before.
+[[noreturn]] void DieOnALiveConnection(void (*before)(int), Death death) {
+  before(SignalOf(death));
+  Connection connection;
+  ConnectionWatch watch(connection.ours);
+  Die(death);
+}
+
+TEST_P(FatalSignalTest, OnALiveConnectionGoesOnAsBefore) {
+  // The default: the process dies of it, saying nothing.
+  EXPECT_EXIT(DieOnALiveConnection(DefaultBefore, GetParam()),
+              testing::KilledBySignal(SignalOf(GetParam())), "^$");
+  // A handler: it gets the signal, and a fault as a fault, with its address.
+  EXPECT_EXIT(DieOnALiveConnection(HandleBefore, GetParam()), testing::ExitedWithCode(42), "^$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, FatalSignalTest,
+                         testing::Values(Death::kFault, Death::kAbort, Death::kSent));
+
+// Stopped, the watch puts back what each signal had before, the default or a handler.
+TEST_F(ConnectionWatchTest, StoppedPutsBackTheHandlersFromBefore) {
+  const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  struct sigaction saved[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    sigaction(signals[i], nullptr, &saved[i]);
+    if (i % 2 == 0) {
+      HandleBefore(signals[i]);
+    } else {
+      DefaultBefore(signals[i]);
+    }
+  }
+  Connection connection;
+  {
+    ConnectionWatch watch(connection.ours);
+    struct sigaction during = {};
+    sigaction(SIGSEGV, nullptr, &during);
+    EXPECT_NE(during.sa_sigaction, Before) << "the watch handles no fatal signal";
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction now = {};
+    sigaction(signals[i], nullptr, &now);
+    if (i % 2 == 0) {
+      EXPECT_EQ(now.sa_sigaction, Before) << "signal " << signals[i];
+    } else {
+      EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << signals[i];
+    }
+    sigaction(signals[i], &saved[i], nullptr);
+  }
+}
+
+// A second display's watch, while the first is kept, watches nothing: the first's connection
+// alone is asked, and the second's end leaves the first's handler in place.
+TEST_F(ConnectionWatchTest, ASecondWatchLeavesTheFirstsInPlace) {
+  EXPECT_EXIT(
+      {
+        DefaultBefore(SIGSEGV);
+        Connection first;
+        Connection second;
+        FatalSignalWatch watch(first.ours);
+        { FatalSignalWatch other(second.ours); }
+        first.HangUp();
+        Die(Death::kFault);
+      },
+      testing::ExitedWithCode(kDisplayLostResult), kOneLine);
 }
 
 }  // namespace

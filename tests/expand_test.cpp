@@ -163,6 +163,12 @@ TEST(ClientView, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem)
   ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000));
   for (ULONG pixel : out) EXPECT_EQ(pixel >> 24, 0xFFu) << "opaque everywhere";
   EXPECT_EQ(out[3], 0xFF110000u);
+  // A canvas's pixels hold red in the lowest byte; the layout asked for next is kept again.
+  const ULONG opaqueWhite = 0xFF000000 | white;
+  ASSERT_TRUE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3, 0xFF000000,
+                               platform::presenter::PelLayout::kXbgr));
+  EXPECT_EQ(out, (std::vector<ULONG>{opaqueWhite, opaqueWhite, opaqueWhite, 0xFF000011, 0xFF002200,
+                                     opaqueWhite, 0xFF330000, 0xFF444444, opaqueWhite}));
   std::vector<ULONG> small(1, 0);
   ASSERT_TRUE(expansion.Expand(view, small.data(), sizeof(ULONG), 1, 1));
   EXPECT_EQ(small[0], 0x000033u) << "a smaller output shows the bottom-left pel, alpha gone";
@@ -173,12 +179,14 @@ TEST(ClientView, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem)
       << "growing keeps the pels anchored bottom-left";
   EXPECT_EQ(view.Size().cx, 3);
   EXPECT_EQ(view.Size().cy, 3);
+#ifndef __EMSCRIPTEN__  // one thread there: no pass holds the lock while another thread runs
   {
     auto& surface = *view.surface();
     std::lock_guard lock(surface.mutex);  // as a drawing pass holds it
     EXPECT_FALSE(expansion.Expand(view, out.data(), 3 * sizeof(ULONG), 3, 3));
     EXPECT_FALSE(view.Lend([](const platform::driver::Pels&) { FAIL() << "lent while drawn"; }));
   }
+#endif
   GpiDeletePalette(palette);
 }
 

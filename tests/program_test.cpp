@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,8 +22,18 @@
 #include "platform/kernel.h"
 #include "platform/window.h"
 #include "program_run.h"
-#include "window/paint.h"
 #include "window/window_constants.h"
+
+// The program's WinRealizePalette calls, counted on their way: the test's link sends the calls
+// of the program's own code here first (--wrap, tests/CMakeLists.txt), then on to the platform's.
+namespace {
+std::atomic<ULONG> realizations{0};
+}  // namespace
+extern "C" LONG __real__Z17WinRealizePalettejjPj(HWND window, HPS ps, ULONG* count);
+extern "C" LONG __wrap__Z17WinRealizePalettejjPj(HWND window, HPS ps, ULONG* count) {
+  ++realizations;
+  return __real__Z17WinRealizePalettejjPj(window, ps, count);
+}
 
 namespace {
 
@@ -289,7 +300,7 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
   auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
     const ULONG start = Passes();
-    const ULONG realized = platform::window::Counters().realizations;
+    const ULONG realized = realizations.load();
     display.ResizeClient(300, 200);
     WaitIdle();
     notes.Set("onePass", Passes() - start);
@@ -307,13 +318,13 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
     WaitIdle();
     notes.Set("burstPasses", Passes() - beforeBurst);
     notes.Set("hashLast", ClientHash(display));
-    notes.Set("laterRealizations", platform::window::Counters().realizations - realized);
+    notes.Set("laterRealizations", realizations.load() - realized);
     // Colours that did not change start no pass.
     const ULONG beforeColors = Passes();
     display.ChangeDisplayColors();
     WaitIdle();
     notes.Set("colorPasses", Passes() - beforeColors);
-    notes.Set("colorRealizations", platform::window::Counters().realizations - realized);
+    notes.Set("colorRealizations", realizations.load() - realized);
     display.Close();
   });
   EXPECT_EQ(result.exitStatus, 1);

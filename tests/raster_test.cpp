@@ -123,10 +123,11 @@ TEST(Rasterize, PaintsLikeThePelByPelReferenceOnRandomBoxes) {
     LONG width, height;
     int lists, boxes;
   } cases[] = {
-      {1, 1, 50, 20},     {4, 4, 50, 40},      {33, 17, 40, 60},
-      {17, 300, 20, 200}, {300, 200, 20, 400}, {641, 479, 2, 2000},
-      {2050, 40, 4, 800}, {3, 1100, 6, 300},   {40, 30, 1, 70000},  // longer than one run of boxes
-      {4096, 70, 2, 600},  // rows 4 KiB apart: bands of half a tile row
+      {1, 1, 50, 20},      {4, 4, 50, 40},      {33, 17, 40, 60},
+      {17, 300, 20, 200},  {300, 200, 20, 400}, {641, 479, 2, 2000},
+      {2050, 40, 4, 800},  {3, 1100, 6, 300},   {40, 30, 1, 70000},  // longer than one run of boxes
+      {4096, 70, 2, 600},   // rows 4 KiB apart: bands of half a tile row
+      {4096, 4096, 1, 60},  // large enough to be painted on several threads
   };
   for (const auto& c : cases) {
     std::mt19937 random(static_cast<unsigned>(c.width * 31 + c.height));

@@ -164,7 +164,12 @@ TEST(SaverOptions, RefusesWithOneLineReason) {
       {{"--root", "--report-fd", "3"}, "give --overlay or --background too"},
       {{"--overlay", "--output"}, "needs an output's name"},
       {{"--overlay", "--output="}, "needs an output's name"},
-      {{"--overlay", "--report-fd", "x"}, "needs a file descriptor"},
+      {{"--overlay", "--output", "A", "--report-fd", "x"}, "not a report pipe: \"x\""},
+      {{"--overlay", "--report-fd=\x1b[2J\a"}, "not a report pipe: \"\\x1B[2J\\x07\""},
+      {{"--overlay", "--output", "A", "--report-fd", "1"}, "not a report pipe: \"1\""},
+      {{"--overlay", "--output", "A", "--report-fd", "0"}, "not a report pipe"},
+      {{"--overlay", "--report-fd", "99"}, "--report-fd without --output"},
+      {{"--background", "--report-fd", "3"}, "--report-fd without --output"},
       {{"--overlay=1"}, "unknown option"},
       {{"--overlay", "--fps"}, "X11 windows only"},
   };

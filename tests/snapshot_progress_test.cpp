@@ -21,12 +21,13 @@ using testing_support::ToolOptions;
 using testing_support::ToolProcess;
 using testing_support::ToolRun;
 
-// Long enough to make that the line shows without being asked for (more than a second) on most
-// machines; whether it must is judged by the time the run took.
-const char kLong[] = "30000x30000";
+// Long enough to make on one processor that the line shows without being asked for (more than
+// a second) on most machines; whether it must is judged by the time the run took.
+const char* const kLong = testing_support::kSanitized ? "12000x12000" : "30000x30000";
+const char* const kLongRows = testing_support::kSanitized ? "12,000 rows" : "30,000 rows";
 // A run at least this long shows the line on a terminal: a second's quiet, and room for what
 // follows the last row (syncing the file, ending the program).
-constexpr double kSurelyShown = 2.5;
+constexpr double kSurelyShown = 2;
 
 // A terminal ends lines with a carriage return and a line feed; the tool wrote only the feed.
 std::string AsWritten(std::string err) {
@@ -91,10 +92,10 @@ TEST(SnapshotProgress, ALineOnATerminalOrWhenAskedNoneInAPipeOrWhenQuiet) {
     ToolOptions options;
     const char* counts;  // "" for no line at all
   };
-  const ToolOptions terminal = ToolOptions{}.Err(ErrTo::Terminal).Columns(200);
+  const ToolOptions terminal = ToolOptions{}.Err(ErrTo::Terminal).Columns(200).Cpus(1);
   const std::vector<Case> cases = {
-      {"a long PNG on a terminal", {}, kLong, "--png", terminal, "30,000 rows"},
-      {"the same through a pipe", {}, kLong, "--png", ToolOptions{}.Err(ErrTo::Pipe), ""},
+      {"a long PNG on a terminal", {}, kLong, "--png", terminal, kLongRows},
+      {"the same through a pipe", {}, kLong, "--png", ToolOptions{}.Err(ErrTo::Pipe).Cpus(1), ""},
       {"the same on a terminal, --quiet", {"--quiet"}, kLong, "--png", terminal, ""},
       {"a small PNG through a pipe, --progress",
        {"--progress"},
@@ -182,7 +183,7 @@ TEST(SnapshotProgress, AnInterruptionOrAFailureEndsTheLineFirst) {
   {
     Scratch dir;
     ToolProcess tool({"--size", kLong, "--png", (dir.path() / "k.png").string(), "--progress"},
-                     ToolOptions{}.Err(ErrTo::Terminal).Columns(200));
+                     ToolOptions{}.Err(ErrTo::Terminal).Columns(200).Cpus(1));
     ASSERT_TRUE(tool.WaitForErr(
         [](const std::string& err) { return err.find("huewhirl-snapshot: ") != std::string::npos; },
         std::chrono::seconds(120)))

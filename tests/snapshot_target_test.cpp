@@ -604,9 +604,10 @@ TEST(SnapshotTargets, ADirectoryMadeReadOnlyMidWayLeavesNoFileUnsaid) {
     const fs::path target = ro / "pic.png";
     WriteText(target, "old picture");
     if (linked) fs::create_hard_link(target, ro / "other.png");
-    // Long enough to make that the change comes before the end; root may not override modes.
-    ToolProcess tool({"--size", "20000x20000", "--png", target.string(), "--progress"},
-                     ToolOptions{}.NoOverride().Err(testing_support::ErrTo::Pipe));
+    // Long enough to make on one processor that the change comes before the end; root may not
+    // override modes.
+    ToolProcess tool({"--size", "12000x12000", "--png", target.string(), "--progress"},
+                     ToolOptions{}.NoOverride().Err(testing_support::ErrTo::Pipe).Cpus(1));
     ASSERT_TRUE(tool.WaitForErr(
         [](const std::string& err) { return err.find("drawing the figure") != std::string::npos; },
         std::chrono::seconds(60)))
@@ -666,8 +667,9 @@ TEST(SnapshotTargets, AnInterruptionRemovesTheUnfinishedFileAndEndsByTheSignal) 
         }
         before.insert(name + " 3");
       }
-      // Long enough to encode that the signal comes while the file is written.
-      ToolProcess tool({"--size", "20000x20000", "--png", (dir.path() / "k.png").string()});
+      // Long enough to encode on one processor that the signal comes while the file is written.
+      ToolProcess tool({"--size", "12000x12000", "--png", (dir.path() / "k.png").string()},
+                       ToolOptions{}.Cpus(1));
       bool writing = false;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!writing && std::chrono::steady_clock::now() < deadline) {

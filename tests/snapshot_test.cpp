@@ -264,11 +264,7 @@ TEST(SnapshotArguments, VersionPrintsTheNameAndVersionOnStdoutAndExitsZero) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing_support::kSanitized;
 
 // The picture's header: its width and height, or nothing when it is neither PNG nor GIF.
 std::string HeaderSize(const std::string& bytes) {

@@ -14,6 +14,14 @@
 
 namespace testing_support {
 
+// Whether the tool, built as these tests are, runs under a sanitizer: many times slower, and
+// with far more address space reserved.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A directory of its own, removed afterwards.
 class Scratch {
  public:

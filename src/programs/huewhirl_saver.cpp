@@ -19,6 +19,7 @@
 #include "driver/layer/layer_driver.h"
 #include "outputs/every_output.h"
 #include "outputs/output_process.h"
+#include "outputs/output_watch.h"
 #endif
 
 namespace {
@@ -33,6 +34,7 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
 #ifdef HUEWHIRL_LAYERS
   using platform::driver::layer::LayerEnd;
   const bool overlay = options.target == platform::driver::saver::Target::Overlay;
+  platform::outputs::SilenceWaylandLog();
   if (options.reportFd < 0) {
     return platform::outputs::RunOnEveryOutput({args, options.output, overlay});
   }
@@ -42,6 +44,9 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   layer.overlay = overlay;
   layer.output = options.output;
   const int reportFd = options.reportFd;
+  layer.cannotOpen = [reportFd] {
+    platform::outputs::ReportToParent(reportFd, platform::outputs::kReportNoDisplay);
+  };
   layer.ending = [reportFd](LayerEnd why) {
     endedByInput = why == LayerEnd::Input;
     platform::outputs::ReportToParent(

@@ -8,7 +8,7 @@
 # close-menu close-alt-f4 sigterm sigint scale2 minimize covered withdrawn (under i3)
 # fullscreen-escape fullscreen-maximized
 # fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
-# display-lost depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
+# display-lost startup-lost startup-cut depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
@@ -571,6 +571,30 @@ display_lost_try() {
 }
 case_display_lost() { tries 10 display_lost_try; }
 
+# The X server killed in the program's start-up, at random: every try ends as a lost display or,
+# where the server was gone first, as none (session.sh, lose_display_in_startup).
+startup_lost_try() {
+  start_x_alone
+  start_program
+  lose_display_in_startup huewhirl 0 "huewhirl: cannot open the display (DISPLAY=\"$DISPLAY\") with GDK_BACKEND=\"x11\""
+}
+case_startup_lost() { tries 15 startup_lost_try; }
+
+# The server hangs up on the program at chosen moments of its start-up (session.sh,
+# cut_connection_at): right after connecting, while GDK still sets the display up (first with
+# Xlib's own handler, then with GDK's), while the window and its presenter are made, around the
+# first frames.
+case_startup_cut() {
+  start_x_alone
+  SERVER_DISPLAY=$DISPLAY
+  local requests
+  for requests in 0 12 60 120 170 190 260; do
+    cut_connection_at huewhirl "$requests"
+    start_program
+    cut_ended huewhirl
+  done
+}
+
 # A display that cannot show the ring's colours (8 bits, a colour map): the refusal box alone, and
 # status 0 once it is closed. GTK draws no pels on such a display (its windows stay black), so the
 # box's text is checked by its size: GTK's own box with the same text is exactly as large.
@@ -756,6 +780,8 @@ case $CASE in
   memory) case_memory ;;
   no-display) case_no_display ;;
   display-lost) case_display_lost ;;
+  startup-lost) case_startup_lost ;;
+  startup-cut) case_startup_cut ;;
   depth8) case_depth8 ;;
   depth16) case_depth16 ;;
   gl-fails) case_gl_fails ;;

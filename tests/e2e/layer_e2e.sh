@@ -14,6 +14,8 @@
 #               with one line, the other turning on; --background and --overlay
 #   signals     SIGTERM ends it by the signal, no process left; the parent killed with SIGKILL
 #               leaves no output's process after 1 s
+#   lost-at-start  sway killed at a random moment 0-300 ms into the saver's start-up, a dozen
+#               times: one line each time, status 3 (or 2 where it was gone before the connection)
 #   swayidle    a real swayidle timeout starts it; a key ends it
 #   compositor-lost  sway killed under --overlay: one line in all (the parent's), status 3, no
 #               output's process left; several times, since who sees the loss first varies
@@ -21,7 +23,8 @@
 #               from its process for 2 s, which wakes at most twice a second, while the other's
 #               keeps presenting; the window moved to a workspace no output shows wakes no more
 #               than that, and the wallpaper it uncovered shows the figure and turns
-#   no-layers   weston (no layer shell): one line, status 2; no Wayland at all: status 2
+#   no-layers   weston (no layer shell): one line, status 2; no Wayland at all, a socket path too
+#               long, no XDG_RUNTIME_DIR: one line (none of libwayland's own), status 2
 #   phoc        headless phoc (Phosh's compositor), with shared memory and with GL: --overlay and
 #               --background ended by SIGTERM, and an output's process killed, leave phoc
 #               running and answering; the killed one is started again
@@ -292,6 +295,28 @@ case $CASE in
       end_sway
     done
     ;;
+  lost-at-start)
+    # sway killed at a random moment of the saver's start-up: one line, and status 3 (or 2, the
+    # compositor gone before the connection, saying so).
+    for round in $(seq "${LOST_ROUNDS:-12}"); do
+      start_layer_sway
+      start_saver --overlay
+      sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+      kill -KILL "$SWAY_PID"
+      wait_exit 10
+      said=$(cat "$WORK/program.err")
+      say "round $round: status $STATUS: $said"
+      (($(wc -l <"$WORK/program.err") == 1)) || fail "round $round: not one line: $said"
+      if ((STATUS == 2)); then
+        [[ $said == *"cannot connect to the Wayland display"* ]] || fail "round $round: status 2 for: $said"
+      else
+        ((STATUS == 3)) || fail "round $round: status $STATUS, not 3"
+        [ "$said" = "huewhirl-saver: lost the connection to the display \"$WAYLAND_DISPLAY\"" ] ||
+          fail "round $round: not the line for the lost compositor: $said"
+      fi
+      end_sway
+    done
+    ;;
   swayidle)
     start_layer_sway
     need swayidle
@@ -356,6 +381,18 @@ case $CASE in
     expected="huewhirl-saver: needs a Wayland session: WAYLAND_DISPLAY is not set"
     [ "$STATUS" -eq 2 ] && [ "$(cat "$WORK/program.err")" = "$expected" ] ||
       fail "without Wayland: status $STATUS, '$(cat "$WORK/program.err")'"
+    # Where libwayland itself has something to say: still the one line, status 2.
+    long=/tmp/$(printf 'x%.0s' $(seq 300))
+    for how in "WAYLAND_DISPLAY=$long" "XDG_RUNTIME_DIR= WAYLAND_DISPLAY=wayland-0"; do
+      # shellcheck disable=SC2086  # (the assignments split into their words)
+      env $how "$HUEWHIRL_SAVER" --overlay >"$WORK/program.out" 2>"$WORK/program.err"
+      STATUS=$?
+      line=$(cat "$WORK/program.err")
+      say "${how:0:40}...: status $STATUS: $line"
+      ((STATUS == 2)) || fail "${how:0:40}...: status $STATUS, not 2"
+      (($(wc -l <"$WORK/program.err") == 1)) && [[ $line == "huewhirl-saver: cannot connect"* ]] ||
+        fail "${how:0:40}...: not the one line: $line"
+    done
     socket="hw-$$"
     start_weston "$socket" 640x480
     for layer in --overlay --background; do

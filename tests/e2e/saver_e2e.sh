@@ -5,8 +5,9 @@
 #
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
-# CASE is one of: window-id window-gone lost-display depth16 no-shm signals root root-daemon-window
-# conventions own-window bad-arguments daemon fps delay streams-closed.
+# CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals
+# root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
+# presenter-fails.
 # Files go to ./saver-CASE/.
 set -uo pipefail
 # shellcheck source=session.sh
@@ -174,6 +175,29 @@ lost_display_try() {
   lose_display huewhirl-saver
 }
 case_lost_display() { tries 10 lost_display_try; }
+
+# The X server killed in the hack's start-up in the root window, at random (session.sh,
+# lose_display_in_startup).
+startup_lost_try() {
+  start_x_alone "$SAVER_SCREEN"
+  start_saver -root
+  lose_display_in_startup huewhirl-saver 2 "huewhirl-saver: cannot open the display DISPLAY=\"$DISPLAY\""
+}
+case_startup_lost() { tries 10 startup_lost_try; }
+
+# The server hangs up on the hack at chosen moments of its start-up in the root window (session.sh,
+# cut_connection_at): inside XOpenDisplay's own requests, while the presenter is made, around the
+# first frames.
+case_startup_cut() {
+  start_x_alone "$SAVER_SCREEN"
+  SERVER_DISPLAY=$DISPLAY
+  local requests
+  for requests in 0 3 12 30 60; do
+    cut_connection_at huewhirl-saver "$requests"
+    start_saver -root
+    cut_ended huewhirl-saver
+  done
+}
 
 # SIGTERM, SIGINT and SIGHUP each end it at once and silently; the id given in decimal.
 case_signals() {
@@ -416,6 +440,29 @@ selected: 1
 ${list//huewhirl-saver --root/$HACK --root}"
 }
 
+# GL asked for and made to fail at its second picture: shared memory takes over in the test's
+# window, fitted to it, and the figure turns on; one line on stderr says GL failed.
+case_presenter_fails() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 400x300
+  start_saver HUEWHIRL_PRESENTER=gl HUEWHIRL_PRESENTER_FAULT=gl:2 --window-id "$FOREIGN"
+  WIN=$FOREIGN
+  expect_figure first 400x300
+  expect_turning later
+  local lines said
+  lines=$(grep -a -o 'presenter: .*' "$WORK/program.out")
+  say "the presenters: $(tr '\n' '|' <<<"$lines")"
+  [[ $lines == "presenter: gl (HUEWHIRL_PRESENTER=gl: the GL renderer is "*")
+presenter: shm (HUEWHIRL_PRESENTER=gl: gl failed: made to fail (HUEWHIRL_PRESENTER_FAULT))" ]] ||
+    fail "shared memory did not take over from GL: $lines"
+  said=$(cat "$WORK/program.err")
+  [ "$said" = "huewhirl-saver: GL presenting failed: made to fail (HUEWHIRL_PRESENTER_FAULT); presenting through shared memory from now on" ] ||
+    fail "stderr is not the one line saying that GL failed: $said"
+  kill -TERM "$APP_PID"
+  wait_exit 15
+  [ "$STATUS" -eq 143 ] || fail "SIGTERM ended the hack with status $STATUS, not by the signal (143)"
+}
+
 # An error in an expansion ends a case's function early, with status 0: only a case that ran to
 # its end passes.
 finished=
@@ -426,6 +473,8 @@ case $CASE in
   window-id) case_window_id ;;
   window-gone) case_window_gone ;;
   lost-display) case_lost_display ;;
+  startup-lost) case_startup_lost ;;
+  startup-cut) case_startup_cut ;;
   depth16) case_depth16 ;;
   no-shm) case_no_shm ;;
   signals) case_signals ;;
@@ -437,6 +486,7 @@ case $CASE in
   delay) case_delay ;;
   streams-closed) case_streams_closed ;;
   bad-arguments) case_bad_arguments ;;
+  presenter-fails) case_presenter_fails ;;
   *) fail "no case named $CASE" ;;
 esac
 finished=1

@@ -854,6 +854,60 @@ lose_display() {
   [ "$err" = "$expected" ] || fail "stderr is not the one line '$expected'"
 }
 
+# lose_display_in_startup NAME REFUSED LINE: the X server killed at a random moment 0-300 ms after
+# NAME was started: from before it connects to past its first frame. Connected, it must end as
+# losing the display does (status 3, the one line, within a second), however far it was (a GL
+# driver that dies of the dead connection, the toolkit still setting the display up); where the
+# server was gone before it connected, it refuses as for no display (status REFUSED, the one LINE).
+lose_display_in_startup() {
+  local delay=$((RANDOM % 301)) err
+  sleep "$(printf '0.%03d' "$delay")"
+  say "the X server killed $delay ms into the start-up"
+  end_server "$1" "$XVFB_PID"
+  err=$(cat "$WORK/program.err")
+  say "stderr: $err"
+  if [ "$STATUS" -eq 3 ]; then
+    [ "$err" = "$1: lost the connection to the display \"$DISPLAY\"" ] ||
+      fail "status 3, but stderr is not the one line of the lost display"
+  elif [ "$STATUS" -eq "$2" ]; then
+    [ "$err" = "$3" ] || fail "status $2 (refused), but stderr is not the one line '$3'"
+  else
+    fail "the X server killed $delay ms into the start-up ended $1 with status $STATUS, neither 3 nor $2"
+  fi
+}
+
+# cut_connection_at NAME REQUESTS: the display server hangs up on NAME exactly when it has made
+# REQUESTS requests after connecting (x_cut.py, in front of the test's server), for start_program
+# or start_saver run next with DISPLAY set to it: wherever NAME was in its start-up, it must end
+# within a second with status 3 and the one line naming the display it was given.
+cut_connection_at() {
+  need python3
+  : >"$WORK/cut.display"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/x_cut.py" "$SERVER_DISPLAY" "$2" 3 3>"$WORK/cut.display" \
+    >"$WORK/cut.out" 2>"$WORK/cut.err" &
+  CUT_PID=$!
+  STARTED+=("$CUT_PID")
+  wait_for 10 "the cutting proxy to listen" test -s "$WORK/cut.display" ||
+    fail "x_cut.py did not start ($(cat "$WORK/cut.err"))"
+  DISPLAY=":$(head -n 1 "$WORK/cut.display")"
+}
+
+# cut_ended NAME: after cut_connection_at, NAME ended as a lost display.
+cut_ended() {
+  wait_for 30 "the proxy to hang up" eval '! alive "$CUT_PID"' || fail "the proxy never hung up: $1 made fewer requests"
+  local t0 err
+  t0=$(now_ms)
+  wait_for 3 "$1 to end" eval '! alive "$APP_PID"' || fail "$1 still runs 3 s after the server hung up"
+  ((($(now_ms) - t0) <= LOST_WITHIN_MS)) || fail "$1 took more than $LOST_WITHIN_MS ms to end"
+  STATUS=0
+  wait "$APP_PID" || STATUS=$?
+  err=$(cat "$WORK/program.err")
+  say "cut after $(cat "$WORK/cut.out") requests: status $STATUS, stderr: $err"
+  [ "$STATUS" -eq 3 ] || fail "the server hanging up after $(cat "$WORK/cut.out") requests ended $1 with status $STATUS, not 3"
+  [ "$err" = "$1: lost the connection to the display \"$DISPLAY\"" ] || fail "stderr is not the lost display's one line"
+  DISPLAY=$SERVER_DISPLAY
+}
+
 # tries N FUNCTION: FUNCTION N times (E2E_TRIES times when set), each with servers of its own;
 # what one try started is ended before the next.
 tries() {

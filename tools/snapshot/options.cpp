@@ -76,7 +76,7 @@ const char kUsage[] =
     "  --size WIDTHxHEIGHT  the client area's size in pels\n"
     "  --ticks N            with --png: how many times the colour ring has turned\n"
     "                       since it was built (default 0; it repeats every {period})\n"
-    "  --png FILE           write the drawn client area as an 8-bit RGB PNG\n"
+    "  --png FILE           write the drawn client area as an indexed PNG\n"
     "  --gif FILE           write the whole {period}-tick loop as an animated GIF,\n"
     "                       {tick} ms a frame, looping forever\n"
     "  --progress           show the progress line however small the picture and\n"

@@ -248,6 +248,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Write(const void* bytes, std::size_t count) {
   if (failure_ != 0) return false;
+  if (count == 0) return true;  // bytes may then be null, which fwrite may not be given
   errno = 0;
   if (std::fwrite(bytes, 1, count, stream_) == count) {
     written_ += count;

@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/types.h"
 
@@ -30,7 +32,18 @@ inline void Filter(const BYTE* row, const BYTE* above, LONG width, BYTE* out) {
     for (LONG x = 0; x < width; ++x) out[1 + x] = row[x];
     return;
   }
-  for (LONG x = 0; x < width; ++x) out[1 + x] = static_cast<BYTE>(row[x] - above[x]);
+  // Eight differences at a time, each byte's borrow kept from the next: this pass goes over as
+  // many bytes as the picture has pels.
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  LONG x = 0;
+  for (; x + 8 <= width; x += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, row + x, 8);
+    std::memcpy(&b, above + x, 8);
+    const std::uint64_t difference = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(out + 1 + x, &difference, 8);
+  }
+  for (; x < width; ++x) out[1 + x] = static_cast<BYTE>(row[x] - above[x]);
 }
 
 }  // namespace snapshot::png_rows

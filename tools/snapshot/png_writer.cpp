@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "common/processors.h"
 #include "row_deflate.h"
 
 namespace snapshot {
@@ -40,7 +41,7 @@ void WriteChunk(OutputFile& out, const char (&type)[5], std::span<const BYTE> da
 }  // namespace
 
 std::uint64_t PngMemory(LONG width, LONG height) {
-  return RowDeflateMemory(width, height, UsableCores());
+  return RowDeflateMemory(width, height, platform::UsableProcessors());
 }
 
 bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::string& error) {
@@ -64,7 +65,7 @@ bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::
   // The stream's header bytes go with the first piece, so that no chunk holds two bytes only.
   std::vector<BYTE> held;
   const bool done = DeflateRows(
-      picture, UsableCores(),
+      picture, platform::UsableProcessors(),
       [&](std::span<const BYTE> bytes, LONG rowsDone) {
         if (rowsDone == 0) {
           held.assign(bytes.begin(), bytes.end());

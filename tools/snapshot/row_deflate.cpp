@@ -1,13 +1,14 @@
 #include "row_deflate.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "png_rows.h"
@@ -73,7 +74,8 @@ struct Slot {
 // A thread's deflate stream and its rows.
 class Compressor {
  public:
-  Compressor(const Geometry& geometry) : g_(geometry), rows_(new BYTE[geometry.inputBytes]) {
+  explicit Compressor(const Geometry& geometry)
+      : g_(geometry), rows_(new BYTE[geometry.inputBytes]) {
     // Raw deflate: the stream's header and checksum are written once, around all the pieces.
     const int result = deflateInit2(&z_, png_rows::kLevel, Z_DEFLATED, -MAX_WBITS,
                                     png_rows::kMemLevel, png_rows::kStrategy);
@@ -259,13 +261,6 @@ constexpr std::array<BYTE, 2> StreamHeader() {
 }
 
 }  // namespace
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-}
 
 std::uint64_t RowDeflateMemory(LONG width, LONG height, unsigned threads) {
   const Geometry g(width, height);

@@ -15,9 +15,6 @@
 
 namespace snapshot {
 
-// The processors this process may run on (its affinity), at least 1.
-unsigned UsableCores();
-
 // Memory the compression of a width x height picture takes on threads threads, besides the
 // picture.
 std::uint64_t RowDeflateMemory(LONG width, LONG height, unsigned threads);

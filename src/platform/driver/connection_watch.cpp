@@ -20,7 +20,7 @@ int Await(pollfd* fds, nfds_t count, int timeout) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(int fd) : thread_([this, fd] { Watch(fd); }) {}
+ConnectionWatch::ConnectionWatch(int fd) : fatal_(fd), thread_([this, fd] { Watch(fd); }) {}
 
 ConnectionWatch::~ConnectionWatch() {
   stop_.Wake();

@@ -3,11 +3,13 @@
 // the loss first, from the toolkit or Xlib, and ends the process itself; but it may never come
 // back from where it is: a software GL's swap goes on putting its frame to the dead connection,
 // and the toolkit's loop, and with it any signal handler of its own, never runs again. Once the
-// server hung up, the watch gives the main thread a moment, then ends the process itself.
+// server hung up, the watch gives the main thread a moment, then ends the process itself. Or the
+// driver dies of the dead connection at once (a fault inside it): driver/fatal_signals.h.
 #pragma once
 
 #include <thread>
 
+#include "driver/fatal_signals.h"
 #include "driver/wake_fd.h"
 
 namespace platform::driver {
@@ -28,6 +30,7 @@ class ConnectionWatch {
  private:
   void Watch(int fd);
 
+  FatalSignalWatch fatal_;
   WakeFd stop_;
   std::thread thread_;
 };

@@ -25,13 +25,15 @@
 //   kDisplayLostResult (3) and one line naming the display (driver/display_lost.h).
 // - The driver's own files live in driver/<name>/; it uses only this header, the shared
 //   helpers beside it (frame_commands.h, display_lost.h and its Xlib hook xlib_display_lost.h,
-//   connection_watch.h, wake_fd.h, unshown_boxes.h, input_ending.h, wayland_output_names.h)
-//   and the presenters' interfaces (presenter/presenter.h, presenter/picture_memory.h,
-//   presenter/pel_expansion.h, the list for its display system
+//   connection_watch.h with fatal_signals.h, wake_fd.h, unshown_boxes.h, input_ending.h,
+//   wayland_output_names.h) and the presenters' interfaces (presenter/presenter.h,
+//   presenter/picture_memory.h, presenter/pel_expansion.h, the list for its display system
 //   presenter/choice/<system>_choice.h and the one walk down it presenter/choice/presenter_list.h,
-//   and presenter/<kind>/<kind>_presenter.h), never the window, graphics or kernel services,
-//   another driver, or a presenter's insides (scripts/deps-graph checks this). Its program
-//   installs it (InstallDriver) in its main(), under src/programs/.
+//   and presenter/<kind>/<kind>_presenter.h), and the kernel's one service for drivers,
+//   kernel/event_wait.h (the wait WaitForEvents blocks in, which a driver on a cooperative kernel
+//   must use), never the window, graphics or kernel services otherwise, another driver, or a
+//   presenter's insides (scripts/deps-graph checks this). Its program installs it
+//   (InstallDriver) in its main(), under src/programs/.
 #pragma once
 
 #include <array>

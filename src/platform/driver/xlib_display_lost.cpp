@@ -22,4 +22,9 @@ std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display) {
   return std::make_unique<ConnectionWatch>(ConnectionNumber(display));
 }
 
+void EndOnXlibConnectionLossBeforeOpening(const char* name) {
+  NameLostDisplay(XDisplayName(name));
+  XSetIOErrorHandler(OnConnectionLoss);
+}
+
 }  // namespace platform::driver

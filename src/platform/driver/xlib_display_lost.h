@@ -15,4 +15,9 @@ namespace platform::driver {
 // SIGPIPE is ignored from then on, so that a write to a server that went fails into the handler.
 [[nodiscard]] std::unique_ptr<ConnectionWatch> EndOnXlibConnectionLoss(Display* display);
 
+// Before XOpenDisplay(name) (null: DISPLAY's), by the driver or by a toolkit: a connection lost
+// while the display is being set up (XOpenDisplay's own requests, a toolkit's until it sets a
+// handler of its own) ends so too, not with Xlib's line and status 1.
+void EndOnXlibConnectionLossBeforeOpening(const char* name);
+
 }  // namespace platform::driver

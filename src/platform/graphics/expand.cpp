@@ -125,9 +125,11 @@ RowFunction RowOf(ExpandKernel kernel) {
   }
 }
 
+#if HUEWHIRL_X86
 bool Streams(ExpandKernel kernel) {
   return kernel == ExpandKernel::kSse2;
 }
+#endif
 
 ULONG* Row(ULONG* out, std::size_t stride, std::size_t row) {
   return reinterpret_cast<ULONG*>(reinterpret_cast<BYTE*>(out) + row * stride);

@@ -1,10 +1,17 @@
 #include "graphics/raster.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
+
+#include "common/processors.h"
 
 // A drawing pass paints the same pels many times over: each box of a wave is mostly covered by
 // the next one but one, and the waves cover most of the square outlines drawn before them.
@@ -41,6 +48,10 @@ constexpr int kMaxBandShift = 9;
 // evict each other (at 8192x8192, 16-row bands took 2.6 times as long to paint as 8-row ones).
 constexpr size_t kCacheSetPeriod = 4096;
 constexpr size_t kCacheWays = 8;
+// Surfaces of at least this many pels are painted on several threads, each with this many bands
+// at least.
+constexpr size_t kThreadedPels = size_t{16} << 20;
+constexpr int32_t kBandsPerThread = 16;
 // Orders are 16 bits, so that the cover map stays small; longer lists go in runs.
 constexpr size_t kMaxBoxesPerRun = 0xFFFF;
 
@@ -137,6 +148,23 @@ struct Scratch {
 };
 
 thread_local RasterRecording* recording = nullptr;
+
+// While one lives, threads made on this one start with every signal blocked: the program's
+// signals are for its own threads to take.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 class Rasterizer {
  public:
@@ -320,15 +348,77 @@ class Rasterizer {
   }
 
   void PaintBands() {
-    s_.active.clear();
-    for (int32_t b = 0; b < bands_; ++b) {
+    const unsigned threads = PaintingThreads();
+    if (threads <= 1) {
+      s_.active.clear();
+      PaintRange(0, bands_, s_.active, s_.active, s_.next_active);
+      return;
+    }
+    // Each thread paints a run of bands, starting with the parts drawn above its first band that
+    // reach into it: one pass over the parts, in drawing order, finds them for every run.
+    std::vector<int32_t> first(threads + 1);
+    for (unsigned t = 0; t <= threads; ++t) first[t] = static_cast<int32_t>(bands_ * t / threads);
+    std::vector<std::vector<uint32_t>> starting(threads), active(threads), next(threads);
+    for (uint32_t i = 0; i < s_.parts.size(); ++i) {
+      const int32_t from = s_.parts[i].top >> band_shift_, to = s_.parts[i].bottom >> band_shift_;
+      auto t = std::upper_bound(first.begin() + 1, first.end() - 1, from) - first.begin();
+      for (; t < static_cast<std::ptrdiff_t>(threads) && first[t] <= to; ++t) {
+        starting[t].push_back(i);
+      }
+    }
+    // A run whose thread could not start, or whose lists ran out of memory, is painted here
+    // afterwards: painting bands again in drawing order leaves them as once.
+    std::vector<char> done(threads, 0);
+    {
+      std::vector<std::thread> painters;
+      const SignalsHeld held;
+      for (unsigned t = 1; t < threads; ++t) {
+        try {
+          painters.emplace_back([&, t] {
+            try {
+              PaintRange(first[t], first[t + 1], starting[t], active[t], next[t]);
+              done[t] = 1;
+            } catch (const std::bad_alloc&) {
+            }
+          });
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
+      try {
+        PaintRange(first[0], first[1], starting[0], active[0], next[0]);
+        done[0] = 1;
+      } catch (const std::bad_alloc&) {
+      }
+      for (std::thread& painter : painters) painter.join();
+    }
+    for (unsigned t = 0; t < threads; ++t) {
+      if (!done[t]) PaintRange(first[t], first[t + 1], starting[t], s_.active, s_.next_active);
+    }
+  }
+
+  // Threads that share the painting: one on small surfaces, where another costs more than it
+  // saves (3840x2160 paints in 2 ms), else as many as may run, each with some bands.
+  unsigned PaintingThreads() const {
+    if (static_cast<size_t>(width_) * static_cast<size_t>(height_) < kThreadedPels) return 1;
+    return std::clamp<unsigned>(static_cast<unsigned>(bands_ / kBandsPerThread), 1,
+                                UsableProcessors());
+  }
+
+  // Paints bands first..end - 1 from the parts in starting (those drawn above the first band
+  // that reach into it, in drawing order) and those starting in them; active and next are
+  // scratch, and starting may be active itself.
+  void PaintRange(int32_t first, int32_t end, const std::vector<uint32_t>& starting,
+                  std::vector<uint32_t>& active, std::vector<uint32_t>& next) {
+    if (&active != &starting) active.assign(starting.begin(), starting.end());
+    for (int32_t b = first; b < end; ++b) {
       const int32_t top = b << band_shift_;
       const int32_t bottom = top + std::min(height_ - 1 - top, (1 << band_shift_) - 1);
-      s_.next_active.clear();
+      next.clear();
       // Merges the parts still active with those starting in this band; parts are numbered in
       // drawing order.
-      const uint32_t* older = s_.active.data();
-      const uint32_t* older_end = older + s_.active.size();
+      const uint32_t* older = active.data();
+      const uint32_t* older_end = older + active.size();
       const uint32_t* newer = s_.banded.data() + s_.band_start[b];
       const uint32_t* newer_end = s_.banded.data() + s_.band_start[b + 1];
       while (older != older_end || newer != newer_end) {
@@ -336,9 +426,9 @@ class Rasterizer {
             newer == newer_end || (older != older_end && *older < *newer) ? *older++ : *newer++;
         const Part& part = s_.parts[index];
         Paint(part, std::max(part.top, top), std::min(part.bottom, bottom));
-        if (part.bottom > bottom) s_.next_active.push_back(index);
+        if (part.bottom > bottom) next.push_back(index);
       }
-      std::swap(s_.active, s_.next_active);
+      std::swap(active, next);
     }
   }
 

@@ -206,6 +206,20 @@ void Parent::Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int stat
     end_ = true;
     return;
   }
+  // Whatever it died of, a compositor that went is the end (its process may have failed to
+  // connect, or died in a driver, before it could say so).
+  if (!watch_->Alive()) {
+    status_ = driver::kDisplayLostResult;
+    end_ = true;
+    return;
+  }
+  if (said == kReportNoDisplay) {
+    WriteMessageLine("the process for output " + Quote(process->output()) +
+                     " cannot connect to the Wayland display " + Quote(watch_->displayName()));
+    status_ = 2;
+    end_ = true;
+    return;
+  }
   if (WIFSIGNALED(status)) {
     Restart(id, *process, status);
     return;
@@ -218,12 +232,6 @@ void Parent::Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int stat
 }
 
 void Parent::Restart(uint32_t id, const OutputProcess& process, int status) {
-  // A compositor that went may have taken the process with it: that is not a death to mend.
-  if (!watch_->Alive()) {
-    status_ = driver::kDisplayLostResult;
-    end_ = true;
-    return;
-  }
   Follow();
   if (end_ || !watch_->Has(id)) return;  // unplugged meanwhile
   if (!restarts_[id].Spend(MonotonicMs())) {

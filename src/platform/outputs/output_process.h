@@ -18,6 +18,8 @@ namespace platform::outputs {
 inline constexpr char kReportInput = 'i';  // the user did something: every output's saver ends
 inline constexpr char kReportGone = 'g';   // its output went: the others go on
 inline constexpr char kReportLost = 'l';   // the compositor went: the parent says so, once
+// It could not connect: the parent says why, once (the compositor went, most often).
+inline constexpr char kReportNoDisplay = 'd';
 
 // The child's side: one byte to the parent. Safe to call from anywhere; errors are ignored (a
 // parent that is gone takes the child with it).

@@ -1,6 +1,7 @@
 #include "outputs/output_watch.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -21,6 +22,16 @@ struct OutputWatch::Output {
   }
 };
 
+namespace {
+
+void DropWaylandLog(const char*, va_list) {}
+
+}  // namespace
+
+void SilenceWaylandLog() {
+  wl_log_set_handler_client(DropWaylandLog);
+}
+
 std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error, bool* lost) {
   *lost = false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
@@ -32,6 +43,10 @@ std::unique_ptr<OutputWatch> OutputWatch::Connect(std::string* error, bool* lost
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     *error = "cannot connect to the Wayland display " + name + ": " + std::strerror(errno);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (named[0] != '/' && (runtime == nullptr || *runtime == '\0')) {
+      *error += " (XDG_RUNTIME_DIR, where its socket is, is not set)";
+    }
     return nullptr;
   }
   std::unique_ptr<OutputWatch> self(new OutputWatch(display));

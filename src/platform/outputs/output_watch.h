@@ -19,6 +19,11 @@ struct OutputChange {
   std::string name;    // HDMI-A-1
 };
 
+// libwayland's own log lines ("error: XDG_RUNTIME_DIR is invalid ...") are not said: each
+// failure they come with is said in the program's one line (errno tells the rest). For the
+// whole process, parent and outputs' processes alike; before the first connection.
+void SilenceWaylandLog();
+
 class OutputWatch {
  public:
   // Connects to WAYLAND_DISPLAY. Null with a one-line reason in *error when there is no Wayland

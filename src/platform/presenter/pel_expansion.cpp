@@ -5,16 +5,25 @@
 #include "graphics/expand.h"
 
 namespace platform::presenter {
+namespace {
+
+ULONG InLayout(ULONG rgb, PelLayout layout) {
+  if (layout == PelLayout::kXrgb) return rgb;
+  return (rgb & 0x0000FF00u) | ((rgb & 0xFFu) << 16) | ((rgb >> 16) & 0xFFu);
+}
+
+}  // namespace
 
 bool PelExpansion::Expand(const driver::PixelSource& client, ULONG* out, std::size_t strideBytes,
-                          LONG width, LONG height, ULONG alpha) {
-  const ULONG background = client.BlankRgb() | alpha;
+                          LONG width, LONG height, ULONG alpha, PelLayout layout) {
+  const ULONG background = InLayout(client.BlankRgb(), layout) | alpha;
   return client.Lend([&](const driver::Pels& pels) {
-    if (!made_ || paletteVersion_ != pels.paletteVersion || alpha_ != alpha) {
+    if (!made_ || paletteVersion_ != pels.paletteVersion || alpha_ != alpha || layout_ != layout) {
       palette_ = *pels.palette;
-      for (ULONG& colour : palette_) colour |= alpha;
+      for (ULONG& colour : palette_) colour = InLayout(colour, layout) | alpha;
       paletteVersion_ = pels.paletteVersion;
       alpha_ = alpha;
+      layout_ = layout;
       made_ = true;
     }
     if (width <= 0 || height <= 0) return;

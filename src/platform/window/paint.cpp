@@ -1,7 +1,5 @@
 // A window's device context, the paint bracket, invalidation, palette realization and the
 // desktop's presentation space.
-#include "window/paint.h"
-
 #include <memory>
 #include <set>
 
@@ -26,15 +24,6 @@ HDC desktopDevice() {
 }
 
 }  // namespace
-
-namespace platform::window {
-
-Diagnostics& Counters() {
-  static auto& counters = *new Diagnostics;
-  return counters;
-}
-
-}  // namespace platform::window
 
 using namespace platform::window;
 
@@ -74,7 +63,6 @@ BOOL WinInvalidateRect(HWND handle, RECTL* /*rect*/, BOOL /*includeChildren*/) {
 }
 
 LONG WinRealizePalette(HWND handle, HPS ps, ULONG* /*count*/) {
-  ++Counters().realizations;
   Window* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return 0;
   HPAL palette = platform::graphics::SelectedPalette(ps);

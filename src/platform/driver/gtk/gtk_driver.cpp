@@ -26,6 +26,7 @@ GtkDriver::GtkDriver() {
   // context: its GL presenter asks EGL itself, and only where it is worth it. Set before any
   // thread runs, and left for the user to override.
   setenv("GDK_GL", "disable", 0);
+  EndOnGdkDisplayLossWhileOpening();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
     WriteMessageLine(DisplayProblem(std::getenv("GDK_BACKEND"), std::getenv("WAYLAND_DISPLAY"),

@@ -174,6 +174,10 @@ class LayerDriver final : public Driver {
 LayerDriver::LayerDriver(LayerSpec spec) : spec_(std::move(spec)) {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
+    if (spec_.cannotOpen) {
+      spec_.cannotOpen();
+      return;
+    }
     const char* name = std::getenv("WAYLAND_DISPLAY");
     WriteMessageLine(
         std::string("cannot open the Wayland display ") +

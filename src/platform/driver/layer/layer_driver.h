@@ -31,6 +31,8 @@ struct LayerSpec {
   std::string output;   // the output's name (driver/wayland_output_names.h)
   // Hears why, once, before the frame reports its close.
   std::function<void(LayerEnd)> ending;
+  // When set, hears that the display cannot be opened, in place of the line on stderr.
+  std::function<void()> cannotOpen;
 };
 
 // What the seat tells the overlay, as its listeners hand it on.

@@ -65,6 +65,7 @@ Display* OpenDisplay(const SaverOptions& options, std::string* x11, std::string*
                                    Quote(wayland) + ", no DISPLAY)";
     return nullptr;
   }
+  EndOnXlibConnectionLossBeforeOpening(x11->c_str());
   Display* display = XOpenDisplay(x11->c_str());
   if (display == nullptr) {
     *error = std::string("cannot open the display ") + (options.display.empty() ? "DISPLAY=" : "") +

@@ -142,6 +142,9 @@ constexpr ValueOption kValueOptions[] = {
     {"report-fd", "a file descriptor"},
 };
 
+constexpr const char* kReportFdIsTheParents =
+    "--report-fd is for the processes huewhirl-saver starts itself, one for each output";
+
 const ValueOption* FindValueOption(const std::string& name) {
   for (const ValueOption& option : kValueOptions) {
     if (name == option.name) return &option;
@@ -166,12 +169,13 @@ bool SetValue(const ValueOption& option, const std::string& arg, const std::stri
     return !value.empty();
   }
   if (name == "report-fd") {
+    // Never a standard stream: the parent's pipe comes after them.
     std::uint64_t fd = 0;
-    if (ParseDecimal(value, 1 << 20, &fd)) {
+    if (ParseDecimal(value, 1 << 20, &fd) && fd > 2) {
       options->reportFd = static_cast<int>(fd);
       return true;
     }
-    *error = arg + " needs " + option.wanted;
+    *error = "not a report pipe: " + Quote(value) + " (" + kReportFdIsTheParents + ")";
     return false;
   }
   if (name == "delay") {
@@ -209,6 +213,10 @@ bool SettleTarget(const WindowAsked& asked, SaverOptions* options, std::string* 
     }
     if (options->fps) {
       *error = "--fps shows in X11 windows only, not on a Wayland layer";
+      return false;
+    }
+    if (options->reportFd >= 0 && options->output.empty()) {
+      *error = std::string("--report-fd without --output: ") + kReportFdIsTheParents;
       return false;
     }
     options->target = asked.overlay ? Target::Overlay : Target::Background;

@@ -53,4 +53,27 @@ Candidate ShmCandidate(std::function<std::unique_ptr<Presenter>(Attempt* attempt
   return {"shm", "shared memory", false, std::move(make)};
 }
 
+WalkOrder WalkOrderFromEnvironment() {
+  WalkOrder order;
+  switch (PresenterChoiceFromEnvironment()) {
+    case PresenterChoice::kAuto:
+      order.why = "auto";
+      break;
+    case PresenterChoice::kGl:
+      order.startAt = "gl";
+      order.why = "HUEWHIRL_PRESENTER=gl";
+      break;
+    case PresenterChoice::kShm:
+      order.startAt = "shm";
+      order.why = "HUEWHIRL_PRESENTER=shm";
+      break;
+  }
+  order.faults = ParsePresenterFaults(std::getenv("HUEWHIRL_PRESENTER_FAULT"));
+  return order;
+}
+
+std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, std::function<void()> noneLeft) {
+  return TakeFirstThatStarts(std::move(list), WalkOrderFromEnvironment(), std::move(noneLeft));
+}
+
 }  // namespace platform::presenter

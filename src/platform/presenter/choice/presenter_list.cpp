@@ -1,9 +1,6 @@
 #include "presenter/choice/presenter_list.h"
 
-#include <cstdlib>
-
 #include "common/message_line.h"
-#include "presenter/choice/presenter_choice.h"
 #include "presenter/presenter_log.h"
 
 namespace platform::presenter {
@@ -169,32 +166,9 @@ class Walker final : public Presenter {
 
 }  // namespace
 
-WalkOrder WalkOrderFromEnvironment() {
-  WalkOrder order;
-  switch (PresenterChoiceFromEnvironment()) {
-    case PresenterChoice::kAuto:
-      order.why = "auto";
-      break;
-    case PresenterChoice::kGl:
-      order.startAt = "gl";
-      order.why = "HUEWHIRL_PRESENTER=gl";
-      break;
-    case PresenterChoice::kShm:
-      order.startAt = "shm";
-      order.why = "HUEWHIRL_PRESENTER=shm";
-      break;
-  }
-  order.faults = ParsePresenterFaults(std::getenv("HUEWHIRL_PRESENTER_FAULT"));
-  return order;
-}
-
 std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, WalkOrder order,
                                                std::function<void()> noneLeft) {
   return std::make_unique<Walker>(std::move(list), std::move(order), std::move(noneLeft));
-}
-
-std::unique_ptr<Presenter> TakeFirstThatStarts(PresenterList list, std::function<void()> noneLeft) {
-  return TakeFirstThatStarts(std::move(list), WalkOrderFromEnvironment(), std::move(noneLeft));
 }
 
 }  // namespace platform::presenter

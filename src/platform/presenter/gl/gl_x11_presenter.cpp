@@ -9,9 +9,17 @@
 namespace platform::presenter {
 namespace {
 
+// A GL that fails may have failed for the display being gone: a round trip then finds it so, and
+// Xlib's handler for a broken connection (the driver's) ends the process as the display lost,
+// before any line about GL.
+void EndIfDisplayGone(Display* display) {
+  XSync(display, False);
+}
+
 class GlX11Presenter final : public Presenter {
  public:
-  GlX11Presenter(Window window, PixelSource& client) : window_(window), client_(client) {}
+  GlX11Presenter(Display* display, Window window, PixelSource& client)
+      : display_(display), window_(window), client_(client) {}
   // Made once the window's address can be taken for EGL.
   bool Start(Display* display, EGLDisplay egl, const XWindowAttributes& attributes,
              bool takeSoftware, gl::Attempt* attempt) {
@@ -56,10 +64,12 @@ class GlX11Presenter final : public Presenter {
     }
   }
   void GiveUp() {
+    EndIfDisplayGone(display_);
     failed_ = true;
     Fail(picture_->failure());
   }
 
+  Display* display_;
   Window window_;  // EGL keeps its address
   PixelSource& client_;
   std::unique_ptr<gl::GlPicture> picture_;
@@ -81,10 +91,12 @@ std::unique_ptr<Presenter> MakeGlX11Presenter(Display* display, Window window, P
   }
   const EGLDisplay egl =
       gl::EglSurface::Open(gl::NativeWindow::Kind::kX11, display, takeSoftware, attempt);
-  if (egl == EGL_NO_DISPLAY) return nullptr;
-  auto gl = std::make_unique<GlX11Presenter>(window, client);
-  if (!gl->Start(display, egl, attributes, takeSoftware, attempt)) return nullptr;
-  return gl;
+  auto gl = std::make_unique<GlX11Presenter>(display, window, client);
+  if (egl != EGL_NO_DISPLAY && gl->Start(display, egl, attributes, takeSoftware, attempt)) {
+    return gl;
+  }
+  if (attempt->outcome == gl::Attempt::Outcome::kFailed) EndIfDisplayGone(display);
+  return nullptr;
 }
 
 }  // namespace platform::presenter

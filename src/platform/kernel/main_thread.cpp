@@ -1,0 +1,9 @@
+#include "kernel/main_thread.h"
+
+namespace platform::kernel {
+
+int RunMainThread(int (*body)()) {
+  return body();
+}
+
+}  // namespace platform::kernel

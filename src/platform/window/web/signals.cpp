@@ -1,0 +1,14 @@
+// A page gets no signals: the browser ends it (a closed tab) without asking the program.
+#include "window/signals.h"
+
+namespace platform::window {
+
+void CatchTerminationSignals() {}
+
+bool TakeTerminationRequest() {
+  return false;
+}
+
+void EndByClosingSignal() {}
+
+}  // namespace platform::window

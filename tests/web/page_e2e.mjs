@@ -1,0 +1,349 @@
+// The page in real browsers, served as plain files by python3 -m http.server (no COOP/COEP):
+// Debian's Chromium headless through puppeteer-core, and Firefox ESR through WebDriver BiDi.
+//
+//   node page_e2e.mjs CASE
+//   HUEWHIRL_SITE     the built site (build/web/site)
+//   HUEWHIRL_SNAPSHOT the native snapshot tool: the reference pictures
+//   E2E_WORK          where pictures are kept (a fresh temporary folder when unset)
+//   E2E_DEADLINE_SCALE stretches every deadline (slow machines)
+// Cases: figure-640x480 and figure-1920x1080 (each at device scale factors 1, 1.25, 1.5, 2),
+// resize, menu (the system menu, About and F10), close, hidden, firefox, fallback (WebGL made
+// to fail at its third picture); CASE:webgl and CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
+import {execFileSync, spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {decodePng} from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const scale = Number(process.env.E2E_DEADLINE_SCALE || 1);
+const site = process.env.HUEWHIRL_SITE;
+const snapshot = process.env.HUEWHIRL_SNAPSHOT;
+const tickMs = 20;
+const period = 147;
+
+function say(...what) {
+  console.log(`page_e2e: ${what.join(' ')}`);
+}
+function fail(...what) {
+  console.error(`FAIL: ${what.join(' ')}`);
+  process.exit(1);
+}
+function skip(what) {
+  if (process.env.CI === 'true') fail(`${what} (CI=true: a missing tool fails)`);
+  console.log(`SKIP: ${what}`);
+  process.exit(77);
+}
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function tool(name) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+  } catch {
+    return null;
+  }
+}
+
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  skip('no puppeteer-core (scripts/install-deps web installs it under tests/web)');
+}
+for (const [name, value] of [['HUEWHIRL_SITE', site], ['HUEWHIRL_SNAPSHOT', snapshot]]) {
+  if (!value) fail(`${name} is not set`);
+}
+if (!fs.existsSync(path.join(site, 'index.html'))) fail(`no site at ${site}: build the web preset`);
+if (!fs.existsSync(snapshot)) skip(`no snapshot tool at ${snapshot}: build the release preset`);
+if (!tool('convert')) skip('no ImageMagick convert');
+
+const work = process.env.E2E_WORK || fs.mkdtempSync(path.join(os.tmpdir(), 'huewhirl-page-'));
+fs.mkdirSync(work, {recursive: true});
+
+// The ring's colours frame by frame, as figure_match.py reads them.
+const ring = path.join(work, 'ring.rgb');
+if (!fs.existsSync(ring)) {
+  execFileSync(snapshot, ['--size', '48x48', '--gif', path.join(work, 'ring.gif')], {timeout: 120000});
+  execFileSync('convert', [path.join(work, 'ring.gif'), '-coalesce', '-depth', '8', `rgb:${ring}`]);
+}
+
+// python3's static server on a port of its own; it prints the port it took.
+async function serve() {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                   '--directory', site], {stdio: ['ignore', 'pipe', 'pipe']});
+  const port = await new Promise((done, refuse) => {
+    let seen = '';
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const found = /port (\d+)/.exec(seen);
+      if (found) done(Number(found[1]));
+    });
+    server.on('exit', (code) => refuse(new Error(`http.server ended with ${code}`)));
+    setTimeout(() => refuse(new Error('http.server printed no port')), 10000 * scale).unref();
+  });
+  return {server, url: `http://127.0.0.1:${port}/`};
+}
+
+async function chromium() {
+  const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
+  if (!fs.existsSync(executablePath)) skip(`no Chromium at ${executablePath}`);
+  // As root the browser's sandbox cannot start; as anyone else it stays on.
+  const args = ['--hide-scrollbars', '--enable-unsafe-swiftshader'];
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({executablePath, headless: true, args, protocolTimeout: 120000 * scale});
+}
+
+async function firefox() {
+  const executablePath = process.env.FIREFOX || '/usr/bin/firefox-esr';
+  if (!fs.existsSync(executablePath)) skip(`no Firefox at ${executablePath}`);
+  const home = path.join(work, 'firefox-home');
+  fs.mkdirSync(home, {recursive: true});
+  return puppeteer.launch({browser: 'firefox', executablePath, headless: true,
+                           env: {...process.env, HOME: home}, protocolTimeout: 120000 * scale});
+}
+
+// The canvas's backing store as the page holds it, with the time of the picture it shows.
+async function readCanvas(page) {
+  const seen = await page.evaluate(() => {
+    const canvas = document.getElementById('client');
+    return {png: canvas.toDataURL('image/png'), time: Module.pictureTime, pictures: Module.pictures,
+            width: canvas.width, height: canvas.height, context: canvas.dataset.context};
+  });
+  const picture = decodePng(Buffer.from(seen.png.split(',')[1], 'base64'));
+  return {...seen, picture};
+}
+
+// Which turn of the ring the canvas shows, matched pel for pel against the snapshot tool's
+// picture of the figure at the canvas's size; null with what differs otherwise.
+function match(picture, name) {
+  const file = path.join(work, `${name}.rgb`);
+  fs.writeFileSync(file, picture.rgb);
+  const size = `${picture.width}x${picture.height}`;
+  try {
+    const out = execFileSync('python3', [
+      path.join(here, '..', 'e2e', 'figure_match.py'), 'match', '--snapshot', snapshot, '--work',
+      work, '--ring', ring, '--ring-size', '48x48', '--size', size, '--image', file, '--image-size',
+      size, '--rect', '0,0'], {timeout: 300000 * scale});
+    return {k: Number(out.toString().trim())};
+  } catch (error) {
+    return {k: null, why: `${error.stdout || ''}${error.stderr || ''}`.trim()};
+  }
+}
+
+// Looks until the canvas is the figure at the expected device size (the first pictures may come
+// before the drawing pass ends), or fails with the last difference.
+async function lookExact(page, width, height, name, seconds = 30) {
+  const deadline = Date.now() + seconds * 1000 * scale;
+  let last = 'no picture yet';
+  for (;;) {
+    const pictures = await page.evaluate(() => (window.Module && Module.pictures) || 0);
+    if (pictures > 0) {
+      const seen = await readCanvas(page);
+      if (seen.width !== width || seen.height !== height) {
+        last = `the canvas holds ${seen.width}x${seen.height}, not ${width}x${height}`;
+      } else {
+        const found = match(seen.picture, name);
+        if (found.k !== null && wantedContext && seen.context !== wantedContext) {
+          fail(`${name}: the canvas shows a ${seen.context} context, not ${wantedContext}`);
+        }
+        if (found.k !== null) return {k: found.k, time: seen.time};
+        last = found.why;
+      }
+    }
+    if (Date.now() > deadline) fail(`${name}: no exact picture in ${seconds * scale} s: ${last}`);
+    await sleep(200);
+  }
+}
+
+// Two looks apart: the ring turned by as many ticks as the pictures' times say, give or take
+// two (the picture shows the state of the frame it was made in).
+function judgeTurning(first, second, name) {
+  const elapsed = second.time - first.time;
+  const expected = Math.round(elapsed / tickMs);
+  const turned = (((second.k - first.k) % period) + period) % period;
+  const off = (((turned - expected) % period) + period) % period;
+  if (elapsed < 4 * tickMs || Math.min(off, period - off) > 2) {
+    fail(`${name}: ${elapsed.toFixed(1)} ms apart the ring turned ${turned} ticks (${first.k} to ` +
+         `${second.k}), not about ${expected % period}`);
+  }
+  say(`${name}: turned ${turned} ticks in ${elapsed.toFixed(1)} ms`);
+}
+
+async function openPage(browser, url, width, height, ratio) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  await page.setViewport({width, height, deviceScaleFactor: ratio});
+  await page.goto(url);
+  page.errors = errors;
+  return page;
+}
+
+function expectNoErrors(page, name) {
+  if (page.errors.length) fail(`${name}: the page said: ${page.errors.join('; ')}`);
+}
+
+const [caseName, presenter] = (process.argv[2] || '').split(':');
+let query = presenter ? `?presenter=${presenter}` : '';
+// A presenter asked for by name must be the one that shows the picture.
+let wantedContext = {webgl: 'webgl', canvas: '2d'}[presenter];
+if (caseName === 'fallback') {
+  // WebGL fails at its third picture: the 2D canvas takes over, on a fresh canvas element.
+  query = '?presenter=webgl&presenter-fault=webgl:3';
+  wantedContext = '2d';
+}
+const {server, url: root} = await serve();
+const url = root + query;
+let browser;
+try {
+  const sizes = {'figure-640x480': [640, 480], 'figure-1920x1080': [1920, 1080]};
+  if (sizes[caseName]) {
+    browser = await chromium();
+    const [width, height] = sizes[caseName];
+    for (const ratio of [1, 1.25, 1.5, 2]) {
+      const name = `${caseName}@${ratio}`;
+      const page = await openPage(browser, url, width, height, ratio);
+      const dw = Math.round(width * ratio), dh = Math.round(height * ratio);
+      const first = await lookExact(page, dw, dh, `${name}-a`);
+      say(`${name}: exact at ${dw}x${dh} (turn ${first.k})`);
+      await sleep(400);
+      const second = await lookExact(page, dw, dh, `${name}-b`);
+      judgeTurning(first, second, name);
+      expectNoErrors(page, name);
+      await page.close();
+    }
+  } else if (caseName === 'fallback') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1.25);
+    // Two pictures through WebGL, then the canvas in its place.
+    await page.waitForFunction(() => Module.pictures >= 3 &&
+                                   document.getElementById('client').dataset.context === '2d',
+                               {timeout: 30000 * scale});
+    const first = await lookExact(page, 800, 600, 'fallback-a');
+    await sleep(400);
+    const second = await lookExact(page, 800, 600, 'fallback-b');
+    judgeTurning(first, second, 'fallback');
+    say('fallback: WebGL failed at its third picture, the 2D canvas took over, exact');
+  } else if (caseName === 'resize') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1);
+    await lookExact(page, 640, 480, 'resize-before');
+    // A new viewport and a new ratio at once, as a zoom that also resizes the window.
+    await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1.5});
+    const after = await lookExact(page, 1200, 900, 'resize-after');
+    say(`resize: exact at 1200x900 after the viewport changed (turn ${after.k})`);
+    await page.setViewport({width: 700, height: 500, deviceScaleFactor: 1});
+    await lookExact(page, 700, 500, 'resize-smaller');
+    say('resize: exact at 700x500 again');
+    expectNoErrors(page, 'resize');
+  } else if (caseName === 'menu') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1);
+    await lookExact(page, 640, 480, 'menu-before');
+    const title = await page.title();
+    if (title !== 'Huewhirl - by the Huewhirl team') fail(`the page's title is "${title}"`);
+    await page.keyboard.press('F10');
+    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+    const items = await page.$$eval('#sysmenu > *', (nodes) => nodes.map(
+        (node) => node.tagName === 'HR' ? '-' : `${node.textContent}${node.disabled ? ' (greyed)' : ''}`));
+    const expected = ['Restore (greyed)', 'Move (greyed)', 'Size (greyed)', 'Minimize (greyed)',
+                      'Maximize', '-', 'Close', '-', 'About...'];
+    if (JSON.stringify(items) !== JSON.stringify(expected)) {
+      fail(`the system menu holds ${JSON.stringify(items)}, not ${JSON.stringify(expected)}`);
+    }
+    say(`menu: F10 opened ${items.join(', ')}`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#sysmenu[hidden]', {timeout: 10000 * scale});
+    await page.click('#sysmenu-button');
+    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+    const [about] = await page.$$('xpath/.//div[@id="sysmenu"]/button[text()="About..."]');
+    await about.click();
+    await page.waitForSelector('#box[open]', {timeout: 10000 * scale});
+    const box = await page.evaluate(() => ({
+      modal: document.getElementById('box').matches(':modal'),
+      caption: document.getElementById('box-caption').textContent,
+      text: document.getElementById('box-text').textContent,
+      pictures: Module.pictures}));
+    if (!box.modal) fail('the About box is not modal');
+    if (box.caption !== 'Winter 2026' || !box.text.startsWith('Huewhirl: nested squares')) {
+      fail(`the About box says "${box.caption}": "${box.text}"`);
+    }
+    await sleep(300);
+    const later = await page.evaluate(() => Module.pictures);
+    if (later <= box.pictures) fail('the colours stood still while the About box was open');
+    say(`menu: About opened, modal, "${box.caption}"; ${later - box.pictures} pictures meanwhile`);
+    await page.click('#box-ok');
+    await page.waitForSelector('#box:not([open])', {timeout: 10000 * scale});
+    await page.keyboard.press('F10');
+    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+    say('menu: OK closed the box and the program took F10 again');
+    expectNoErrors(page, 'menu');
+  } else if (caseName === 'close') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1);
+    await lookExact(page, 640, 480, 'close-before');
+    await page.click('#sysmenu-button');
+    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+    const [close] = await page.$$('xpath/.//div[@id="sysmenu"]/button[text()="Close"]');
+    await close.click();
+    await page.waitForSelector('#ended:not([hidden])', {timeout: 10000 * scale});
+    const ended = await page.evaluate(() => ({status: Module.endStatus, pictures: Module.pictures,
+                                              canvas: !document.getElementById('client-area').hidden}));
+    if (ended.status !== 1) fail(`the program ended with ${ended.status}, not 1`);
+    if (ended.canvas) fail('the canvas is still shown after Close');
+    await sleep(500);
+    const after = await page.evaluate(() => Module.pictures);
+    if (after !== ended.pictures) fail(`${after - ended.pictures} pictures came after the end`);
+    say('close: the page says the program ended (status 1), no pictures after');
+    await page.click('#restart');
+    await lookExact(page, 640, 480, 'close-restarted');
+    say('close: started again, exact');
+    expectNoErrors(page, 'close');
+  } else if (caseName === 'hidden') {
+    browser = await chromium();
+    const page = await openPage(browser, url, 640, 480, 1);
+    const before = await lookExact(page, 640, 480, 'hidden-before');
+    const session = await page.createCDPSession();
+    const {windowId} = await session.send('Browser.getWindowForTarget');
+    await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'minimized'}});
+    await page.waitForFunction(() => document.hidden, {timeout: 10000 * scale});
+    // A picture already on its way when the page went may still land: count from a moment on.
+    await sleep(100);
+    const count = () => ({pictures: Module.pictures, runs: Module.kernelRuns, at: performance.now()});
+    const hidden = await page.evaluate(count);
+    await sleep(1000);
+    const still = await page.evaluate(count);
+    const gone = `${(still.at - hidden.at).toFixed(0)} ms hidden`;
+    if (still.pictures !== hidden.pictures) fail(`${still.pictures - hidden.pictures} pictures in ${gone}`);
+    // The evaluate calls themselves run no thread of the program.
+    if (still.runs !== hidden.runs) fail(`the program's threads ran ${still.runs - hidden.runs} times in ${gone}`);
+    say(`hidden: no pictures and no thread woken in ${gone}`);
+    await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
+    await page.waitForFunction(() => !document.hidden, {timeout: 10000 * scale});
+    const back = await lookExact(page, 640, 480, 'hidden-back', 5);
+    judgeTurning(before, back, 'hidden: back, the ring turned on meanwhile');
+    expectNoErrors(page, 'hidden');
+  } else if (caseName === 'firefox') {
+    browser = await firefox();
+    const page = await browser.newPage();
+    await page.setViewport({width: 640, height: 480});
+    await page.goto(url);
+    const ratio = await page.evaluate(() => devicePixelRatio);
+    if (ratio !== 1) fail(`Firefox's ratio is ${ratio}, not 1`);
+    const first = await lookExact(page, 640, 480, 'firefox-a');
+    await sleep(400);
+    const second = await lookExact(page, 640, 480, 'firefox-b');
+    judgeTurning(first, second, 'firefox');
+  } else {
+    fail(`no case "${process.argv[2] || ''}"`);
+  }
+} finally {
+  if (browser) await browser.close();
+  server.kill();
+}
+say(`${process.argv[2]}: passed`);
