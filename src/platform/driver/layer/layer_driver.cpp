@@ -133,7 +133,6 @@ class LayerDriver final : public Driver {
     if (result < 0) EndDisplayLost();
   }
   bool Deliver(EventSink& sink);
-  void ListenToInput(uint32_t capabilities);
 
   LayerSpec spec_;
   bool open_ = false;
