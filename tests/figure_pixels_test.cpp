@@ -98,7 +98,11 @@ std::vector<BYTE> PassPels(USHORT width, USHORT height) {
   HDC device = platform::host::CreateMemoryDevice(width, height);
   SIZEL page{0, 0};
   clientPs = GpiCreatePS(anchorBlock, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+#ifdef __EMSCRIPTEN__
+  DrawFigureThread(0);  // no system threads: the pass on this one, its end the same sync point
+#else
   std::thread(DrawFigureThread, 0).join();
+#endif
   std::vector<BYTE> pels = platform::host::ReadIndices(device);
   GpiDestroyPS(clientPs);
   clientPs = NULLHANDLE;

@@ -182,8 +182,10 @@ TEST(RasterRecording, SeesOnlyItsOwnThreadAndNests) {
     EXPECT_EQ(inner.boxes().size(), 1u);
   }
   EXPECT_TRUE(outer.boxes().empty());
+#ifndef __EMSCRIPTEN__  // the web build has no system threads
   std::thread([&] { Rasterize(boxes, pels.data(), 2, 2); }).join();
   EXPECT_TRUE(outer.boxes().empty());
+#endif
   Rasterize(boxes, pels.data(), 2, 2);
   EXPECT_EQ(outer.boxes().size(), 1u);
 }

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.fps) display->ShowFrameRate();
+  // xsecurelock resets its saver with SIGUSR1 when the prompt over it closes.
+  platform::window::CatchResetSignal();
   // A daemon stops its hacks with a signal and logs any other end as abnormal: once the program
   // has closed, the process ends by that signal itself.
   platform::kernel::SetExitHook([](int code) {

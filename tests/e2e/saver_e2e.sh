@@ -6,7 +6,7 @@
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
 # CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals
-# root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
+# reset root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
 # presenter-fails.
 # Files go to ./saver-CASE/.
 set -uo pipefail
@@ -210,6 +210,26 @@ case_signals() {
     expect_figure "before-$signal" 320x240
     ends_within 100 kill -"$signal" "$APP_PID"
   done
+}
+
+# xsecurelock's reset (SIGUSR1, sent when its prompt over the saver closes): the hack draws the
+# figure afresh and runs on, saying nothing; SIGTERM still ends it by the signal.
+case_reset() {
+  start_x_alone "$SAVER_SCREEN"
+  open_foreign 320x240
+  WIN=$FOREIGN
+  start_saver --window-id "$((FOREIGN))"
+  expect_figure before-reset 320x240
+  local round
+  for round in 1 2; do
+    kill -USR1 "$APP_PID"
+    sleep 0.5
+    alive "$APP_PID" || fail "SIGUSR1 ($round) $(program_state)"
+    expect_figure "after-reset-$round" 320x240
+  done
+  expect_turning after-reset-turning
+  [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
+  ends_within 100 kill -TERM "$APP_PID"
 }
 
 # --root without a daemon, with two dashes and with one: the root window, the whole screen.
@@ -478,6 +498,7 @@ case $CASE in
   depth16) case_depth16 ;;
   no-shm) case_no_shm ;;
   signals) case_signals ;;
+  reset) case_reset ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
   conventions) case_conventions ;;

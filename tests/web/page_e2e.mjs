@@ -9,16 +9,13 @@
 // Cases: figure-640x480 and figure-1920x1080 (each at device scale factors 1, 1.25, 1.5, 2),
 // resize, menu (the system menu, About and F10), close, hidden, firefox, fallback (WebGL made
 // to fail at its third picture); CASE:webgl and CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
-import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-import {decodePng} from './png.mjs';
+import {figureMatcher, launchChromium, launchFirefox, loadPuppeteer, readCanvas, scale, serve,
+        tool} from './browser.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const scale = Number(process.env.E2E_DEADLINE_SCALE || 1);
 const site = process.env.HUEWHIRL_SITE;
 const snapshot = process.env.HUEWHIRL_SNAPSHOT;
 const tickMs = 20;
@@ -38,20 +35,7 @@ function skip(what) {
 }
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-function tool(name) {
-  try {
-    return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-  } catch {
-    return null;
-  }
-}
-
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('no puppeteer-core (scripts/install-deps web installs it under tests/web)');
-}
+const puppeteer = await loadPuppeteer(skip);
 for (const [name, value] of [['HUEWHIRL_SITE', site], ['HUEWHIRL_SNAPSHOT', snapshot]]) {
   if (!value) fail(`${name} is not set`);
 }
@@ -61,76 +45,9 @@ if (!tool('convert')) skip('no ImageMagick convert');
 
 const work = process.env.E2E_WORK || fs.mkdtempSync(path.join(os.tmpdir(), 'huewhirl-page-'));
 fs.mkdirSync(work, {recursive: true});
-
-// The ring's colours frame by frame, as figure_match.py reads them.
-const ring = path.join(work, 'ring.rgb');
-if (!fs.existsSync(ring)) {
-  execFileSync(snapshot, ['--size', '48x48', '--gif', path.join(work, 'ring.gif')], {timeout: 120000});
-  execFileSync('convert', [path.join(work, 'ring.gif'), '-coalesce', '-depth', '8', `rgb:${ring}`]);
-}
-
-// python3's static server on a port of its own; it prints the port it took.
-async function serve() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                   '--directory', site], {stdio: ['ignore', 'pipe', 'pipe']});
-  const port = await new Promise((done, refuse) => {
-    let seen = '';
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const found = /port (\d+)/.exec(seen);
-      if (found) done(Number(found[1]));
-    });
-    server.on('exit', (code) => refuse(new Error(`http.server ended with ${code}`)));
-    setTimeout(() => refuse(new Error('http.server printed no port')), 10000 * scale).unref();
-  });
-  return {server, url: `http://127.0.0.1:${port}/`};
-}
-
-async function chromium() {
-  const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
-  if (!fs.existsSync(executablePath)) skip(`no Chromium at ${executablePath}`);
-  // As root the browser's sandbox cannot start; as anyone else it stays on.
-  const args = ['--hide-scrollbars', '--enable-unsafe-swiftshader'];
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath, headless: true, args, protocolTimeout: 120000 * scale});
-}
-
-async function firefox() {
-  const executablePath = process.env.FIREFOX || '/usr/bin/firefox-esr';
-  if (!fs.existsSync(executablePath)) skip(`no Firefox at ${executablePath}`);
-  const home = path.join(work, 'firefox-home');
-  fs.mkdirSync(home, {recursive: true});
-  return puppeteer.launch({browser: 'firefox', executablePath, headless: true,
-                           env: {...process.env, HOME: home}, protocolTimeout: 120000 * scale});
-}
-
-// The canvas's backing store as the page holds it, with the time of the picture it shows.
-async function readCanvas(page) {
-  const seen = await page.evaluate(() => {
-    const canvas = document.getElementById('client');
-    return {png: canvas.toDataURL('image/png'), time: Module.pictureTime, pictures: Module.pictures,
-            width: canvas.width, height: canvas.height, context: canvas.dataset.context};
-  });
-  const picture = decodePng(Buffer.from(seen.png.split(',')[1], 'base64'));
-  return {...seen, picture};
-}
-
-// Which turn of the ring the canvas shows, matched pel for pel against the snapshot tool's
-// picture of the figure at the canvas's size; null with what differs otherwise.
-function match(picture, name) {
-  const file = path.join(work, `${name}.rgb`);
-  fs.writeFileSync(file, picture.rgb);
-  const size = `${picture.width}x${picture.height}`;
-  try {
-    const out = execFileSync('python3', [
-      path.join(here, '..', 'e2e', 'figure_match.py'), 'match', '--snapshot', snapshot, '--work',
-      work, '--ring', ring, '--ring-size', '48x48', '--size', size, '--image', file, '--image-size',
-      size, '--rect', '0,0'], {timeout: 300000 * scale});
-    return {k: Number(out.toString().trim())};
-  } catch (error) {
-    return {k: null, why: `${error.stdout || ''}${error.stderr || ''}`.trim()};
-  }
-}
+const match = figureMatcher(snapshot, work);
+const chromium = () => launchChromium(puppeteer, skip);
+const firefox = () => launchFirefox(puppeteer, skip, work);
 
 // Looks until the canvas is the figure at the expected device size (the first pictures may come
 // before the drawing pass ends), or fails with the last difference.
@@ -197,7 +114,7 @@ if (caseName === 'fallback') {
   query = '?presenter=webgl&presenter-fault=webgl:3';
   wantedContext = '2d';
 }
-const {server, url: root} = await serve();
+const {server, url: root} = await serve(site);
 const url = root + query;
 let browser;
 try {
@@ -279,9 +196,39 @@ try {
     say(`menu: About opened, modal, "${box.caption}"; ${later - box.pictures} pictures meanwhile`);
     await page.click('#box-ok');
     await page.waitForSelector('#box:not([open])', {timeout: 10000 * scale});
-    await page.keyboard.press('F10');
-    await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
-    say('menu: OK closed the box and the program took F10 again');
+    say('menu: OK closed the box');
+    // Maximize fills the screen (the Fullscreen API), Restore leaves it; the menu greys by it.
+    const choose = async (text) => {
+      await page.keyboard.press('F10');
+      await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+      const [item] = await page.$$(`xpath/.//div[@id="sysmenu"]/button[text()="${text}"]`);
+      await item.click();
+    };
+    const greyed = async () => {
+      await page.keyboard.press('F10');
+      await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
+      const names = await page.$$eval('#sysmenu > button', (nodes) =>
+          nodes.filter((node) => node.disabled).map((node) => node.textContent));
+      // Closed by its button again: Escape would also leave full screen, as browsers do.
+      await page.click('#sysmenu-button');
+      await page.waitForSelector('#sysmenu[hidden]', {timeout: 10000 * scale});
+      return names.join(', ');
+    };
+    await choose('Maximize');
+    await page.waitForFunction(() => document.fullscreenElement, {timeout: 10000 * scale});
+    let deadline = Date.now() + 10000 * scale;
+    while ((await greyed()) !== 'Move, Size, Minimize, Maximize') {
+      if (Date.now() > deadline) fail(`full screen greys ${await greyed()}`);
+      await sleep(100);
+    }
+    await choose('Restore');
+    await page.waitForFunction(() => !document.fullscreenElement, {timeout: 10000 * scale});
+    deadline = Date.now() + 10000 * scale;
+    while ((await greyed()) !== 'Restore, Move, Size, Minimize') {
+      if (Date.now() > deadline) fail(`back from full screen greys ${await greyed()}`);
+      await sleep(100);
+    }
+    say('menu: Maximize filled the screen (Restore offered, Maximize greyed), Restore left it');
     expectNoErrors(page, 'menu');
   } else if (caseName === 'close') {
     browser = await chromium();

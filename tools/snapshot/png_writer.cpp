@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "common/processors.h"
 #include "row_deflate.h"
@@ -38,13 +37,8 @@ void WriteChunk(OutputFile& out, const char (&type)[5], std::span<const BYTE> da
   out.Write(tail, sizeof tail);
 }
 
-}  // namespace
-
-std::uint64_t PngMemory(LONG width, LONG height) {
-  return RowDeflateMemory(width, height, platform::UsableProcessors());
-}
-
-bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::string& error) {
+// The signature and the chunks before the image data.
+void WriteHead(OutputFile& out, const Picture& picture) {
   static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.Write(kSignature, sizeof kSignature);
   // 8 bits a pel, colour type 3 (palette), deflate, adaptive filtering per row, no interlace.
@@ -62,17 +56,30 @@ bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::
     palette[3 * i + 2] = static_cast<BYTE>(rgb);
   }
   WriteChunk(out, "PLTE", palette);
-  // The stream's header bytes go with the first piece, so that no chunk holds two bytes only.
-  std::vector<BYTE> held;
+}
+
+}  // namespace
+
+std::uint64_t PngMemory(LONG width, LONG height) {
+  return RowDeflateMemory(width, height, platform::UsableProcessors());
+}
+
+bool WritePng(OutputFile& out, const Picture& picture, Progress& progress, std::string& error) {
+  // Nothing is written before the compression has its memory: the stream's first bytes, its
+  // header, come once it has. They go with the first piece, so that no chunk holds two bytes.
+  std::array<BYTE, 2> held{};
+  std::size_t heldCount = 0;
   const bool done = DeflateRows(
       picture, platform::UsableProcessors(),
       [&](std::span<const BYTE> bytes, LONG rowsDone) {
         if (rowsDone == 0) {
-          held.assign(bytes.begin(), bytes.end());
+          WriteHead(out, picture);
+          heldCount = std::min(bytes.size(), held.size());
+          std::copy_n(bytes.begin(), heldCount, held.begin());
           return !out.WriteFailed();
         }
-        WriteChunk(out, "IDAT", held, bytes);
-        held.clear();
+        WriteChunk(out, "IDAT", {held.data(), heldCount}, bytes);
+        heldCount = 0;
         progress.Update(static_cast<std::uint64_t>(rowsDone));
         return !out.WriteFailed();
       },

@@ -21,6 +21,15 @@ void CloseOnSignal() {
   if (frames.empty()) WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
 }
 
+// Every client draws its picture afresh, as after a resize.
+void RedrawOnSignal() {
+  std::vector<HWND> clients;
+  Windows().ForEach([&](Window& window) {
+    if (window.kind == Kind::Client) clients.push_back(window.handle);
+  });
+  for (HWND client : clients) WinInvalidateRect(client, nullptr, FALSE);
+}
+
 }  // namespace
 
 void PresentChanged() {
@@ -35,6 +44,7 @@ void PresentChanged() {
 bool NextMessage(QMSG& message, ULONG waitingBox) {
   for (;;) {
     if (TakeTerminationRequest()) CloseOnSignal();
+    if (TakeResetRequest()) RedrawOnSignal();
     if (waitingBox != 0 && !MessageBoxOpen(waitingBox)) return false;
     if (Queue().Take(message)) return true;
     if (HWND invalid = Windows().FirstInvalid()) {

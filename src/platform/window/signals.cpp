@@ -19,14 +19,20 @@ namespace platform::window {
 namespace {
 
 std::atomic<bool> requested{false};
+std::atomic<bool> resetRequested{false};
 std::atomic<int> closingSignal{0};  // the first that came
 int wakeWrite = -1;                 // set before the handlers are installed, never closed
+bool resetCaught = false;           // SIGUSR1 resets rather than ends
 
 void OnSignal(int signal) {
   const int saved = errno;
-  int none = 0;
-  closingSignal.compare_exchange_strong(none, signal);
-  requested = true;
+  if (signal == SIGUSR1) {
+    resetRequested = true;
+  } else {
+    int none = 0;
+    closingSignal.compare_exchange_strong(none, signal);
+    requested = true;
+  }
   const char byte = 1;
   // A full pipe means a wake-up is pending anyway.
   [[maybe_unused]] ssize_t written = write(wakeWrite, &byte, 1);
@@ -65,6 +71,7 @@ void CatchTerminationSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   // A closed terminal, or a daemon's hack asked to stop: the same orderly close (SIGHUP).
+  if (resetCaught) sigaction(SIGUSR1, &action, nullptr);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     // A host that handles one itself (the snapshot tool, removing its unfinished file) keeps it.
     struct sigaction before {};
@@ -76,8 +83,16 @@ void CatchTerminationSignals() {
   }
 }
 
+void CatchResetSignal() {
+  resetCaught = true;
+}
+
 bool TakeTerminationRequest() {
   return requested.exchange(false);
+}
+
+bool TakeResetRequest() {
+  return resetRequested.exchange(false);
 }
 
 void EndByClosingSignal() {

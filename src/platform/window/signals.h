@@ -7,8 +7,13 @@ namespace platform::window {
 
 // Once, from the main thread, before the program's loop runs.
 void CatchTerminationSignals();
+// Before CatchTerminationSignals, for a display hack: SIGUSR1 (xsecurelock's "reset your
+// saver", sent when its prompt closes) draws the figure afresh instead of ending the process.
+void CatchResetSignal();
 // Main thread: whether a signal came since the last call.
 bool TakeTerminationRequest();
+// Main thread: whether SIGUSR1 came since the last call (CatchResetSignal).
+bool TakeResetRequest();
 // As the process ends, for a host whose caller tells a stop it asked for by how the process
 // ended (a screen saver daemon and its hacks): when a signal closed the program, ends the process
 // by that signal's default action; else returns.
