@@ -33,6 +33,9 @@ TEST(Quote, EscapesWhatATerminalWouldActOnAndKeepsCharacters) {
        "8\xc2\x9b"
        "8",
        "\"8\\u009B8\""},
+      {"the first C1 control", "\xc2\x80", "\"\\u0080\""},
+      {"the last C1 control", "\xc2\x9f", "\"\\u009F\""},
+      {"the first character past C1 kept", "\xc2\xa0", "\"\xc2\xa0\""},
       {"valid multibyte UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa8",
        "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa8\""},
       {"bytes that are not UTF-8", "\xff\xfe", "\"\\xFF\\xFE\""},

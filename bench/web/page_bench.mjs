@@ -67,15 +67,37 @@ async function msAPicture(query) {
     const pictures = await page.evaluate(() => Module.pictures);
     return {task: value('TaskDuration'), script: value('ScriptDuration'), pictures};
   };
+  // The picture's own share: the page's present call, and within it the canvas's put.
+  await page.evaluate(() => {
+    window.benchShares = {present: 0, put: 0};
+    const present = Module._hw_page_present;
+    Module._hw_page_present = function() {
+      const at = performance.now();
+      present();
+      benchShares.present += performance.now() - at;
+    };
+    const canvas = document.getElementById('client');
+    const context = canvas.dataset.context === '2d' ? canvas.getContext('2d') : null;
+    if (context) {
+      const put = context.putImageData.bind(context);
+      context.putImageData = function(...args) {
+        const at = performance.now();
+        put(...args);
+        benchShares.put += performance.now() - at;
+      };
+    }
+  });
   const before = await metrics();
   await sleep(seconds * 1000);
   const after = await metrics();
+  const shares = await page.evaluate(() => benchShares);
   const context = await page.evaluate(() => document.getElementById('client').dataset.context);
   await page.close();
   const pictures = after.pictures - before.pictures;
   return {context, pictures, perSecond: pictures / seconds,
           task: (after.task - before.task) * 1000 / pictures,
-          script: (after.script - before.script) * 1000 / pictures};
+          script: (after.script - before.script) * 1000 / pictures,
+          present: shares.present / pictures, put: shares.put / pictures};
 }
 
 // The native floor, in the same run: the program's expansion kernel, a tick apart.
@@ -153,10 +175,14 @@ const files = fs.readdirSync(site).sort().map((name) => {
 const ms = (v) => v.toFixed(2);
 console.log(`Main-thread ms a picture at 1920x1080 (${seconds} s each; native expansion ` +
             `${ms(native)} ms, the program's kernel a tick apart):`);
+const ratio = (v) => `${(v / native).toFixed(2)} x`;
 for (const [name, run] of [['auto', canvas], ['webgl (forced)', webgl]]) {
-  console.log(`  ${name}: the ${run.context} presenter, ${ms(run.task)} ms a picture ` +
-              `(script ${ms(run.script)}), ${run.perSecond.toFixed(1)} pictures a second; ` +
-              `${(run.task / native).toFixed(2)} x native (goal: at most 1.5 x)`);
+  console.log(`  ${name}: the ${run.context} presenter, ${run.perSecond.toFixed(1)} pictures a ` +
+              `second; main thread ${ms(run.task)} ms a picture (${ratio(run.task)} native; goal: ` +
+              `at most 1.5 x), of it script ${ms(run.script)} (${ratio(run.script)}), the picture ` +
+              `${ms(run.present)} (${ratio(run.present)})` +
+              (run.context === '2d' ? `, its expansion ${ms(run.present - run.put)} ` +
+               `(${ratio(run.present - run.put)}) and putImageData ${ms(run.put)}` : ''));
 }
 const first = median(figureTimes), blank = median(blankTimes);
 console.log(`First exact picture ${ms(first)} ms after navigation, a blank page loads in ` +

@@ -9,6 +9,9 @@
 #               in and then unplugged (the one whose overlay had the keyboard), then another one:
 #               each one's process ends, the rest turn on without a word, and a key still ends it
 #               all, status 0
+#   output      --output HEADLESS-2 of three: one process, on HEADLESS-2; that process stopped
+#               (deaf to SIGTERM), SIGTERM still ends it all within 3.5 s; an output that is not
+#               there: one line, status 2
 #   restart     an output's process killed (the OOM killer) is started again, three times, the
 #               other output's process kept; the fourth death in a minute gives that output up
 #               with one line, the other turning on; --background and --overlay
@@ -212,6 +215,30 @@ case $CASE in
     ((STATUS == 0)) || fail "a key ended the saver with status $STATUS, not 0"
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
     say "after two outputs unplugged a key ended it, status 0"
+    ;;
+  output)
+    start_layer_sway
+    add_output 3
+    start_saver --overlay --output HEADLESS-2
+    expect_children 1
+    [ -n "$(child_for HEADLESS-2)" ] || fail "the one process is not HEADLESS-2's: $(ps -o args= -p "$(children)")"
+    expect_output only-two HEADLESS-2 "$OUT2"
+    # A process that no longer answers (stopped, so SIGTERM does nothing to it) is killed.
+    stuck=$(children)
+    kill -STOP "$stuck"
+    sent=$(now_ms)
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    took=$(($(now_ms) - sent))
+    none_left "$stuck" || fail "the stopped output's process was left"
+    say "one output's process stopped: SIGTERM ended it all in $took ms, status $STATUS"
+    ((STATUS == 128 + 15)) || fail "SIGTERM ended it with status $STATUS, not by the signal"
+    ((took <= 3500 * DEADLINE_SCALE)) || fail "SIGTERM ended it only after $took ms"
+    start_saver --background --output HEADLESS-9
+    wait_exit 10
+    line=$(cat "$WORK/program.err")
+    ((STATUS == 2)) && [[ $line == 'huewhirl-saver: no output "HEADLESS-9" on the Wayland display'* ]] &&
+      (($(wc -l <"$WORK/program.err") == 1)) || fail "--output of no output: status $STATUS, $line"
     ;;
   restart)
     start_layer_sway

@@ -8,7 +8,8 @@
 //   E2E_DEADLINE_SCALE stretches every deadline (slow machines)
 // Cases: figure-640x480 and figure-1920x1080 (each at device scale factors 1, 1.25, 1.5, 2),
 // resize, menu (the system menu, About and F10), close, hidden, firefox, fallback (WebGL made
-// to fail at its third picture); CASE:webgl and CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
+// to fail at its third picture), unsupported (no WebAssembly, no canvas); CASE:webgl and
+// CASE:canvas force that presenter. Exits 77 (skipped) when a tool is missing, unless CI=true.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -275,6 +276,28 @@ try {
     const back = await lookExact(page, 640, 480, 'hidden-back', 5);
     judgeTurning(before, back, 'hidden: back, the ring turned on meanwhile');
     expectNoErrors(page, 'hidden');
+  } else if (caseName === 'unsupported') {
+    // A browser without WebAssembly (as a locked-down one), one without the canvas, one without
+    // either: what the page sees of them, taken away before it runs.
+    browser = await chromium();
+    for (const [lacking, hide, says] of [
+        ['WebAssembly', () => { delete window.WebAssembly; }, 'no WebAssembly'],
+        ['the canvas', () => { delete HTMLCanvasElement.prototype.getContext; }, 'no canvas'],
+        ['either', () => {
+          delete window.WebAssembly;
+          delete HTMLCanvasElement.prototype.getContext;
+        }, 'neither']]) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(hide);
+      await page.goto(url);
+      await page.waitForSelector('#unsupported:not([hidden])', {timeout: 10000 * scale});
+      const text = await page.$eval('#unsupported', (node) => node.textContent.replace(/\s+/g, ' '));
+      if (!text.includes(`offers ${says}`)) fail(`without ${lacking} the page says "${text}"`);
+      const loaded = await page.evaluate(() => !!document.querySelector('script[src="huewhirl.js"]'));
+      if (loaded) fail(`without ${lacking} the page still loaded the program`);
+      say(`unsupported: without ${lacking} the page says "${text.trim()}"`);
+      await page.close();
+    }
   } else if (caseName === 'firefox') {
     browser = await firefox();
     const page = await browser.newPage();

@@ -9,6 +9,12 @@ bool TakeTerminationRequest() {
   return false;
 }
 
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
+  return false;
+}
+
 void EndByClosingSignal() {}
 
 }  // namespace platform::window
