@@ -24,6 +24,8 @@ if(NOT ring_compiled OR NOT ring_run EQUAL 0)
   message(FATAL_ERROR "Cannot take the colour ring's facts from the program's code:\n"
     "${ring_compile_output}")
 endif()
+# A Windows build's facts come from Wine, its text lines ending in CR LF.
+string(REPLACE "\r" "" ring_facts "${ring_facts}")
 foreach(fact IN ITEMS RING STEP PERIOD TICK_MS TICKS_PER_SECOND)
   if(NOT ring_facts MATCHES "(^|\n)${fact}=([0-9]+)\n")
     message(FATAL_ERROR "The colour ring's facts lack ${fact}: ${ring_facts}")

@@ -4,7 +4,12 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -54,6 +59,15 @@ TEST(Quote, EscapesWhatATerminalWouldActOnAndKeepsCharacters) {
   };
   for (const QuoteCase& c : cases) EXPECT_EQ(Quote(c.text), c.quoted) << c.what;
 }
+
+#ifdef _WIN32
+// The C library's descriptor 2 set anew also sets the system's standard error, which the line
+// goes to; the name is the binary's, without .exe.
+int pipe(int fds[2]) {
+  return _pipe(fds, 65536, _O_BINARY);
+}
+const char* const program_invocation_short_name = "huewhirl_tests";
+#endif
 
 // What WriteMessageLine puts on stderr, read back through a pipe.
 std::string WrittenLine(std::string_view text) {

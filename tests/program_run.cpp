@@ -1,22 +1,29 @@
 #include "program_run.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/startup.h"
+#include "child_process.h"
 #include "host/headless_run.h"
 
 namespace testing_support {
 namespace {
 
-int notesFd = -1;
+std::string notesPath;
 Notes* childNotes = nullptr;
+
+// Where this run's child leaves its notes: a file of its own, for the parent to read when it ended.
+std::filesystem::path NotesFile() {
+  static std::atomic<unsigned> runs{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::filesystem::temp_directory_path() /
+         ("huewhirl-notes-" + std::to_string(stamp) + "-" + std::to_string(++runs));
+}
 
 }  // namespace
 
@@ -30,59 +37,34 @@ std::string Fnv1a(const void* data, std::size_t size) {
 }
 
 ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Script script) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    notesFd = fds[1];
-    childNotes = new Notes;
-    platform::host::HeadlessRun run;
-    run.options = options;
-    run.script = [script](platform::driver::HeadlessDriver& display) {
-      script(display, *childNotes);
-    };
-    run.finish = [](int programResult) {
-      std::string out;
-      for (const auto& [key, value] : childNotes->values) out += key + "=" + value + "\n";
-      for (std::size_t done = 0; done < out.size();) {
-        ssize_t n = write(notesFd, out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(notesFd);
-      return programResult;
-    };
-    platform::host::RunHeadless(std::move(run), HuewhirlMain);
-  }
-  close(fds[1]);
-  // A program that never ends is a failure, not a hang of the test.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd readable{fds[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const std::filesystem::path file = NotesFile();
   ProgramResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
+  // A program that never ends is a failure, not a hang of the test.
+  result.exitStatus = RunInChild(
+      [&](const std::string& path) {
+        notesPath = path;
+        childNotes = new Notes;
+        platform::host::HeadlessRun run;
+        run.options = options;
+        run.script = [script](platform::driver::HeadlessDriver& display) {
+          script(display, *childNotes);
+        };
+        run.finish = [](int programResult) {
+          std::ofstream out(notesPath, std::ios::binary | std::ios::trunc);
+          for (const auto& [key, value] : childNotes->values) out << key << '=' << value << '\n';
+          return programResult;
+        };
+        platform::host::RunHeadless(std::move(run), HuewhirlMain);
+      },
+      std::chrono::seconds(120), file.string());
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
     auto eq = line.find('=');
     if (eq != std::string::npos) result.notes[line.substr(0, eq)] = line.substr(eq + 1);
   }
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
   return result;
 }
 

@@ -1,8 +1,10 @@
 // The whole program on the headless display, driven as a user would drive it.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -239,6 +241,8 @@ TEST(Program, ClosingWaitsForTheDrawingLockBeforeReleasingWhatPassesAndTheCycler
   EXPECT_EQ(result.Note("goneWhileLocked"), "no");
 }
 
+// POSIX signals; on Windows the console's control events take the same path (window/win32/).
+#ifndef _WIN32
 // SIGTERM, SIGINT or SIGHUP at any moment closes the program as the user closing it does: with the
 // About box open, while a pass waits to draw, and with the refusal box (no frame) open.
 TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
@@ -296,6 +300,8 @@ TEST(Program, ASignalAtAnyMomentEndsInTheSameOrderlyClose) {
   }
 }
 
+#endif
+
 TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) {
   auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
@@ -339,6 +345,8 @@ TEST(Program, AResizeBringsOneFullPassAtTheNewSizeAndABurstFarFewerThanResizes) 
   EXPECT_EQ(result.Note("colorRealizations"), "1");
 }
 
+// The address space limited by RLIMIT_AS: POSIX only (a job object's limit would be Windows').
+#ifndef _WIN32
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
@@ -399,6 +407,8 @@ TEST(Program, AClientSizeWhosePelsCannotBeHadIsToldOnceAndTheNextSizeThatFitsSho
   EXPECT_EQ(result.Note("toldAgain"), "6000x6000,6000x6000,");
   EXPECT_EQ(result.Note("fitsAgain"), FigureHash(320, 240));
 }
+
+#endif
 
 TEST(Program, TheRingTurnsOneTickPerTwentyMillisecondsOnTheScreen) {
   auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {

@@ -1,8 +1,5 @@
 #include "graphics/raster.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "common/processors.h"
+#include "common/signals_held.h"
 
 // A drawing pass paints the same pels many times over: each box of a wave is mostly covered by
 // the next one but one, and the waves cover most of the square outlines drawn before them.
@@ -148,23 +146,6 @@ struct Scratch {
 };
 
 thread_local RasterRecording* recording = nullptr;
-
-// While one lives, threads made on this one start with every signal blocked: the program's
-// signals are for its own threads to take.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 class Rasterizer {
  public:
@@ -371,7 +352,7 @@ class Rasterizer {
     std::vector<char> done(threads, 0);
     {
       std::vector<std::thread> painters;
-      const SignalsHeld held;
+      const platform::SignalsHeld held;
       for (unsigned t = 1; t < threads; ++t) {
         try {
           painters.emplace_back([&, t] {

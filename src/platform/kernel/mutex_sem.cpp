@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/handle_table.h"
+#include "kernel/native.h"
 #include "kernel/sync_point.h"
 
 namespace {
@@ -45,20 +46,15 @@ void Abandon(Token token) {
   });
 }
 
-struct ThreadToken {
-  const Token value;
-  ThreadToken() : value(Next()) {}
-  ~ThreadToken() { Abandon(value); }
-  static Token Next() {
-    static std::atomic<Token> last{kNobody};
-    return ++last;
-  }
-};
-
 Token Self() {
-  // Made on a thread's first semaphore call; its end runs when the thread ends (not at _exit).
-  thread_local ThreadToken token;
-  return token.value;
+  // Made on a thread's first semaphore call; given up when the thread ends (not at _exit).
+  static std::atomic<Token> last{kNobody};
+  thread_local Token token = kNobody;
+  if (token == kNobody) {
+    token = ++last;
+    platform::kernel::native::AtThreadEnd(Abandon, token);
+  }
+  return token;
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "common/unseen_gate.h"
 #include "kernel/exit_hook.h"
+#include "kernel/native.h"
 #include "kernel/sleep_scale.h"
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
@@ -16,7 +13,7 @@ APIRET DosSleep(ULONG milliseconds) {
   if (auto* watch = platform::kernel::WatchingThreads()) {
     watch->Sleep(milliseconds);
   } else {
-    std::this_thread::sleep_for(platform::kernel::SleepLength(milliseconds));
+    platform::kernel::native::Sleep(platform::kernel::SleepLength(milliseconds));
     // The only sleeper is the cycler: its next tick waits until it can be seen.
     platform::common::WaitWhileUnseen();
   }
@@ -27,6 +24,5 @@ void DosExit(ULONG /*action*/, ULONG resultCode) {
   platform::kernel::ReachSyncPoint();
   int status = platform::kernel::RunExitHook(static_cast<int>(resultCode));
   std::fflush(nullptr);
-  // _exit ends every thread at once and runs no static destructor that could race one.
-  _exit(status);
+  platform::kernel::native::EndProcess(status);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/message_line.h"
+#include "window/main_loop_wake.h"
 
 namespace platform::window {
 
@@ -74,6 +75,10 @@ driver::Driver& CurrentDriver() {
     std::abort();
   }
   return *driver;
+}
+
+void WakeMainLoop() {
+  CurrentDriver().Wake();
 }
 
 }  // namespace platform::window

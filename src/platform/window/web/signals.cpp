@@ -5,6 +5,12 @@ namespace platform::window {
 
 void CatchTerminationSignals() {}
 
+void CatchResetSignal() {}
+
+bool TakeResetRequest() {
+  return false;
+}
+
 bool TakeTerminationRequest() {
   return false;
 }

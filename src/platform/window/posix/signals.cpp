@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/message_line.h"
-#include "window/window_table.h"
+#include "window/main_loop_wake.h"
 
 namespace platform::window {
 namespace {
@@ -45,7 +45,7 @@ void WakeOnSignals(int wakeRead) {
   for (;;) {
     const ssize_t got = read(wakeRead, bytes, sizeof bytes);
     if (got > 0) {
-      CurrentDriver().Wake();
+      WakeMainLoop();
     } else if (got < 0 && errno != EINTR) {
       return;
     }
