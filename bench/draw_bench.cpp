@@ -23,7 +23,7 @@
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
 #include "graphics/raster.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -80,10 +80,10 @@ Scene& SceneFor(int index) {
   if (!added) return scene;
   const Size size = kSizes[index];
   scene.size = size;
-  scene.device = platform::host::CreateMemoryDevice(size.width, size.height);
+  scene.device = platform::harness::CreateMemoryDevice(size.width, size.height);
   SIZEL page{0, 0};
   scene.ps = GpiCreatePS(0, scene.device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
-  scene.tiny_device = platform::host::CreateMemoryDevice(1, 1);
+  scene.tiny_device = platform::harness::CreateMemoryDevice(1, 1);
   scene.tiny_ps = GpiCreatePS(0, scene.tiny_device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
   Show(scene, scene.ps);
   {

@@ -2,6 +2,9 @@
 // the turning ring into 32-bit pixels, against a streaming-store write of the same bytes (the
 // floor: every pel written once) and SDL's INDEX8 -> XRGB8888 blit, all in the same run.
 //
+// Ours also the way a presenter gets the pels, through the hand-off (PixelSource::Lend into
+// PelExpansion), against the kernel alone: what the hand-off costs.
+//
 // Each is measured two ways: back to back, and the way the program calls it, one expansion
 // after about 20 ms of sleep (the cycler's tick), when the caches have gone cold. Benchmarks run
 // interleaved and repeated; medians are compared.
@@ -28,6 +31,7 @@
 #include "graphics/palette.h"
 #include "palette/color_ring.h"
 #include "palette/cycler.h"
+#include "presenter/pel_expansion.h"
 
 namespace {
 
@@ -101,6 +105,41 @@ void Ours(benchmark::State& state, Size size, Way way, ExpandKernel kernel) {
          static_cast<std::size_t>(size.width) * 4, static_cast<std::size_t>(size.width),
          static_cast<std::size_t>(size.height)},
         kernel);
+  });
+}
+
+// The figure's pels as the window layer lends them, the palette turned to turn.
+class FigureSource final : public platform::driver::PixelSource {
+ public:
+  FigureSource(int width, int height, const std::vector<BYTE>& indices,
+               const std::vector<std::array<ULONG, 256>>& lookups)
+      : width_(width), height_(height), indices_(indices), lookups_(lookups) {}
+  SIZEL Size() const override { return {width_, height_}; }
+  ULONG BlankRgb() const override { return 0xFFFFFF; }
+  bool Lend(const std::function<void(const platform::driver::Pels&)>& show) const override {
+    show({indices_.data(), width_, height_, static_cast<std::size_t>(width_),
+          &lookups_[turn % lookups_.size()], static_cast<ULONG>(turn) + 1, 1});
+    return true;
+  }
+  int turn = 0;
+
+ private:
+  int width_, height_;
+  const std::vector<BYTE>& indices_;
+  const std::vector<std::array<ULONG, 256>>& lookups_;
+};
+
+// Ours as a presenter runs it: lent through the hand-off, the palette new each tick.
+void HandOff(benchmark::State& state, Size size, Way way) {
+  const auto in = testing_support::FigureIndices(size.width, size.height);
+  const auto lookups = Lookups();
+  FigureSource source(size.width, size.height, in, lookups);
+  platform::presenter::PelExpansion expansion;
+  auto out = Pixels(size);
+  Measure(state, way, [&](int n) {
+    source.turn = n;
+    expansion.Expand(source, out.get(), static_cast<std::size_t>(size.width) * 4, size.width,
+                     size.height, 0xFF000000);
   });
 }
 
@@ -184,6 +223,7 @@ int main(int argc, char** argv) {
         if (!platform::graphics::Supported(kernel)) continue;
         Register(Key(platform::graphics::Name(kernel), size, way), way, Ours, size, way, kernel);
       }
+      Register(Key("hand_off", size, way), way, HandOff, size, way);
       Register(Key("stream_write", size, way), way, StreamWrite, size, way);
       Register(Key("sdl_blit", size, way), way, Sdl, size, way);
     }
@@ -220,6 +260,12 @@ int main(int argc, char** argv) {
         std::printf("expand %s %s: %s %.2f x the streaming write, %.2f x faster than SDL's blit\n",
                     Name(size).c_str(), way == Way::kBackToBack ? "back to back" : "a tick apart",
                     best, ours / floor, sdl / ours);
+        const double handOff = collect.seconds[Key("hand_off", size, way)];
+        if (handOff > 0) {
+          std::printf("expand %s %s: through the hand-off %.3f ms, %.3f x the kernel alone\n",
+                      Name(size).c_str(), way == Way::kBackToBack ? "back to back" : "a tick apart",
+                      handOff * 1e3, handOff / ours);
+        }
       }
     }
   }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/shared.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "kernel/mutex_sem.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
@@ -37,7 +37,7 @@ class Cycler : public ::testing::Test {
     ASSERT_EQ(DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE), NO_ERROR);
     ringPalette = GpiCreatePalette(anchorBlock, 0, LCOLF_CONSECRGB, colorCount, colorTable);
     ASSERT_NE(ringPalette, NULLHANDLE);
-    device = platform::host::CreateMemoryDevice(4, 1, &listener);
+    device = platform::harness::CreateMemoryDevice(4, 1, &listener);
     SIZEL page{0, 0};
     ps = GpiCreatePS(anchorBlock, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     ASSERT_NE(GpiSelectPalette(ps, ringPalette), PAL_ERROR);
@@ -46,7 +46,7 @@ class Cycler : public ::testing::Test {
     GpiSelectPalette(ps, NULLHANDLE);
     GpiDestroyPS(ps);
     GpiDeletePalette(ringPalette);
-    platform::host::DestroyMemoryDevice(device);
+    platform::harness::DestroyMemoryDevice(device);
     EXPECT_EQ(platform::kernel::CloseMutexSem(drawMutex), NO_ERROR);
     drawMutex = NULLHANDLE;
   }
@@ -88,16 +88,16 @@ TEST_F(Cycler, AnimationReachesWhoeverShowsThePaletteAndChangesItsColours) {
   GpiSetColor(ps, 200);  // beyond the palette
   GpiMove(ps, &end);
   GpiBox(ps, DRO_FILL, &end, 0, 0);
-  auto before = platform::host::ReadRgb(device);
+  auto before = platform::harness::ReadRgb(device);
   ASSERT_EQ(before.size(), 4u);
   EXPECT_EQ(before[0], built[0] & 0xFFFFFF);
   EXPECT_EQ(before[1], built[5] & 0xFFFFFF);
   CyclePaletteStep();
-  auto after = platform::host::ReadRgb(device);
+  auto after = platform::harness::ReadRgb(device);
   EXPECT_EQ(after[0], before[1]) << "index 0 shows what index 5 showed";
   EXPECT_EQ(after[1], built[10] & 0xFFFFFF);
   EXPECT_EQ(after[3], before[3]) << "an index the palette lacks keeps the window colour";
-  EXPECT_EQ(platform::host::ReadIndices(device)[0], 0) << "no index changes";
+  EXPECT_EQ(platform::harness::ReadIndices(device)[0], 0) << "no index changes";
 }
 
 TEST_F(Cycler, ATickWaitsWhileAnotherThreadHoldsTheLock) {

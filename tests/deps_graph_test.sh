@@ -18,7 +18,7 @@ fi
 # file that gets the include | the include | what the report must say
 cases=(
   'driver/saver/saver_driver.cpp|presenter/x11/image_reuse.h|driver/saver/saver_driver -> presenter/x11/image_reuse: a presenter.s insides'
-  'driver/gtk/client_area.h|presenter/x11/image_reuse.h|driver/gtk/client_area -> presenter/x11/image_reuse: a presenter.s insides'
+  'driver/gtk/presenting_area.h|presenter/x11/image_reuse.h|driver/gtk/presenting_area -> presenter/x11/image_reuse: a presenter.s insides'
   'driver/gtk/gtk_frame.cpp|driver/saver/saver_options.h|driver/gtk/gtk_frame -> driver/saver/saver_options: another driver'
   'driver/headless/headless_driver.cpp|window/window_table.h|^driver/headless/headless_driver -> window/window_table'
   'presenter/cairo/cairo_presenter.cpp|driver/gtk/system_menu.h|presenter/cairo/cairo_presenter -> driver/gtk/system_menu: a driver.s files'
@@ -27,6 +27,10 @@ cases=(
   'driver/saver/saver_driver.cpp|presenter/choice/presenter_fault.h|driver/saver/saver_driver -> presenter/choice/presenter_fault: a presenter.s insides'
   'presenter/choice/x11_choice.cpp|presenter/gl/gl_picture.h|presenter/choice/x11_choice -> presenter/gl/gl_picture: another presenter'
   'presenter/gl/gl_x11_presenter.cpp|presenter/choice/x11_choice.h|presenter/gl/gl_x11_presenter -> presenter/choice/x11_choice: another presenter'
+  'presenter/wayland_surface/subsurface.cpp|presenter/x11/image_reuse.h|presenter/wayland_surface/subsurface -> presenter/x11/image_reuse: another presenter'
+  'presenter/wayland_surface/scale.cpp|driver/gtk/system_menu.h|presenter/wayland_surface/scale -> driver/gtk/system_menu: a driver.s files'
+  'window/frame.cpp|harness/program_clock.h|window/frame -> harness/program_clock: the harness'
+  'driver/headless/headless_driver.cpp|harness/call_recorder.h|driver/headless/headless_driver -> harness/call_recorder: the harness'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$entry"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "alloc_fault.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
 #include "ring.h"
@@ -48,7 +48,7 @@ struct Pass {
 // One drawing pass on a fresh device; with failing set, the given allocation of the pass fails.
 Pass DrawOnce(std::size_t failing, bool onward) {
   Pass run;
-  HDC device = platform::host::CreateMemoryDevice(kWidth, kHeight);
+  HDC device = platform::harness::CreateMemoryDevice(kWidth, kHeight);
   SIZEL page{0, 0};
   HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
   if (failing != 0) FailAllocation(failing, onward);
@@ -56,9 +56,9 @@ Pass DrawOnce(std::size_t failing, bool onward) {
   // The pass's end, where buffered drawing reaches the pels (the kernel's sync point).
   DosSleep(0);
   run.failed = StopFailing();
-  run.pels = platform::host::ReadIndices(device);
+  run.pels = platform::harness::ReadIndices(device);
   GpiDestroyPS(ps);
-  platform::host::DestroyMemoryDevice(device);
+  platform::harness::DestroyMemoryDevice(device);
   return run;
 }
 

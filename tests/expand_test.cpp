@@ -13,7 +13,7 @@
 #include "graphics/surface.h"
 #include "platform/graphics.h"
 #include "presenter/pel_expansion.h"
-#include "window/client_view.h"
+#include "window/client_pels.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ struct Lent {
   std::array<ULONG, 256> palette{};
   ULONG paletteVersion = 0, indicesVersion = 0;
 };
-Lent LendOf(const platform::window::ClientView& view) {
+Lent LendOf(const platform::window::ClientPels& view) {
   Lent lent;
   EXPECT_TRUE(view.Lend([&](const platform::driver::Pels& pels) {
     lent.width = pels.width;
@@ -124,7 +124,7 @@ Lent LendOf(const platform::window::ClientView& view) {
 }
 
 // A pass drawing into view's surface, one filled box at the origin in colour.
-void DrawBox(platform::window::ClientView& view, LONG colour) {
+void DrawBox(platform::window::ClientPels& view, LONG colour) {
   HDC device = platform::graphics::CreateDeviceContext(view.surface(), &view, 0);
   SIZEL page{0, 0};
   HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
@@ -137,9 +137,9 @@ void DrawBox(platform::window::ClientView& view, LONG colour) {
   platform::graphics::DestroyDeviceContext(device);
 }
 
-TEST(ClientView, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem) {
+TEST(ClientPels, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem) {
   NoDriver driver;
-  platform::window::ClientView view(driver);
+  platform::window::ClientPels view(driver);
   platform::presenter::PelExpansion expansion;
   ASSERT_TRUE(view.Resize(2, 2));
   {
@@ -192,9 +192,9 @@ TEST(ClientView, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem)
 
 // Each version moves with a change of what it is of and nothing else: a presenter that keeps
 // the indices itself uploads them once a change.
-TEST(ClientView, TheIndicesAndThePaletteEachHaveAVersionThatMovesWithThemAlone) {
+TEST(ClientPels, TheIndicesAndThePaletteEachHaveAVersionThatMovesWithThemAlone) {
   NoDriver driver;
-  platform::window::ClientView view(driver);
+  platform::window::ClientPels view(driver);
   ASSERT_TRUE(view.Resize(2, 1));
   const BYTE w = platform::graphics::kWindowColorIndex;
   Lent before = LendOf(view);

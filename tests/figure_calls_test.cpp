@@ -14,8 +14,8 @@
 #include "figure/drawing_pass.h"
 #include "figure/ribbons.h"
 #include "figure/squares.h"
-#include "host/call_recorder.h"
-#include "host/memory_device.h"
+#include "harness/call_recorder.h"
+#include "harness/memory_device.h"
 #include "kernel/mutex_sem.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
@@ -24,9 +24,9 @@
 
 namespace {
 
-using platform::host::CallLog;
-using platform::host::GpiOp;
-using platform::host::RecordedCall;
+using platform::harness::CallLog;
+using platform::harness::GpiOp;
+using platform::harness::RecordedCall;
 using Calls = std::vector<RecordedCall>;
 
 RecordedCall SetColor(LONG index) {
@@ -67,15 +67,15 @@ class Recorded : public ::testing::Test {
  protected:
   void SetUp() override {
     colorCount = BuildColorRing(colorTable);
-    device = platform::host::CreateMemoryDevice(1, 1);
+    device = platform::harness::CreateMemoryDevice(1, 1);
     SIZEL page{0, 0};
     ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     ASSERT_NE(ps, NULLHANDLE);
-    ASSERT_TRUE(platform::host::RecordCalls(ps, &log));
+    ASSERT_TRUE(platform::harness::RecordCalls(ps, &log));
   }
   void TearDown() override {
     GpiDestroyPS(ps);
-    platform::host::DestroyMemoryDevice(device);
+    platform::harness::DestroyMemoryDevice(device);
   }
 
   CallLog log;
@@ -90,11 +90,11 @@ TEST_F(Recorded, TheRecorderSeesEveryCallOnItsSpaceAndStopsWhenDetached) {
   GpiLine(ps, &b);
   GpiBox(ps, DRO_FILL, &a, 0, 0);
   GpiSelectPalette(ps, NULLHANDLE);
-  ASSERT_TRUE(platform::host::RecordCalls(ps, nullptr));
+  ASSERT_TRUE(platform::harness::RecordCalls(ps, nullptr));
   GpiSetColor(ps, 8);
   ExpectSameCalls(log.Calls(),
                   {SetColor(7), Move(1, 2), Line(-3, 4), Box(1, 2), {GpiOp::SelectPalette, 0, 0}});
-  EXPECT_FALSE(platform::host::RecordCalls(0x4242, &log));
+  EXPECT_FALSE(platform::harness::RecordCalls(0x4242, &log));
 }
 
 using SquaresRoutine = void (*)(HPS, LONG, LONG, LONG);
@@ -138,9 +138,9 @@ TEST_F(Recorded, SquareSetsDrawEachOutlineFromItsBottomLeftCornerInTheNextRingCo
   for (const SquaresCase& c : cases) {
     SCOPED_TRACE(c.name);
     CallLog calls;
-    ASSERT_TRUE(platform::host::RecordCalls(ps, &calls));
+    ASSERT_TRUE(platform::harness::RecordCalls(ps, &calls));
     c.draw(ps, c.x, c.y, c.n);
-    platform::host::RecordCalls(ps, nullptr);
+    platform::harness::RecordCalls(ps, nullptr);
 
     Calls expected;
     LONG colour = 0;
@@ -185,9 +185,9 @@ LONG StepIndex(Wave wave, const Calls& step) {
 
 Calls DrawWave(HPS ps, Wave wave, LONG W, LONG H) {
   CallLog calls;
-  platform::host::RecordCalls(ps, &calls);
+  platform::harness::RecordCalls(ps, &calls);
   (wave == RIBBON ? DrawRibbon : DrawBand)(ps, W, H);
-  platform::host::RecordCalls(ps, nullptr);
+  platform::harness::RecordCalls(ps, nullptr);
   return calls.Calls();
 }
 
@@ -418,15 +418,15 @@ class Pass : public ::testing::Test {
   void Open(USHORT width, USHORT height, CallLog& log) {
     Close();
     clientSize = CLIENTSIZE{width, height};
-    device = platform::host::CreateMemoryDevice(width, height);
+    device = platform::harness::CreateMemoryDevice(width, height);
     SIZEL page{0, 0};
     clientPs = GpiCreatePS(anchorBlock, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     ASSERT_NE(clientPs, NULLHANDLE);
-    ASSERT_TRUE(platform::host::RecordCalls(clientPs, &log));
+    ASSERT_TRUE(platform::harness::RecordCalls(clientPs, &log));
   }
   void Close() {
     if (clientPs != NULLHANDLE) GpiDestroyPS(clientPs);
-    if (device != NULLHANDLE) platform::host::DestroyMemoryDevice(device);
+    if (device != NULLHANDLE) platform::harness::DestroyMemoryDevice(device);
     clientPs = device = NULLHANDLE;
   }
   void TearDown() override {

@@ -9,7 +9,7 @@
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
 #include "figure/squares.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -72,20 +72,20 @@ TEST(FigurePels, SquareSetsFillConcentricRingsOneColourAPelApartAndClipAtTheEdge
   colorCount = BuildColorRing(colorTable);
   for (const SquaresPicture& c : cases) {
     SCOPED_TRACE(c.name);
-    HDC device = platform::host::CreateMemoryDevice(c.width, c.height);
+    HDC device = platform::harness::CreateMemoryDevice(c.width, c.height);
     SIZEL page{0, 0};
     HPS ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     ASSERT_NE(ps, NULLHANDLE);
     c.draw(ps, c.x, c.y, c.n);
     std::string picture;
-    const std::vector<BYTE> pels = platform::host::ReadIndices(device);
+    const std::vector<BYTE> pels = platform::harness::ReadIndices(device);
     for (std::size_t i = 0; i < pels.size(); ++i) {
       picture += pels[i] == 255 ? '.' : static_cast<char>('0' + pels[i] % 10);
       if ((i + 1) % c.width == 0) picture += '\n';
     }
     EXPECT_EQ(picture, c.picture);
     GpiDestroyPS(ps);
-    platform::host::DestroyMemoryDevice(device);
+    platform::harness::DestroyMemoryDevice(device);
   }
 }
 
@@ -95,7 +95,7 @@ std::vector<BYTE> PassPels(USHORT width, USHORT height) {
   colorCount = BuildColorRing(colorTable);
   if (drawMutex == NULLHANDLE) DosCreateMutexSem(nullptr, &drawMutex, DC_SEM_SHARED, FALSE);
   clientSize = CLIENTSIZE{width, height};
-  HDC device = platform::host::CreateMemoryDevice(width, height);
+  HDC device = platform::harness::CreateMemoryDevice(width, height);
   SIZEL page{0, 0};
   clientPs = GpiCreatePS(anchorBlock, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
 #ifdef __EMSCRIPTEN__
@@ -103,10 +103,10 @@ std::vector<BYTE> PassPels(USHORT width, USHORT height) {
 #else
   std::thread(DrawFigureThread, 0).join();
 #endif
-  std::vector<BYTE> pels = platform::host::ReadIndices(device);
+  std::vector<BYTE> pels = platform::harness::ReadIndices(device);
   GpiDestroyPS(clientPs);
   clientPs = NULLHANDLE;
-  platform::host::DestroyMemoryDevice(device);
+  platform::harness::DestroyMemoryDevice(device);
   return pels;
 }
 

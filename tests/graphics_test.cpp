@@ -7,7 +7,7 @@
 
 #include "graphics/palette.h"
 #include "graphics/surface.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class Pels : public ::testing::Test {
  protected:
   void Open(LONG width, LONG height) {
     TearDown();
-    device = platform::host::CreateMemoryDevice(width, height);
+    device = platform::harness::CreateMemoryDevice(width, height);
     SIZEL page{0, 0};
     ps = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     ASSERT_NE(ps, NULLHANDLE);
@@ -25,7 +25,7 @@ class Pels : public ::testing::Test {
   }
   void TearDown() override {
     GpiDestroyPS(ps);
-    platform::host::DestroyMemoryDevice(device);
+    platform::harness::DestroyMemoryDevice(device);
   }
   void Line(LONG x0, LONG y0, LONG x1, LONG y1, LONG color) {
     POINTL from{x0, y0}, to{x1, y1};
@@ -41,7 +41,7 @@ class Pels : public ::testing::Test {
   }
   std::string Picture() {
     std::string out;
-    auto pels = platform::host::ReadIndices(device);
+    auto pels = platform::harness::ReadIndices(device);
     for (std::size_t i = 0; i < pels.size(); ++i) {
       out += pels[i] == 255 ? '.' : static_cast<char>('0' + pels[i] % 10);
       if ((i + 1) % width == 0) out += '\n';
@@ -104,7 +104,7 @@ TEST_F(Pels, ColoursOutsideThePaletteRangeShowTheWindowColour) {
   Line(0, 0, 0, 0, -1);
   Line(1, 0, 1, 0, 256);
   Line(2, 0, 2, 0, 254);
-  auto pels = platform::host::ReadIndices(device);
+  auto pels = platform::harness::ReadIndices(device);
   EXPECT_EQ(pels, (std::vector<BYTE>{255, 255, 254}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(Pels, LaterDrawingPaintsOverEarlierAndAnEmptySurfaceClipsEverything) {
   EXPECT_EQ(Picture(), "131\n232\n131\n");
   Open(0, 5);
   Box(-100, -100, 100, 100, 1);
-  EXPECT_TRUE(platform::host::ReadIndices(device).empty());
+  EXPECT_TRUE(platform::harness::ReadIndices(device).empty());
 }
 
 TEST_F(Pels, CallsOnAnUnknownOrDestroyedSpaceAreRefusedAndDrawNothing) {
@@ -187,11 +187,11 @@ TEST(Surface, ASizeItCannotHaveLeavesItEmpty) {
 }
 
 TEST(DeviceCaps, AMemoryDeviceReportsThePaletteManager) {
-  HDC device = platform::host::CreateMemoryDevice(1, 1);
+  HDC device = platform::harness::CreateMemoryDevice(1, 1);
   LONG caps = 0;
   ASSERT_TRUE(DevQueryCaps(device, CAPS_ADDITIONAL_GRAPHICS, 1, &caps));
   EXPECT_EQ(caps & CAPS_PALETTE_MANAGER, CAPS_PALETTE_MANAGER);
-  platform::host::DestroyMemoryDevice(device);
+  platform::harness::DestroyMemoryDevice(device);
   EXPECT_FALSE(DevQueryCaps(device, CAPS_ADDITIONAL_GRAPHICS, 1, &caps));
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/startup.h"
 #include "child_process.h"
-#include "host/headless_run.h"
+#include "harness/headless_run.h"
 
 namespace testing_support {
 namespace {
@@ -44,7 +44,7 @@ ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Scrip
       [&](const std::string& path) {
         notesPath = path;
         childNotes = new Notes;
-        platform::host::HeadlessRun run;
+        platform::harness::HeadlessRun run;
         run.options = options;
         run.script = [script](platform::driver::HeadlessDriver& display) {
           script(display, *childNotes);
@@ -54,7 +54,7 @@ ProgramResult RunProgram(const platform::driver::HeadlessOptions& options, Scrip
           for (const auto& [key, value] : childNotes->values) out << key << '=' << value << '\n';
           return programResult;
         };
-        platform::host::RunHeadless(std::move(run), HuewhirlMain);
+        platform::harness::RunHeadless(std::move(run), HuewhirlMain);
       },
       std::chrono::seconds(120), file.string());
   std::ifstream in(file, std::ios::binary);

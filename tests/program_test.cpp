@@ -16,9 +16,9 @@
 #include "figure/drawing_pass.h"
 #include "figure_model.h"
 #include "graphics/palette.h"
-#include "host/headless_run.h"
-#include "host/memory_device.h"
-#include "host/program_clock.h"
+#include "harness/headless_run.h"
+#include "harness/memory_device.h"
+#include "harness/program_clock.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -41,8 +41,8 @@ namespace {
 
 using platform::driver::HeadlessDriver;
 using platform::driver::HeadlessOptions;
-using platform::host::AdvanceTime;
-using platform::host::WaitIdle;
+using platform::harness::AdvanceTime;
+using platform::harness::WaitIdle;
 using testing_support::Fnv1a;
 using testing_support::Notes;
 using testing_support::RunProgram;
@@ -86,7 +86,7 @@ unsigned long ScreenMismatches(HeadlessDriver& display, const HeadlessOptions& o
 }
 
 ULONG Passes() {
-  return platform::host::ThreadsCreated() - 1;
+  return platform::harness::ThreadsCreated() - 1;
 }  // all but the cycler
 
 std::string ClientHash(HeadlessDriver& display) {
@@ -133,7 +133,7 @@ TEST(Program, ADisplayWithoutThePaletteManagerIsRefusedWithOneBox) {
       notes.Set("caption", boxes[0].caption);
     }
     notes.Set("frame", display.CurrentFrame().has_value() ? "yes" : "no");
-    notes.Set("threads", platform::host::ThreadsCreated());
+    notes.Set("threads", platform::harness::ThreadsCreated());
     display.AnswerMessageBox();
   });
   EXPECT_EQ(result.exitStatus, 0);

@@ -12,7 +12,7 @@
 
 #include "app/shared.h"
 #include "figure/drawing_pass.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "palette/color_ring.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
@@ -202,7 +202,7 @@ class FigureBoxes : public ::testing::Test {
 
   // The recorded boxes, and the pels the pass left on the device.
   std::vector<Box> Draw(LONG width, LONG height, std::vector<BYTE>& drawn) {
-    HDC device = platform::host::CreateMemoryDevice(width, height);
+    HDC device = platform::harness::CreateMemoryDevice(width, height);
     SIZEL page{0, 0};
     clientPs = GpiCreatePS(0, device, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     clientSize.store(CLIENTSIZE{static_cast<USHORT>(width), static_cast<USHORT>(height)});
@@ -210,11 +210,11 @@ class FigureBoxes : public ::testing::Test {
     {
       RasterRecording recording;
       DrawFigureThread(0);
-      drawn = platform::host::ReadIndices(device);
+      drawn = platform::harness::ReadIndices(device);
       boxes.assign(recording.boxes().begin(), recording.boxes().end());
     }
     GpiDestroyPS(clientPs);
-    platform::host::DestroyMemoryDevice(device);
+    platform::harness::DestroyMemoryDevice(device);
     clientPs = NULLHANDLE;
     return boxes;
   }

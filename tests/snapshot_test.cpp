@@ -26,7 +26,7 @@
 #include "figure/drawing_pass.h"
 #include "figure_model.h"
 #include "graphics/surface.h"
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 #include "palette/color_ring.h"
 #include "palette/cycler.h"
 #include "platform/graphics.h"

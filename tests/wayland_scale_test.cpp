@@ -1,8 +1,8 @@
 // The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, which of the
 // compositor's words gives the scale, and how a buffer is shown.
-#include "presenter/wayland_scale.h"
-
 #include <gtest/gtest.h>
+
+#include "presenter/wayland_surface/scale.h"
 
 namespace {
 

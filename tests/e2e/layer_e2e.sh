@@ -11,7 +11,8 @@
 #               all, status 0
 #   output      --output HEADLESS-2 of three: one process, on HEADLESS-2; that process stopped
 #               (deaf to SIGTERM), SIGTERM still ends it all within 3.5 s; an output that is not
-#               there: one line, status 2
+#               there: one line, status 2; HUEWHIRL_PRESENTER of a value it does not know: one line
+#               for three outputs, the value quoted
 #   restart     an output's process killed (the OOM killer) is started again, three times, the
 #               other output's process kept; the fourth death in a minute gives that output up
 #               with one line, the other turning on; --background and --overlay
@@ -234,6 +235,16 @@ case $CASE in
     say "one output's process stopped: SIGTERM ended it all in $took ms, status $STATUS"
     ((STATUS == 128 + 15)) || fail "SIGTERM ended it with status $STATUS, not by the signal"
     ((took <= 3500 * DEADLINE_SCALE)) || fail "SIGTERM ended it only after $took ms"
+    # A presenter's name it does not know, for three outputs: said once, quoted.
+    HUEWHIRL_PRESENTER=$'garbage\e[2J' start_saver --background
+    expect_children 3
+    expect_output garbage-three HEADLESS-3 "$OUT3"
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    line=$(cat "$WORK/program.err")
+    say "HUEWHIRL_PRESENTER not known, three outputs: $line"
+    [ "$line" = 'huewhirl-saver: HUEWHIRL_PRESENTER="garbage\x1B[2J" is none of auto, gl, shm: choosing automatically' ] ||
+      fail "not the one line for HUEWHIRL_PRESENTER: $line"
     start_saver --background --output HEADLESS-9
     wait_exit 10
     line=$(cat "$WORK/program.err")

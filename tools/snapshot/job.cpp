@@ -7,7 +7,7 @@
 
 #include "common/message_line.h"
 #include "gif_writer.h"
-#include "host/headless_run.h"
+#include "harness/headless_run.h"
 #include "memory_room.h"
 #include "palette/cycler.h"
 #include "png_writer.h"
@@ -111,7 +111,7 @@ bool Job::StillDrawn(HeadlessDriver& display) {
 // where the program drew them; only their fingerprint is kept.
 std::string Job::TakeDrawing(HeadlessDriver& display, Progress& progress) {
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  for (progress.Drawing(); !platform::host::WaitIdle(kRedrawWhileDrawing); progress.Drawing()) {
+  for (progress.Drawing(); !platform::harness::WaitIdle(kRedrawWhileDrawing); progress.Drawing()) {
     if (std::chrono::steady_clock::now() >= deadline) return TimedOut("finish drawing");
   }
   const auto client = display.ReadClient();
@@ -137,7 +137,7 @@ std::string Job::TakeDrawing(HeadlessDriver& display, Progress& progress) {
 std::string Job::TurnTo(HeadlessDriver& display, ULONG state) {
   const ULONG ticks = (state + ring_.period() - state_) % ring_.period();
   if (ticks == 0) return {};
-  if (!platform::host::AdvanceTime(ticks, CYCLE_TICK_MS, kDeadline)) return TimedOut("settle");
+  if (!platform::harness::AdvanceTime(ticks, CYCLE_TICK_MS, kDeadline)) return TimedOut("settle");
   const auto client = display.ReadClient();
   // Each tick shown once, and as the ring turns.
   if (client.animations != animations_ + ticks) {

@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "common/message_line.h"
 #include "common/standard_streams.h"
-#include "host/headless_run.h"
+#include "harness/headless_run.h"
 #include "interrupt.h"
 #include "job.h"
 #include "memory_room.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   auto job = std::make_shared<snapshot::Job>(options, ring, std::move(file), needed);
 
   using platform::driver::HeadlessDriver;
-  platform::host::HeadlessRun run;
+  platform::harness::HeadlessRun run;
   run.options.clientWidth = options.width;
   run.options.clientHeight = options.height;
   // The job reads the pels in place: no copy of them at each present.
@@ -63,5 +63,5 @@ int main(int argc, char** argv) {
       options.height + 2 * HeadlessDriver::kBorder + HeadlessDriver::kTitleBar;
   run.script = [job](HeadlessDriver& display) { job->Run(display); };
   run.finish = [job](int programResult) { return job->Finish(programResult); };
-  platform::host::RunHeadless(std::move(run), HuewhirlMain);
+  platform::harness::RunHeadless(std::move(run), HuewhirlMain);
 }

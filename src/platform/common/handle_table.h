@@ -13,9 +13,9 @@
 //      taken under it
 //   4. a device context (device_context.cpp), while it tells its listener
 //   5. a palette (palette.cpp), read by the listener
-//   6. a client view's colours (window/client_view.h)
+//   6. a client's pels and colours (window/client_pels.h)
 //   7. the headless driver (driver/headless/headless_driver.h), woken
-//   8. the program clock of tests and tools (host/program_clock.cpp)
+//   8. the program clock of tests and tools (harness/program_clock.cpp)
 // Leaves, taken under nothing else and taking nothing: the message queue (window/window_table.h),
 // a semaphore's own state (kernel/mutex_sem.cpp), a table's slot search (below). The main thread
 // presents with none of 1-5 held and only tries the surface lock (a pass may hold it long).

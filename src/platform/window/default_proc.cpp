@@ -12,7 +12,7 @@ MRESULT WinDefWindowProc(HWND handle, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     case WM_SYSCOMMAND: {
       // A client passes the frame's own commands on to its frame.
-      Window* window = Windows().Find(handle);
+      WindowEntry* window = Windows().Find(handle);
       if (window != nullptr && window->kind == Kind::Client &&
           platform::driver::IsFrameCommand(SHORT1FROMMP(mp1))) {
         return WinSendMsg(window->frame, msg, mp1, mp2);

@@ -23,19 +23,19 @@ class WindowEvents final : public driver::EventSink {
 
   void DisplayColorsChanged() override {
     std::vector<HWND> clients;
-    Windows().ForEach([&](Window& window) {
+    Windows().ForEach([&](WindowEntry& window) {
       if (window.kind == Kind::Client) clients.push_back(window.handle);
     });
     for (HWND client : clients) WinSendMsg(client, WM_REALIZEPALETTE, nullptr, nullptr);
   }
 
   std::vector<driver::MenuEntry> SystemMenu(HWND frame) override {
-    Window* window = Windows().Find(frame);
+    WindowEntry* window = Windows().Find(frame);
     return window != nullptr ? MenuEntries(window->pullDown) : std::vector<driver::MenuEntry>{};
   }
 
   void FrameStateChanged(HWND frame, driver::FrameState state) override {
-    if (Window* window = Windows().Find(frame)) GreyFrameItems(window->pullDown, state);
+    if (WindowEntry* window = Windows().Find(frame)) GreyFrameItems(window->pullDown, state);
   }
 };
 

@@ -14,7 +14,7 @@ namespace platform::window {
 namespace {
 
 MRESULT FrameProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Window* frame = Windows().Find(window);
+  WindowEntry* frame = Windows().Find(window);
   if (frame == nullptr) return nullptr;
   if ((msg & 0xFFFF) != WM_SYSCOMMAND) return WinDefWindowProc(window, msg, mp1, mp2);
   const USHORT command = SHORT1FROMMP(mp1);
@@ -31,9 +31,9 @@ MRESULT FrameProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 void SizeClient(HWND frame, LONG width, LONG height) {
-  Window* frameWindow = Windows().Find(frame);
+  WindowEntry* frameWindow = Windows().Find(frame);
   if (frameWindow == nullptr) return;
-  Window* client = Windows().Find(frameWindow->client);
+  WindowEntry* client = Windows().Find(frameWindow->client);
   if (client == nullptr) return;
   // The size reaches the client in 16-bit halves.
   width = std::clamp<LONG>(width, 0, 0xFFFF);
@@ -41,7 +41,7 @@ void SizeClient(HWND frame, LONG width, LONG height) {
   if (width == client->width && height == client->height) return;
   const USHORT oldWidth = static_cast<USHORT>(client->width);
   const USHORT oldHeight = static_cast<USHORT>(client->height);
-  if (!client->clientView->Resize(width, height)) {
+  if (!client->pels->Resize(width, height)) {
     if (frameWindow->view) frameWindow->view->ClientPelsFailed(width, height);
     width = height = 0;
   }
@@ -54,7 +54,7 @@ void SizeClient(HWND frame, LONG width, LONG height) {
   if (!redraw) return;
   RECTL area{0, 0, width, height};
   if (WinSendMsg(handle, WM_ERASEBACKGROUND, nullptr, MPFROMP(&area)) != nullptr) {
-    if (Window* still = Windows().Find(handle)) still->clientView->Erase();
+    if (WindowEntry* still = Windows().Find(handle)) still->pels->Erase();
   }
   WinInvalidateRect(handle, nullptr, FALSE);
 }
@@ -78,22 +78,22 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
   if (found == Windows().classes.end()) return NULLHANDLE;
   const WindowClass windowClass = found->second;
 
-  Window& frame = Windows().Add(Kind::Frame);
+  WindowEntry& frame = Windows().Add(Kind::Frame);
   frame.procedure = FrameProcedure;
   const HWND frameHandle = frame.handle;
   HWND pullDown = NULLHANDLE;
   const HWND systemMenu = CreateSystemMenu(frameHandle, &pullDown);
 
-  Window& clientWindow = Windows().Add(Kind::Client);
+  WindowEntry& clientWindow = Windows().Add(Kind::Client);
   clientWindow.frame = frameHandle;
   clientWindow.id = FID_CLIENT;
   clientWindow.procedure = windowClass.procedure;
   clientWindow.classStyle = windowClass.style;
-  clientWindow.clientView = std::make_unique<ClientView>(CurrentDriver());
+  clientWindow.pels = std::make_unique<ClientPels>(CurrentDriver());
   const HWND clientHandle = clientWindow.handle;
-  ClientView* view = clientWindow.clientView.get();
+  ClientPels* view = clientWindow.pels.get();
 
-  Window* framePtr = Windows().Find(frameHandle);
+  WindowEntry* framePtr = Windows().Find(frameHandle);
   framePtr->client = clientHandle;
   framePtr->systemMenu = systemMenu;
   framePtr->pullDown = pullDown;
@@ -107,26 +107,26 @@ HWND WinCreateStdWindow(HWND /*parent*/, ULONG /*frameStyle*/, ULONG* createFlag
   platform::driver::FrameSpec spec{frameHandle, title != nullptr ? title : "",
                                    createFlags != nullptr ? *createFlags : 0, view, view};
   auto frameView = CurrentDriver().CreateFrame(spec, &width, &height);
-  if (Window* still = Windows().Find(frameHandle)) still->view = std::move(frameView);
+  if (WindowEntry* still = Windows().Find(frameHandle)) still->view = std::move(frameView);
   if (width > 0 || height > 0) SizeClient(frameHandle, width, height);
   if (client != nullptr) *client = clientHandle;
   return frameHandle;
 }
 
 BOOL WinDestroyWindow(HWND handle) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Frame) return FALSE;
   const HWND client = window->client;
   WinSendMsg(handle, WM_DESTROY, nullptr, nullptr);
   WinSendMsg(client, WM_DESTROY, nullptr, nullptr);
   // The toolkit window goes first, as it shows the client's pels; then the device, after
   // which no drawing or animation can reach the client's view any more.
-  if (Window* frame = Windows().Find(handle)) {
+  if (WindowEntry* frame = Windows().Find(handle)) {
     frame->view.reset();
     Windows().Remove(frame->systemMenu);
     Windows().Remove(frame->pullDown);
   }
-  if (Window* clientWindow = Windows().Find(client)) {
+  if (WindowEntry* clientWindow = Windows().Find(client)) {
     if (clientWindow->device != NULLHANDLE) {
       platform::graphics::DestroyDeviceContext(clientWindow->device);
     }
@@ -137,7 +137,7 @@ BOOL WinDestroyWindow(HWND handle) {
 }
 
 HWND WinWindowFromID(HWND parent, ULONG id) {
-  Window* window = Windows().Find(parent);
+  WindowEntry* window = Windows().Find(parent);
   if (window == nullptr || window->kind != Kind::Frame) return NULLHANDLE;
   switch (id) {
     case FID_SYSMENU:

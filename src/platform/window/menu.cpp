@@ -23,7 +23,7 @@ MENUITEM Item(USHORT id, USHORT style, HWND subMenu) {
   return MENUITEM{MIT_END, style, 0, id, subMenu, 0};
 }
 
-MRESULT InsertItem(Window& menu, const MENUITEM* item, PCSZ text) {
+MRESULT InsertItem(WindowEntry& menu, const MENUITEM* item, PCSZ text) {
   if (item == nullptr) return MRFROMLONG(static_cast<ULONG>(MIT_ERROR));
   const std::size_t count = menu.items.size();
   std::size_t position = item->iPosition == MIT_END || item->iPosition < 0
@@ -36,7 +36,7 @@ MRESULT InsertItem(Window& menu, const MENUITEM* item, PCSZ text) {
 }
 
 bool QueryItem(HWND menuHandle, USHORT id, bool searchSubMenus, MENUITEM* out) {
-  Window* menu = Windows().Find(menuHandle);
+  WindowEntry* menu = Windows().Find(menuHandle);
   if (menu == nullptr) return false;
   for (const MenuItemRecord& record : menu->items) {
     if (record.item.id == id && (record.item.afStyle & MIS_SEPARATOR) == 0) {
@@ -52,7 +52,7 @@ bool QueryItem(HWND menuHandle, USHORT id, bool searchSubMenus, MENUITEM* out) {
 }
 
 MRESULT MenuProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Window* menu = Windows().Find(window);
+  WindowEntry* menu = Windows().Find(window);
   if (menu == nullptr) return nullptr;
   switch (msg & 0xFFFF) {
     case MM_INSERTITEM:
@@ -67,8 +67,8 @@ MRESULT MenuProcedure(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-Window& AddMenu(HWND frame, USHORT id) {
-  Window& menu = Windows().Add(Kind::Menu);
+WindowEntry& AddMenu(HWND frame, USHORT id) {
+  WindowEntry& menu = Windows().Add(Kind::Menu);
   menu.frame = frame;
   menu.id = id;
   menu.procedure = MenuProcedure;
@@ -78,7 +78,7 @@ Window& AddMenu(HWND frame, USHORT id) {
 }  // namespace
 
 HWND CreateSystemMenu(HWND frame, HWND* pullDown) {
-  Window& items = AddMenu(frame, 0);
+  WindowEntry& items = AddMenu(frame, 0);
   for (const FrameItem& frameItem : kFrameItems) {
     MENUITEM item = frameItem.text != nullptr ? Item(frameItem.id, MIS_TEXT, NULLHANDLE)
                                               : Item(0xFFFF, MIS_SEPARATOR, NULLHANDLE);
@@ -87,7 +87,7 @@ HWND CreateSystemMenu(HWND frame, HWND* pullDown) {
   *pullDown = items.handle;
   const HWND itemsHandle = items.handle;
   GreyFrameItems(itemsHandle, driver::FrameState{});  // a new frame is shown normal
-  Window& bar = AddMenu(frame, FID_SYSMENU);
+  WindowEntry& bar = AddMenu(frame, FID_SYSMENU);
   MENUITEM holder = Item(SC_SYSMENU, MIS_SUBMENU, itemsHandle);
   InsertItem(bar, &holder, nullptr);
   return bar.handle;
@@ -95,7 +95,7 @@ HWND CreateSystemMenu(HWND frame, HWND* pullDown) {
 
 std::vector<driver::MenuEntry> MenuEntries(HWND menuHandle) {
   std::vector<driver::MenuEntry> entries;
-  if (Window* menu = Windows().Find(menuHandle)) {
+  if (WindowEntry* menu = Windows().Find(menuHandle)) {
     for (const MenuItemRecord& record : menu->items) {
       entries.push_back({record.item.id, (record.item.afStyle & MIS_SEPARATOR) != 0, record.text,
                          (record.item.afAttribute & MIA_DISABLED) != 0});
@@ -105,7 +105,7 @@ std::vector<driver::MenuEntry> MenuEntries(HWND menuHandle) {
 }
 
 void GreyFrameItems(HWND pullDown, driver::FrameState state) {
-  Window* menu = Windows().Find(pullDown);
+  WindowEntry* menu = Windows().Find(pullDown);
   if (menu == nullptr) return;
   // A window filling the screen (maximized or full screen) has no place to move to or size to;
   // a minimized one shows no frame to move or size. Restore applies to all but a normal window.

@@ -8,7 +8,7 @@ using namespace platform::window;
 ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG /*windowId*/,
                     ULONG /*style*/) {
   HWND ownerFrame = NULLHANDLE;
-  if (Window* window = Windows().Find(owner)) {
+  if (WindowEntry* window = Windows().Find(owner)) {
     ownerFrame = window->kind == Kind::Frame ? window->handle : window->frame;
   }
   const ULONG box = OpenMessageBoxId();

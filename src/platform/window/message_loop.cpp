@@ -14,7 +14,7 @@ namespace {
 // As if the user chose Close on every frame; with none (a box before any window), the loop ends.
 void CloseOnSignal() {
   std::vector<HWND> frames;
-  Windows().ForEach([&](Window& window) {
+  Windows().ForEach([&](WindowEntry& window) {
     if (window.kind == Kind::Frame) frames.push_back(window.handle);
   });
   for (HWND frame : frames) Sink().MenuChosen(frame, SC_CLOSE);
@@ -24,7 +24,7 @@ void CloseOnSignal() {
 // Every client draws its picture afresh, as after a resize.
 void RedrawOnSignal() {
   std::vector<HWND> clients;
-  Windows().ForEach([&](Window& window) {
+  Windows().ForEach([&](WindowEntry& window) {
     if (window.kind == Kind::Client) clients.push_back(window.handle);
   });
   for (HWND client : clients) WinInvalidateRect(client, nullptr, FALSE);
@@ -33,10 +33,10 @@ void RedrawOnSignal() {
 }  // namespace
 
 void PresentChanged() {
-  Windows().ForEach([](Window& window) {
-    if (window.kind != Kind::Client || !window.clientView) return;
-    if (!window.clientView->TakeChanged()) return;
-    Window* frame = Windows().Find(window.frame);
+  Windows().ForEach([](WindowEntry& window) {
+    if (window.kind != Kind::Client || !window.pels) return;
+    if (!window.pels->TakeChanged()) return;
+    WindowEntry* frame = Windows().Find(window.frame);
     if (frame != nullptr && frame->view) frame->view->Present();
   });
 }

@@ -29,7 +29,7 @@ BOOL WinPostMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Window* target = Windows().Find(window);
+  WindowEntry* target = Windows().Find(window);
   if (target == nullptr || target->procedure == nullptr) return nullptr;
   return target->procedure(window, msg, mp1, mp2);
 }

@@ -28,17 +28,17 @@ HDC desktopDevice() {
 using namespace platform::window;
 
 HDC WinOpenWindowDC(HWND handle) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return NULLHANDLE;
   if (window->device == NULLHANDLE) {
     window->device = platform::graphics::CreateDeviceContext(
-        window->clientView->surface(), window->clientView.get(), CurrentDriver().Capabilities());
+        window->pels->surface(), window->pels.get(), CurrentDriver().Capabilities());
   }
   return window->device;
 }
 
 HPS WinBeginPaint(HWND handle, HPS ps, RECTL* updateRect) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr) return NULLHANDLE;
   window->invalid = false;
   if (updateRect != nullptr) *updateRect = RECTL{0, 0, window->width, window->height};
@@ -55,7 +55,7 @@ BOOL WinEndPaint(HPS ps) {
 }
 
 BOOL WinInvalidateRect(HWND handle, RECTL* /*rect*/, BOOL /*includeChildren*/) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr) return FALSE;
   // Only whole windows are tracked: a part invalidated repaints all, which is always correct.
   window->invalid = true;
@@ -63,10 +63,10 @@ BOOL WinInvalidateRect(HWND handle, RECTL* /*rect*/, BOOL /*includeChildren*/) {
 }
 
 LONG WinRealizePalette(HWND handle, HPS ps, ULONG* /*count*/) {
-  Window* window = Windows().Find(handle);
+  WindowEntry* window = Windows().Find(handle);
   if (window == nullptr || window->kind != Kind::Client) return 0;
   HPAL palette = platform::graphics::SelectedPalette(ps);
-  return palette != NULLHANDLE ? window->clientView->Realize(palette) : 0;
+  return palette != NULLHANDLE ? window->pels->Realize(palette) : 0;
 }
 
 HPS WinGetPS(HWND handle) {

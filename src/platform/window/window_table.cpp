@@ -9,16 +9,16 @@
 
 namespace platform::window {
 
-Window& WindowTable::Add(Kind kind) {
-  auto window = std::make_unique<Window>();
+WindowEntry& WindowTable::Add(Kind kind) {
+  auto window = std::make_unique<WindowEntry>();
   window->handle = next_++;
   window->kind = kind;
-  Window& added = *window;
+  WindowEntry& added = *window;
   windows_.emplace(added.handle, std::move(window));
   return added;
 }
 
-Window* WindowTable::Find(HWND handle) {
+WindowEntry* WindowTable::Find(HWND handle) {
   auto it = windows_.find(handle);
   return it != windows_.end() ? it->second.get() : nullptr;
 }

@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "platform/window.h"
-#include "window/client_view.h"
+#include "window/client_pels.h"
 
 namespace platform::window {
 
@@ -22,7 +22,9 @@ struct MenuItemRecord {
   std::string text;
 };
 
-struct Window {
+// One window of the table: a frame, a client or a menu (not a display system's window, which
+// only a driver sees).
+struct WindowEntry {
   HWND handle = NULLHANDLE;
   Kind kind = Kind::Client;
   HWND frame = NULLHANDLE;  // the frame a client or menu belongs to
@@ -38,7 +40,7 @@ struct Window {
   std::unique_ptr<driver::FrameView> view;
 
   // Clients.
-  std::unique_ptr<ClientView> clientView;
+  std::unique_ptr<ClientPels> pels;
   HDC device = NULLHANDLE;
   LONG width = 0;
   LONG height = 0;
@@ -54,8 +56,8 @@ struct WindowClass {
 
 class WindowTable {
  public:
-  Window& Add(Kind kind);
-  Window* Find(HWND handle);
+  WindowEntry& Add(Kind kind);
+  WindowEntry* Find(HWND handle);
   void Remove(HWND handle);
   // The first window that needs a WM_PAINT, or NULLHANDLE.
   HWND FirstInvalid() const;
@@ -67,7 +69,7 @@ class WindowTable {
   std::map<std::string, WindowClass> classes;
 
  private:
-  std::map<HWND, std::unique_ptr<Window>> windows_;
+  std::map<HWND, std::unique_ptr<WindowEntry>> windows_;
   HWND next_ = 0x100;
 };
 

@@ -45,7 +45,7 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
   gtk_menu_attach_to_widget(GTK_MENU(menu_), menuButton_, nullptr);
-  clientArea_ = std::make_unique<ClientArea>(
+  presentingArea_ = std::make_unique<PresentingArea>(
       window_, area_, *client_, [this](bool paused) { driver_.FramePaused(paused); },
       [this] { ReportSize(); });
 
@@ -59,7 +59,7 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
 GtkFrame::~GtkFrame() {
   if (answerTimeout_ != 0) g_source_remove(answerTimeout_);
   driver_.Forget(frame_);
-  clientArea_.reset();
+  presentingArea_.reset();
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(menuButton_, this);
@@ -69,7 +69,7 @@ GtkFrame::~GtkFrame() {
 }
 
 void GtkFrame::Present() {
-  clientArea_->Present();
+  presentingArea_->Present();
 }
 
 void GtkFrame::FrameCommand(USHORT command) {
@@ -112,7 +112,7 @@ void GtkFrame::ClientPelsFailed(LONG width, LONG height) {
 }
 
 bool GtkFrame::DeliverPending(EventSink& sink) {
-  clientArea_->ReportPaused();  // for the process's sleeps, not the sink
+  presentingArea_->ReportPaused();  // for the process's sleeps, not the sink
   const bool any = statePending_;
   if (statePending_) {
     statePending_ = false;
@@ -133,7 +133,7 @@ void GtkFrame::ReportState() {
 }
 
 void GtkFrame::ReportSize() {
-  if (!size_.Changed(clientArea_->DeviceSize())) return;
+  if (!size_.Changed(presentingArea_->DeviceSize())) return;
   if (EventSink* sink = driver_.sink()) DeliverPending(*sink);
 }
 

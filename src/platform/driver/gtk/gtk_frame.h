@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "driver/gtk/client_area.h"
-#include "driver/gtk/client_size.h"
+#include "driver/gtk/presenting_area.h"
+#include "driver/gtk/size_report.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wanted_state.h"
 
@@ -71,8 +71,8 @@ class GtkFrame final : public ToolkitFrame {
   FrameState reportedState_;
   bool statePending_ = false;
   guint answerTimeout_ = 0;
-  std::unique_ptr<ClientArea> clientArea_;
-  ClientSizeReport size_;
+  std::unique_ptr<PresentingArea> presentingArea_;
+  SizeReport size_;
 };
 
 }  // namespace platform::driver::gtk

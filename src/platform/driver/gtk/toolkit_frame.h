@@ -12,7 +12,7 @@ class ToolkitFrame : public FrameView {
  public:
   virtual GtkWindow* window() const = 0;
   // Reports a size or state the sink could not hear yet; true when there was one. Tells the
-  // driver too whether its presenter makes pictures now (ClientArea::ReportPaused).
+  // driver too whether its presenter makes pictures now (PresentingArea::ReportPaused).
   virtual bool DeliverPending(EventSink& sink) = 0;
 };
 

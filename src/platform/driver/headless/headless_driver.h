@@ -1,7 +1,7 @@
 // An in-memory display for tests and tools. The program runs on the main thread as usual; a
 // host drives the display from its own thread, as a user would, and reads the screen back.
 //
-// A host that owns time (virtual time, see host/headless_run.h) hears through WaitHooks when the
+// A host that owns time (virtual time, see harness/headless_run.h) hears through WaitHooks when the
 // display's thread waits for it, so that it can tell when every thread of the program waits.
 // What the host reads is what the program presented: Present() copies the client's pels.
 #pragma once

@@ -22,7 +22,7 @@
 #include "platform/window.h"
 #include "presenter/choice/presenter_list.h"
 #include "presenter/choice/wayland_choice.h"
-#include "presenter/wayland_scale.h"
+#include "presenter/wayland_surface/scale.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "presenter/choice/presenter_list.h"
-#include "presenter/wayland_scale_watch.h"
+#include "presenter/wayland_surface/scale_watch.h"
 
 namespace platform::presenter {
 

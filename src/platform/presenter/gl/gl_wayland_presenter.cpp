@@ -12,7 +12,7 @@
 #include <wayland-egl.h>
 
 #include "presenter/gl/gl_picture.h"
-#include "presenter/wayland_subsurface.h"
+#include "presenter/wayland_surface/subsurface.h"
 
 namespace platform::presenter {
 namespace {

@@ -9,7 +9,7 @@
 #include "presenter/pel_expansion.h"
 #include "presenter/picture_memory.h"
 #include "presenter/wayland/pool_memory.h"
-#include "presenter/wayland_subsurface.h"
+#include "presenter/wayland_surface/subsurface.h"
 
 namespace platform::presenter {
 namespace {

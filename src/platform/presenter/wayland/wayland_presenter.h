@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "presenter/presenter.h"
-#include "presenter/wayland_scale_watch.h"
+#include "presenter/wayland_surface/scale_watch.h"
 
 namespace platform::presenter {
 

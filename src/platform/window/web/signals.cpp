@@ -15,12 +15,6 @@ bool TakeTerminationRequest() {
   return false;
 }
 
-void CatchResetSignal() {}
-
-bool TakeResetRequest() {
-  return false;
-}
-
 void EndByClosingSignal() {}
 
 }  // namespace platform::window

@@ -6,7 +6,7 @@
 #include "graphics/device_context.h"
 #include "platform/types.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 // A device of width x height pels, every pel the window colour; listener may be null.
 HDC CreateMemoryDevice(LONG width, LONG height, graphics::DeviceListener* listener = nullptr);
@@ -17,4 +17,4 @@ std::vector<BYTE> ReadIndices(HDC device);
 // The same as 0xRRGGBB colours, through the palette selected for the device.
 std::vector<ULONG> ReadRgb(HDC device);
 
-}  // namespace platform::host
+}  // namespace platform::harness

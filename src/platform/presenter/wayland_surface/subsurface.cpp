@@ -1,4 +1,4 @@
-#include "presenter/wayland_subsurface.h"
+#include "presenter/wayland_surface/subsurface.h"
 
 #include <cassert>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "presenter/wayland_scale.h"
+#include "presenter/wayland_surface/scale.h"
 
 #include <algorithm>
 #include <numeric>

@@ -10,7 +10,7 @@
 #include "graphics/presentation_space.h"
 #include "platform/types.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 using graphics::GpiOp;
 
@@ -51,4 +51,4 @@ class CallLog final : public graphics::CallObserver {
 // recording or the space. False when ps names no live space.
 bool RecordCalls(HPS ps, CallLog* log);
 
-}  // namespace platform::host
+}  // namespace platform::harness

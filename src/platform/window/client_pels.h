@@ -14,11 +14,11 @@
 
 namespace platform::window {
 
-class ClientView final : public graphics::DeviceListener,
+class ClientPels final : public graphics::DeviceListener,
                          public driver::PixelSource,
                          public driver::KeptClient {
  public:
-  explicit ClientView(driver::Driver& driver);
+  explicit ClientPels(driver::Driver& driver);
 
   const std::shared_ptr<graphics::Surface>& surface() const { return surface_; }
 

@@ -8,7 +8,7 @@
 
 namespace platform::driver::gtk {
 
-class ClientSizeReport {
+class SizeReport {
  public:
   // The client's size now; true when it changed, and is pending until delivered.
   bool Changed(SIZEL size);

@@ -27,7 +27,7 @@
 
 namespace platform::driver::gtk {
 
-class ClientArea {
+class PresentingArea {
  public:
   // pausedChanged hears when the presenter stops making pictures because nothing of the area
   // can be seen (true), and when it starts again (false); resized when the client's size in
@@ -35,12 +35,12 @@ class ClientArea {
   // presenter heard), once the presenter is fitted to it. output:
   // the one output the window covers, by name, for a window that cannot move (a layer surface's);
   // else empty.
-  ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
-             std::function<void(bool paused)> pausedChanged, std::function<void()> resized,
-             std::string output = {});
-  ~ClientArea();
-  ClientArea(const ClientArea&) = delete;
-  ClientArea& operator=(const ClientArea&) = delete;
+  PresentingArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
+                 std::function<void(bool paused)> pausedChanged, std::function<void()> resized,
+                 std::string output = {});
+  ~PresentingArea();
+  PresentingArea(const PresentingArea&) = delete;
+  PresentingArea& operator=(const PresentingArea&) = delete;
 
   // The client has a new picture.
   void Present();

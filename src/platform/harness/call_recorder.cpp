@@ -1,6 +1,6 @@
-#include "host/call_recorder.h"
+#include "harness/call_recorder.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 std::ostream& operator<<(std::ostream& out, const RecordedCall& call) {
   switch (call.op) {
@@ -37,4 +37,4 @@ bool RecordCalls(HPS ps, CallLog* log) {
   return graphics::ObserveCalls(ps, log);
 }
 
-}  // namespace platform::host
+}  // namespace platform::harness

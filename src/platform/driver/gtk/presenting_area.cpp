@@ -1,10 +1,10 @@
-#include "driver/gtk/client_area.h"
+#include "driver/gtk/presenting_area.h"
 
 #include <algorithm>
 
 #include "presenter/cairo/cairo_presenter.h"
 #include "presenter/presenter_log.h"
-#include "presenter/wayland_scale.h"
+#include "presenter/wayland_surface/scale.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -21,9 +21,9 @@ namespace platform::driver::gtk {
 
 namespace wayland_scale = presenter::wayland_scale;
 
-ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
-                       std::function<void(bool paused)> pausedChanged,
-                       std::function<void()> resized, std::string output)
+PresentingArea::PresentingArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
+                               std::function<void(bool paused)> pausedChanged,
+                               std::function<void()> resized, std::string output)
     : window_(window),
       area_(area),
       client_(client),
@@ -48,7 +48,7 @@ ClientArea::ClientArea(GtkWidget* window, GtkWidget* area, PixelSource& client,
   UseToolkit();
 }
 
-ClientArea::~ClientArea() {
+PresentingArea::~PresentingArea() {
   if (rescaleSource_ != 0) g_source_remove(rescaleSource_);
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -56,13 +56,13 @@ ClientArea::~ClientArea() {
   presenter_.reset();
 }
 
-void ClientArea::Present() {
+void PresentingArea::Present() {
   StartWayland();
   presenter_->Present();
   ReportPaused();
 }
 
-void ClientArea::Walk(presenter::PresenterList systemList) {
+void PresentingArea::Walk(presenter::PresenterList systemList) {
   systemList.push_back({"cairo", "the toolkit's drawing", false, [this](presenter::Attempt*) {
                           UseToolkitScale();
                           return presenter::MakeCairoPresenter(area_, client_);
@@ -70,12 +70,12 @@ void ClientArea::Walk(presenter::PresenterList systemList) {
   Use(presenter::TakeFirstThatStarts(std::move(systemList)));
 }
 
-void ClientArea::UseToolkit() {
+void PresentingArea::UseToolkit() {
   UseToolkitScale();
   Use(presenter::MakeCairoPresenter(area_, client_));
 }
 
-void ClientArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
+void PresentingArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
   presenter_ = std::move(presenter);
   placement_ = Place();
   presenter_->Fit(placement_);
@@ -83,24 +83,24 @@ void ClientArea::Use(std::unique_ptr<presenter::Presenter> presenter) {
   ReportPaused();
 }
 
-void ClientArea::UseToolkitScale() {
+void PresentingArea::UseToolkitScale() {
   heardScale120_ = 0;
   if (scale120_ != 0 && rescaleSource_ == 0) rescaleSource_ = g_idle_add(OnRescaled, this);
 }
 
-void ClientArea::Refit() {
+void PresentingArea::Refit() {
   placement_ = Place();
   presenter_->Fit(placement_);
 }
 
-void ClientArea::ReportPaused() {
+void PresentingArea::ReportPaused() {
   const bool paused = presenter_->Paused();
   if (paused == reportedPaused_) return;
   reportedPaused_ = paused;
   pausedChanged_(paused);
 }
 
-presenter::Placement ClientArea::Place() const {
+presenter::Placement PresentingArea::Place() const {
   // The area's position on the toplevel's surface, which includes the frame's shadows.
   int x = 0, y = 0;
   GdkWindow* toplevel = gtk_widget_get_window(window_);
@@ -142,8 +142,8 @@ presenter::Placement ClientArea::Place() const {
   return placement;
 }
 
-gboolean ClientArea::OnRescaled(gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnRescaled(gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->rescaleSource_ = 0;
   if (self->heardScale120_ == self->scale120_) return G_SOURCE_REMOVE;
   self->scale120_ = self->heardScale120_;
@@ -154,8 +154,8 @@ gboolean ClientArea::OnRescaled(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+void PresentingArea::OnRealize(GtkWidget* area, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   GdkWindow* window = gtk_widget_get_window(area);
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(window) && gdk_window_ensure_native(window)) {
@@ -184,8 +184,8 @@ void ClientArea::OnRealize(GtkWidget* area, gpointer data) {
   (void)self;
 }
 
-void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+void PresentingArea::OnUnrealize(GtkWidget*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->UseToolkit();
   self->waylandTried_ = false;
   self->drawn_ = false;
@@ -195,7 +195,7 @@ void ClientArea::OnUnrealize(GtkWidget*, gpointer data) {
 // first picture after that asks for it. A subsurface made before its parent's first picture
 // crashes phoc 0.24 when the client goes, even by SIGKILL (its objects then go in the order of
 // their ids, the subsurface's before its parent's).
-void ClientArea::StartWayland() {
+void PresentingArea::StartWayland() {
   if (waylandTried_ || !drawn_) return;
 #ifdef GDK_WINDOWING_WAYLAND
   GdkDisplay* display = gtk_widget_get_display(area_);
@@ -230,27 +230,27 @@ void ClientArea::StartWayland() {
 }
 
 // The presenter is fitted before the frame hears the client's new size.
-void ClientArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+void PresentingArea::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->Refit();
   self->resized_();
 }
 
-void ClientArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+void PresentingArea::OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->Refit();
   self->resized_();
 }
 
-gboolean ClientArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnDraw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   // The toolkit commits this frame's picture before the main loop runs anything else.
   self->drawn_ = true;
   // False lets the toolkit's drawing paint, when it is the one presenting.
   return self->presenter_->ContentsLost() ? TRUE : FALSE;
 }
 
-void ClientArea::SetHidden(bool* flag, bool value) {
+void PresentingArea::SetHidden(bool* flag, bool value) {
   const bool was = Hidden();
   *flag = value;
   presenter_->SetHidden(Hidden());
@@ -260,35 +260,35 @@ void ClientArea::SetHidden(bool* flag, bool value) {
   if (was && !Hidden()) Present();
 }
 
-gboolean ClientArea::OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->SetHidden(&self->obscured_, event->state == GDK_VISIBILITY_FULLY_OBSCURED);
   return FALSE;
 }
 
-gboolean ClientArea::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   // Minimized, and (on X11) hidden by the window manager, for instance on another workspace.
   self->SetHidden(&self->iconified_, (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED |
                                                                  GDK_WINDOW_STATE_WITHDRAWN)) != 0);
   return FALSE;
 }
 
-gboolean ClientArea::OnUnmap(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnUnmap(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->SetHidden(&self->unmapped_, true);
   return FALSE;
 }
 
-gboolean ClientArea::OnMapEvent(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<ClientArea*>(data);
+gboolean PresentingArea::OnMapEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<PresentingArea*>(data);
   self->SetHidden(&self->unmapped_, false);
   return FALSE;
 }
 
-gboolean ClientArea::OnProperty(GtkWidget* window, GdkEventProperty* event, gpointer data) {
+gboolean PresentingArea::OnProperty(GtkWidget* window, GdkEventProperty* event, gpointer data) {
 #ifdef GDK_WINDOWING_X11
-  auto* self = static_cast<ClientArea*>(data);
+  auto* self = static_cast<PresentingArea*>(data);
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
   if (event->atom != gdk_atom_intern_static_string("WM_STATE") || !GDK_IS_X11_WINDOW(gdkWindow)) {
     return FALSE;

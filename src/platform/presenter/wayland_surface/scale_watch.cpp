@@ -1,4 +1,4 @@
-#include "presenter/wayland_scale_watch.h"
+#include "presenter/wayland_surface/scale_watch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,15 +1,15 @@
-#include "host/headless_run.h"
+#include "harness/headless_run.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <thread>
 
-#include "host/program_clock.h"
+#include "harness/program_clock.h"
 #include "kernel/exit_hook.h"
 #include "platform/kernel.h"
 
-namespace platform::host {
+namespace platform::harness {
 namespace {
 
 struct Running {
@@ -53,4 +53,4 @@ bool AdvanceTime(ULONG steps, ULONG milliseconds, std::chrono::milliseconds time
   return true;
 }
 
-}  // namespace platform::host
+}  // namespace platform::harness

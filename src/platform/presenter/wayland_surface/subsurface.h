@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "presenter/presenter.h"
-#include "presenter/wayland_scale_watch.h"
+#include "presenter/wayland_surface/scale_watch.h"
 
 struct wp_viewporter;
 struct wp_viewport;

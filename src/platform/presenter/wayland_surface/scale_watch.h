@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "presenter/wayland_scale.h"
+#include "presenter/wayland_surface/scale.h"
 
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;

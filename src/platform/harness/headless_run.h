@@ -6,7 +6,7 @@
 
 #include "driver/headless/headless_driver.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 struct HeadlessRun {
   driver::HeadlessOptions options;
@@ -25,4 +25,4 @@ bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 bool AdvanceTime(ULONG steps, ULONG milliseconds,
                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-}  // namespace platform::host
+}  // namespace platform::harness

@@ -1,4 +1,4 @@
-#include "window/client_view.h"
+#include "window/client_pels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +8,12 @@
 
 namespace platform::window {
 
-ClientView::ClientView(driver::Driver& driver)
+ClientPels::ClientPels(driver::Driver& driver)
     : driver_(driver), surface_(std::make_shared<graphics::Surface>()) {
   lookup_.fill(graphics::kWindowColorRgb);
 }
 
-bool ClientView::Resize(LONG width, LONG height) {
+bool ClientPels::Resize(LONG width, LONG height) {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   if (width == s.width && height == s.height) return true;
@@ -40,7 +40,7 @@ bool ClientView::Resize(LONG width, LONG height) {
   return true;
 }
 
-void ClientView::Erase() {
+void ClientPels::Erase() {
   graphics::Surface& s = *surface_;
   std::lock_guard lock(s.mutex);
   std::fill(s.pels.begin(), s.pels.end(), graphics::kWindowColorIndex);
@@ -48,7 +48,7 @@ void ClientView::Erase() {
   changed_ = true;
 }
 
-LONG ClientView::Realize(HPAL palette) {
+LONG ClientPels::Realize(HPAL palette) {
   graphics::PaletteEntries entries;
   if (!graphics::QueryPaletteEntries(palette, entries)) return 0;
   const auto lookup = graphics::ColorLookup(entries);
@@ -67,12 +67,12 @@ LONG ClientView::Realize(HPAL palette) {
   return changes;
 }
 
-void ClientView::Drawn() {
+void ClientPels::Drawn() {
   changed_ = true;
   driver_.Wake();
 }
 
-void ClientView::PaletteAnimated(HPAL palette) {
+void ClientPels::PaletteAnimated(HPAL palette) {
   graphics::PaletteEntries entries;
   if (!graphics::QueryPaletteEntries(palette, entries)) return;
   {
@@ -86,11 +86,11 @@ void ClientView::PaletteAnimated(HPAL palette) {
   driver_.WakeToPresent();
 }
 
-ULONG ClientView::BlankRgb() const {
+ULONG ClientPels::BlankRgb() const {
   return graphics::kWindowColorRgb;
 }
 
-bool ClientView::Lend(const std::function<void(const driver::Pels&)>& show) const {
+bool ClientPels::Lend(const std::function<void(const driver::Pels&)>& show) const {
   std::array<ULONG, 256> palette;
   ULONG paletteVersion;
   {

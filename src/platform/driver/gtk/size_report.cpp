@@ -1,11 +1,11 @@
-#include "driver/gtk/client_size.h"
+#include "driver/gtk/size_report.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace platform::driver::gtk {
 
-bool ClientSizeReport::Changed(SIZEL size) {
+bool SizeReport::Changed(SIZEL size) {
   if (size.cx == width_ && size.cy == height_) return false;
   width_ = size.cx;
   height_ = size.cy;
@@ -14,14 +14,14 @@ bool ClientSizeReport::Changed(SIZEL size) {
   return true;
 }
 
-bool ClientSizeReport::Deliver(EventSink& sink, HWND frame) {
+bool SizeReport::Deliver(EventSink& sink, HWND frame) {
   if (!pending_) return false;
   pending_ = false;
   sink.ClientResized(frame, width_, height_);
   return true;
 }
 
-void ClientSizeReport::PelsFailed(LONG width, LONG height) {
+void SizeReport::PelsFailed(LONG width, LONG height) {
   pelsMemory_.Failed(width, height, std::strerror(ENOMEM));
 }
 

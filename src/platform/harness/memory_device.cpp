@@ -1,10 +1,10 @@
-#include "host/memory_device.h"
+#include "harness/memory_device.h"
 
 #include "graphics/palette.h"
 #include "graphics/presentation_space.h"
 #include "platform/graphics.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 HDC CreateMemoryDevice(LONG width, LONG height, graphics::DeviceListener* listener) {
   if (width < 0 || height < 0) return NULLHANDLE;
@@ -36,4 +36,4 @@ std::vector<ULONG> ReadRgb(HDC device) {
   return rgb;
 }
 
-}  // namespace platform::host
+}  // namespace platform::harness

@@ -1,4 +1,4 @@
-#include "host/program_clock.h"
+#include "harness/program_clock.h"
 
 #include <condition_variable>
 #include <list>
@@ -7,7 +7,7 @@
 
 #include "kernel/thread_watch.h"
 
-namespace platform::host {
+namespace platform::harness {
 namespace {
 
 struct Sleeper {
@@ -129,4 +129,4 @@ bool AdvanceClock(ULONG milliseconds, std::chrono::milliseconds timeout) {
   return clock->Advance(milliseconds, timeout);
 }
 
-}  // namespace platform::host
+}  // namespace platform::harness

@@ -9,7 +9,7 @@
 
 #include "platform/types.h"
 
-namespace platform::host {
+namespace platform::harness {
 
 // Watches the program's threads from now on (once, before the program starts), the calling
 // thread counted as the program's busy main thread.
@@ -28,4 +28,4 @@ bool WaitUntilQuiet(std::chrono::milliseconds timeout);
 // Advances virtual time, waking every sleep that ends, then waits until all is quiet again.
 bool AdvanceClock(ULONG milliseconds, std::chrono::milliseconds timeout);
 
-}  // namespace platform::host
+}  // namespace platform::harness
