@@ -13,7 +13,7 @@
 #include "kernel/exit_hook.h"
 #include "kernel/sleep_scale.h"
 #include "palette/cycler.h"
-#include "window/signals.h"
+#include "window/system_requests.h"
 
 #ifdef HUEWHIRL_LAYERS
 #include "driver/display_lost.h"

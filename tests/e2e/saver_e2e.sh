@@ -6,7 +6,7 @@
 #   HUEWHIRL_SAVER=... HUEWHIRL_SNAPSHOT=... E2E_FOREIGN_WINDOW=... saver_e2e.sh CASE
 #
 # CASE is one of: window-id window-gone lost-display startup-lost startup-cut depth16 no-shm signals
-# reset root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
+# reset xsecurelock root root-daemon-window conventions own-window bad-arguments daemon fps delay streams-closed
 # presenter-fails.
 # Files go to ./saver-CASE/.
 set -uo pipefail
@@ -230,6 +230,51 @@ case_reset() {
   expect_turning after-reset-turning
   [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
   ends_within 100 kill -TERM "$APP_PID"
+}
+
+# Under a real xsecurelock (XSECURELOCK_SAVER the hack, resetting it when its prompt closes), a
+# stand-in for its prompt that fails the first time and lets the user in the second: the first
+# key's prompt closing sends the hack SIGUSR1, and the same hack shows the figure after it; the
+# second unlocks, and the hack goes with xsecurelock.
+case_xsecurelock() {
+  need xsecurelock strace
+  start_x_alone "$SAVER_SCREEN"
+  # xsecurelock takes only a prompt whose name starts with auth_.
+  printf '%s\n' '#!/bin/sh' "count='$WORK/prompts'" \
+    'n=$(($(cat "$count" 2>/dev/null || echo 0) + 1))' 'echo "$n" >"$count"' 'sleep 0.3' \
+    '[ "$n" -ge 2 ]' >"$WORK/auth_standin"
+  chmod +x "$WORK/auth_standin"
+  XSECURELOCK_SAVER="$HUEWHIRL_SAVER" XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE=1 \
+    XSECURELOCK_AUTH="$WORK/auth_standin" xsecurelock >"$WORK/xsecurelock.log" 2>&1 &
+  local locker=$! hack=
+  STARTED+=("$locker")
+  find_locked_hack() { hack=$(descendants_named "$locker" huewhirl-saver | head -n 1); [ -n "$hack" ]; }
+  wait_for 20 "xsecurelock to start the hack" find_locked_hack ||
+    fail "xsecurelock started no hack (see $WORK/xsecurelock.log)"
+  APP_PID=$hack
+  WIN=root
+  expect_figure locked "${SAVER_SCREEN%x*}"
+  timeout $((30 * DEADLINE_SCALE)) strace -qq -e trace=none -e signal=SIGUSR1 -p "$hack" \
+    -o "$WORK/hack.strace" 2>/dev/null &
+  local tracer=$!
+  STARTED+=("$tracer")
+  traced() { grep -q . "/proc/$hack/status" && grep -q "TracerPid:[[:space:]]*[1-9]" "/proc/$hack/status"; }
+  wait_for 10 "strace to attach to the hack" traced || fail "cannot trace the hack"
+  xdotool key space
+  prompted() { [ "$(cat "$WORK/prompts" 2>/dev/null)" = 1 ] && grep -q SIGUSR1 "$WORK/hack.strace"; }
+  wait_for 10 "the prompt to close and the hack to hear SIGUSR1" prompted ||
+    fail "no SIGUSR1 reached the hack after the prompt closed (see $WORK/xsecurelock.log)"
+  kill "$tracer" 2>/dev/null
+  sleep 0.5
+  alive "$hack" || fail "the hack did not live through xsecurelock's reset"
+  expect_figure after-reset "${SAVER_SCREEN%x*}"
+  say "xsecurelock's reset: the same hack (pid $hack) shows the figure"
+  xdotool key space
+  unlocked() { ! alive "$locker"; }
+  wait_for 10 "xsecurelock to unlock" unlocked || fail "the second prompt did not unlock"
+  hack_gone() { ! alive "$hack"; }
+  wait_for 5 "the hack to end with xsecurelock" hack_gone || fail "the hack outlived xsecurelock"
+  say "the second prompt unlocked; the hack ended with xsecurelock"
 }
 
 # --root without a daemon, with two dashes and with one: the root window, the whole screen.
@@ -499,6 +544,7 @@ case $CASE in
   no-shm) case_no_shm ;;
   signals) case_signals ;;
   reset) case_reset ;;
+  xsecurelock) case_xsecurelock ;;
   root) case_root ;;
   root-daemon-window) case_root_daemon_window ;;
   conventions) case_conventions ;;

@@ -46,6 +46,7 @@ declare -A E2E_PACKAGE=(
   [xscreensaver]=xscreensaver [xscreensaver-command]=xscreensaver [xtrace]=xtrace
   [runuser]=util-linux [prlimit]=util-linux [unshare]=util-linux [xscreensaver-settings]=xscreensaver
   [i3]=i3-wm [i3-msg]=i3-wm [sway]=sway [swaymsg]=sway [grim]=grim [wtype]=wtype [swayidle]=swayidle [strace]=strace
+  [xsecurelock]=xsecurelock
 )
 # What every case in an X server runs (with start_x, openbox too).
 E2E_X_TOOLS=(Xvfb xdotool xprop xwininfo import convert identify python3)

@@ -132,6 +132,9 @@ try {
       await sleep(400);
       const second = await lookExact(page, dw, dh, `${name}-b`);
       judgeTurning(first, second, name);
+      // Served as plain files: no COOP/COEP, so no shared memory, and it runs all the same.
+      const isolated = await page.evaluate(() => [crossOriginIsolated, typeof SharedArrayBuffer]);
+      if (isolated[0] || isolated[1] !== 'undefined') fail(`${name}: the page had ${isolated}`);
       expectNoErrors(page, name);
       await page.close();
     }

@@ -4,7 +4,7 @@
 
 #include "window/event_sink.h"
 #include "window/message_box_state.h"
-#include "window/signals.h"
+#include "window/system_requests.h"
 #include "window/window_constants.h"
 #include "window/window_table.h"
 

@@ -1,5 +1,5 @@
 // The message queue and sending: what every window procedure may call.
-#include "window/signals.h"
+#include "window/system_requests.h"
 #include "window/window_table.h"
 
 using namespace platform::window;

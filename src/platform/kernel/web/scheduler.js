@@ -70,7 +70,7 @@ mergeInto(LibraryManager.library, {
     if (HwKernel.timer !== null) clearTimeout(HwKernel.timer);
     if (Module['onProgramEnd']) {
       Module['onProgramEnd'](status);
-    } else if (ENVIRONMENT_IS_NODE) {
+    } else if (typeof process == 'object' && typeof process.exit == 'function') {  // node
       // After the current turn: what the program wrote is flushed first.
       setTimeout(function() { process.exit(status); }, 0);
     }

@@ -1,7 +1,8 @@
-// The system asking the program to end (SIGTERM, SIGINT and SIGHUP; on Windows a console's
-// Ctrl+C, Ctrl+Break, close, log-off and shut-down) closes it as the user closing its windows
-// does, whenever it comes: the handler only notes the request and wakes the main loop, which
-// closes at its next turn. One file a system: window/posix/, window/win32/.
+// What the system asks of the program from outside its windows. To end (SIGTERM, SIGINT and
+// SIGHUP; on Windows a console's Ctrl+C, Ctrl+Break, close, log-off and shut-down): that closes
+// it as the user closing its windows does, whenever it comes; the handler only notes the request
+// and wakes the main loop, which closes at its next turn. And, for a display hack, to draw afresh
+// (SIGUSR1). One file a system: window/posix/, window/win32/, window/web/.
 #pragma once
 
 namespace platform::window {

@@ -1,7 +1,5 @@
-#include <cstdio>
-
+// DosSleep: a thread's pause, a sync point for a drawing pass, the cycler's wait while unseen.
 #include "common/unseen_gate.h"
-#include "kernel/exit_hook.h"
 #include "kernel/native.h"
 #include "kernel/sleep_scale.h"
 #include "kernel/sync_point.h"
@@ -18,11 +16,4 @@ APIRET DosSleep(ULONG milliseconds) {
     platform::common::WaitWhileUnseen();
   }
   return NO_ERROR;
-}
-
-void DosExit(ULONG /*action*/, ULONG resultCode) {
-  platform::kernel::ReachSyncPoint();
-  int status = platform::kernel::RunExitHook(static_cast<int>(resultCode));
-  std::fflush(nullptr);
-  platform::kernel::native::EndProcess(status);
 }

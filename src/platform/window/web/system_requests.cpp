@@ -1,5 +1,5 @@
 // A page gets no signals: the browser ends it (a closed tab) without asking the program.
-#include "window/signals.h"
+#include "window/system_requests.h"
 
 namespace platform::window {
 

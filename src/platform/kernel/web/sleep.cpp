@@ -1,4 +1,4 @@
-#include "kernel/exit_hook.h"
+// DosSleep on the page's cooperative kernel: the fiber parks until its deadline.
 #include "kernel/sleep_scale.h"
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
@@ -18,9 +18,4 @@ APIRET DosSleep(ULONG milliseconds) {
   while (platform::kernel::web::Park(deadline)) {
   }
   return NO_ERROR;
-}
-
-void DosExit(ULONG /*action*/, ULONG resultCode) {
-  platform::kernel::ReachSyncPoint();
-  platform::kernel::web::EndProcess(platform::kernel::RunExitHook(static_cast<int>(resultCode)));
 }

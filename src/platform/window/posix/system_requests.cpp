@@ -1,4 +1,4 @@
-#include "window/signals.h"
+#include "window/system_requests.h"
 
 #include <fcntl.h>
 #include <pthread.h>
