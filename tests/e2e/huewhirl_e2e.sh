@@ -7,13 +7,15 @@
 # CASE is one of: window resize maximize about-f10 about-alt-space about-button close-button
 # close-menu close-alt-f4 sigterm sigint scale2 minimize covered withdrawn (under i3)
 # fullscreen-escape fullscreen-maximized
-# fullscreen-restore fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
+# fullscreen-restore fullscreen-mutter fullscreen-scale2 fullscreen-keys-even fullscreen-keys-odd memory no-display
 # display-lost startup-lost startup-cut depth8 depth16 gl-fails no-gl-driver streams-closed uploads (GL only). Files go to ./CASE/ (./gl-CASE/ with E2E_PRESENTER=gl).
 # The minimize case needs PRESENT_PROBE, the preload that notes each picture a program hands to
 # the display server.
 set -uo pipefail
 # shellcheck source=session.sh
 source "$(dirname "$0")/session.sh"
+# shellcheck source=mutter_session.sh
+source "$(dirname "$0")/mutter_session.sh"
 
 : "${HUEWHIRL:?the program to test}" "${HUEWHIRL_SNAPSHOT:?the snapshot tool}"
 CASE=${1:?a case name}
@@ -382,6 +384,36 @@ case_scale2() {
   [ "${CLIENT_W}x${CLIENT_H}" = "$((${logical%x*} * 2))x$((${logical#*x} * 2))" ] ||
     fail "with GDK_SCALE=2 the client is ${CLIENT_W}x${CLIENT_H} device pixels; at scale 1 it was $logical"
   say "scale 2: client ${CLIENT_W}x${CLIENT_H} = 2 x $logical"
+}
+
+# GNOME on Xorg: F11, long enough full screen for mutter to take a window that changes all of its
+# pels at every picture out of compositing (it does after about a hundred such pictures), then F11
+# again. The screen where the window lies, as mutter composites it (not only the window's own
+# pels), shows the client where it was in the window, at its size, pel for pel the figure.
+case_fullscreen_mutter() {
+  start_x_alone 1024x768x24
+  start_mutter_x11
+  : >"$WORK/probe.log"
+  start_program LD_PRELOAD="${PRESENT_PROBE:?the preload that notes pictures}" \
+    HUEWHIRL_PROBE_LOG="$WORK/probe.log" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  wait_main_window
+  expect_figure normal
+  local normal="${CLIENT_W}x${CLIENT_H}" at="$CLIENT_X,$CLIENT_Y" t
+  SHOOT_FROM=screen expect_figure normal-screen "$normal"
+  [ "$CLIENT_X,$CLIENT_Y" = "$at" ] || fail "on the screen the client shows at $CLIENT_X,$CLIENT_Y of the window, not at $at"
+  focus_main
+  xdotool key F11
+  wait_running 10 "F11 to make the window full screen" is_fullscreen || fail "not full screen: $(net_state)"
+  t=$EPOCHREALTIME
+  # Counted in pictures, not seconds: a loaded machine makes them more slowly.
+  wait_for 120 "500 pictures in full screen" eval '(($(pictures_after "$t") >= 500))' ||
+    fail "only $(pictures_after "$t") pictures in full screen"
+  xdotool key F11
+  wait_running 10 "F11 to bring the window back" not_fullscreen || fail "still full screen: $(net_state)"
+  expect_figure restored "$normal"
+  [ "$CLIENT_X,$CLIENT_Y" = "$at" ] || fail "back from full screen the client is at $CLIENT_X,$CLIENT_Y of the window, not at $at"
+  SHOOT_FROM=screen expect_figure restored-screen "$normal"
+  [ "$CLIENT_X,$CLIENT_Y" = "$at" ] || fail "back from full screen the screen shows the client at $CLIENT_X,$CLIENT_Y of the window, not at $at"
 }
 
 # Pictures the probe saw handed to the server after time T (seconds since the epoch).
@@ -778,6 +810,7 @@ case $CASE in
   covered) case_covered ;;
   withdrawn) case_withdrawn ;;
   fullscreen-escape) case_fullscreen normal Escape ;;
+  fullscreen-mutter) case_fullscreen_mutter ;;
   fullscreen-maximized) case_fullscreen maximized F11 ;;
   fullscreen-restore) case_fullscreen normal Restore ;;
   fullscreen-scale2) case_fullscreen normal Escape GDK_SCALE=2 ;;

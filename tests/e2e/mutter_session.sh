@@ -8,7 +8,7 @@
 
 MUTTER_DIR=
 MUTTER_BUS=
-E2E_PACKAGE+=([mutter]=mutter [gdbus]=libglib2.0-bin [dbus-daemon]=dbus-daemon)
+E2E_PACKAGE+=([mutter]=mutter [gdbus]=libglib2.0-bin [dbus-daemon]=dbus-daemon [dbus-run-session]=dbus-daemon)
 
 # start_mutter WxH SCALE: a virtual monitor of mode WxH device pels at SCALE. Sets
 # WAYLAND_DISPLAY; skips the case when mutter does not come up or refuses the scale.
@@ -51,4 +51,24 @@ start_mutter() {
     "{}" >/dev/null || skip "mutter refuses the scale $scale (see $WORK/gdbus.log)"
   export WAYLAND_DISPLAY=$MUTTER_DIR/runtime/mutter
   say "mutter (headless, virtual monitor $mode at scale $scale) on $WAYLAND_DISPLAY"
+}
+
+# start_mutter_x11: mutter as GNOME on Xorg runs it, the window manager and compositing manager of
+# the X server started before (mutter --x11 --replace), in a session bus of its own
+# (dbus-run-session), in its stock settings. Skips the case when it does not come up.
+start_mutter_x11() {
+  need mutter dbus-run-session
+  MUTTER_DIR=$WORK/mutter-x11
+  mkdir -p -m 700 "$MUTTER_DIR/runtime" "$MUTTER_DIR/config" || fail "cannot make mutter's directories"
+  (cd / && exec env -i PATH=/usr/bin:/bin HOME="$MUTTER_DIR" XDG_RUNTIME_DIR="$MUTTER_DIR/runtime" \
+    XDG_CONFIG_HOME="$MUTTER_DIR/config" GSETTINGS_BACKEND=memory DISPLAY="$DISPLAY" \
+    dbus-run-session -- mutter --x11 --replace) >"$WORK/mutter.log" 2>&1 &
+  MUTTER_PID=$!
+  STARTED+=("$MUTTER_PID")
+  mutter_manages() { alive "$MUTTER_PID" || return 2; wm_running; }
+  wait_for 30 "mutter to manage the screen" mutter_manages || {
+    tail -n 5 "$WORK/mutter.log"
+    skip "mutter --x11 did not start (see $WORK/mutter.log)"
+  }
+  say "mutter --x11 on $DISPLAY"
 }

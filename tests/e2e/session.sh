@@ -334,10 +334,17 @@ capture() {
 }
 
 # shoot NAME: the window's pels into NAME.png (kept) and NAME.rgb; sets SHOT_W SHOT_H (and, as
-# capture, LOOK_FROM LOOK_TO).
+# capture, LOOK_FROM LOOK_TO). With SHOOT_FROM=screen, what the screen shows where the window lies
+# (a shot of the root window, cropped): what a compositing manager made of the window's pels.
 shoot() {
   SHOT="$WORK/$1.png"
-  capture import -window "${2:-$WIN}" "$SHOT" 2>>"$WORK/import.log" || return 1
+  if [ "${SHOOT_FROM:-}" = screen ]; then
+    geometry "${2:-$WIN}" || return 1
+    capture import -window root -crop "${GEO_W}x${GEO_H}+${GEO_X}+${GEO_Y}" +repage "$SHOT" \
+      2>>"$WORK/import.log" || return 1
+  else
+    capture import -window "${2:-$WIN}" "$SHOT" 2>>"$WORK/import.log" || return 1
+  fi
   convert "$SHOT" -alpha off -depth 8 "rgb:$WORK/$1.rgb" 2>>"$WORK/import.log" || return 1
   read -r SHOT_W SHOT_H < <(identify -format '%w %h\n' "$SHOT")
 }

@@ -180,10 +180,20 @@ try {
     say(`menu: F10 opened ${items.join(', ')}`);
     await page.keyboard.press('Escape');
     await page.waitForSelector('#sysmenu[hidden]', {timeout: 10000 * scale});
+    // The button opens it too; the keys walk it: from Maximize (the first that applies) down
+    // past Close to About..., and up again round the top to it.
     await page.click('#sysmenu-button');
     await page.waitForSelector('#sysmenu:not([hidden]) button', {timeout: 10000 * scale});
-    const [about] = await page.$$('xpath/.//div[@id="sysmenu"]/button[text()="About..."]');
-    await about.click();
+    const focused = () => page.evaluate(() => document.activeElement.textContent);
+    const walked = [await focused()];
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp']) {
+      await page.keyboard.press(key);
+      walked.push(await focused());
+    }
+    if (walked.join(',') !== 'Maximize,Close,About...,Maximize,About...') {
+      fail(`the menu's keys walked ${walked.join(', ')}`);
+    }
+    await page.keyboard.press('Enter');
     await page.waitForSelector('#box[open]', {timeout: 10000 * scale});
     const box = await page.evaluate(() => ({
       modal: document.getElementById('box').matches(':modal'),
@@ -197,7 +207,7 @@ try {
     await sleep(300);
     const later = await page.evaluate(() => Module.pictures);
     if (later <= box.pictures) fail('the colours stood still while the About box was open');
-    say(`menu: About opened, modal, "${box.caption}"; ${later - box.pictures} pictures meanwhile`);
+    say(`menu: the keys walked to About..., it opened, modal, "${box.caption}"; ${later - box.pictures} pictures meanwhile`);
     await page.click('#box-ok');
     await page.waitForSelector('#box:not([open])', {timeout: 10000 * scale});
     say('menu: OK closed the box');

@@ -4,7 +4,8 @@
 #
 #   wine_e2e.sh BUILD_DIR prefix     makes BUILD_DIR/e2e-prefix afresh (Wine draws the frames:
 #                                    there is no window manager)
-#   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144
+#   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144 |
+#                                    saver-key | saver-move | saver-speed
 #
 # Exit 77 (skipped) when a tool is missing, except under CI=true.
 set -uo pipefail
@@ -58,7 +59,11 @@ cleanup() {
 trap cleanup EXIT
 cp -a "$template" "$WINEPREFIX"
 
-Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+screen=1920x1200
+case $case_name in
+  saver-*) screen=1024x768 ;;  # the whole screen is matched pel by pel: a small one
+esac
+Xvfb -displayfd 5 -screen 0 ${screen}x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -88,8 +93,11 @@ wait_for() {
   done
 }
 
+# start_program [PROGRAM ARG...]: the window program, or the one given, until its window shows.
 start_program() {
-  "$wine" "$build/huewhirl.exe" >"$work/out" 2>&1 &
+  local binary=${1:-huewhirl.exe}
+  [ $# -gt 0 ] && shift
+  "$wine" "$build/$binary" "$@" >"$work/out" 2>&1 &
   program=$!
   wait_for 30 "the window" probe window "$title"
 }
@@ -139,6 +147,63 @@ focus() {
   [ -n "$x_window" ] || fail "no X window named $title"
   xdotool windowfocus --sync "$x_window"
 }
+
+# ticks_between R1 R2: how many ticks of 5 entries turn the ring from turn R1 to R2 (mod its
+# 147 entries; 59 is 5's inverse).
+ticks_between() { echo $(((($2 - $1 + 147) % 147) * 59 % 147)); }
+
+# The full-screen saver, exact on the whole screen, then still there after a move of 2 pels.
+start_saver() {
+  start_program huewhirl.scr /s
+  read -r sw sh < <(echo "${screen/x/ }")
+  turn full "$sw" "$sh"
+  xdotool mousemove_relative 2 2
+  sleep 0.5
+  kill -0 "$program" 2>/dev/null || fail "a move of 2 pels ended the saver"
+}
+
+case $case_name in
+  saver-key)
+    start_saver
+    focus
+    xdotool key a
+    ended_with 0
+    echo "-- /s exact at $screen; a key ended it with status 0"
+    exit 0
+    ;;
+  saver-move)
+    start_saver
+    xdotool mousemove_relative 20 20
+    ended_with 0
+    echo "-- /s exact at $screen; a move of 20 pels ended it with status 0, one of 2 did not"
+    exit 0
+    ;;
+  saver-speed)
+    title='Huewhirl settings'
+    start_program huewhirl.scr /c
+    focus
+    # The slider has the focus: End takes it to the longest pause, Return is OK.
+    xdotool key End Return
+    ended_with 0
+    "$wine" reg query 'HKCU\Software\Huewhirl\Screen Saver' /v Delay 2>/dev/null | tr -d '\r' |
+      grep -q 'REG_DWORD.*0x186a0' || fail "the speed kept is not 100000 us: $("$wine" reg query 'HKCU\Software\Huewhirl\Screen Saver' 2>&1)"
+    title='Huewhirl - by the Huewhirl team'
+    start_program huewhirl.scr /s
+    read -r sw sh < <(echo "${screen/x/ }")
+    turn first "$sw" "$sh"
+    first=$TURN
+    start=$(date +%s%N)
+    sleep 1
+    turn second "$sw" "$sh"
+    passed=$((($(date +%s%N) - start) / 1000000))
+    ticks=$(ticks_between "$first" "$TURN")
+    # A tick a 100 ms at most, whatever the load (a tick of 20 ms would have made 5 times as many).
+    ((ticks >= 1 && ticks <= passed / 100 + 2)) ||
+      fail "$ticks ticks in $passed ms: not the 100 ms pause kept"
+    echo "-- /c kept 100000 us; /s then turned $ticks ticks in $passed ms"
+    exit 0
+    ;;
+esac
 
 start_program
 case $case_name in

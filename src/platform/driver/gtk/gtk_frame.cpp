@@ -1,6 +1,10 @@
 #include "driver/gtk/gtk_frame.h"
 
 #include <gdk/gdkkeysyms.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 
@@ -17,6 +21,28 @@ constexpr int kDefaultHeight = 480;
 // How long the window manager may take to answer a change of state before the request is given
 // up (it refused, or there is none).
 constexpr guint kAnswerMs = 2000;
+
+// Composited always, never shown straight while full screen. Every pel of the figure changes at
+// every tick, so a compositing manager takes the full-screen window out of compositing after a
+// while (mutter: after about a hundred pictures that each changed the whole window), and mutter 43
+// puts it back on leaving full screen with the full screen's frame extents: it shows the window
+// squeezed into its frame, shadows and all, until another window maps. A window that was never
+// taken out comes back as it was. _NET_WM_BYPASS_COMPOSITOR 2: never take it out.
+void OnRealizeKeepComposited(GtkWidget* window, gpointer) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdkWindow = gtk_widget_get_window(window);
+  if (!GDK_IS_X11_WINDOW(gdkWindow)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
+  const long never = 2;
+  XChangeProperty(display, GDK_WINDOW_XID(gdkWindow),
+                  gdk_x11_get_xatom_by_name_for_display(gtk_widget_get_display(window),
+                                                        "_NET_WM_BYPASS_COMPOSITOR"),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&never),
+                  1);
+#else
+  (void)window;
+#endif
+}
 
 }  // namespace
 
@@ -49,6 +75,7 @@ GtkFrame::GtkFrame(GtkDriver& driver, const FrameSpec& spec)
       window_, area_, *client_, [this](bool paused) { driver_.FramePaused(paused); },
       [this] { ReportSize(); });
 
+  g_signal_connect(window_, "realize", G_CALLBACK(OnRealizeKeepComposited), nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);

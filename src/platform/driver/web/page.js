@@ -115,6 +115,16 @@ mergeInto(LibraryManager.library, {
         HwPage.wantMenu();
       } else if (event.key == 'Escape') {
         HwPage.hideMenu();
+      } else if ((event.key == 'ArrowDown' || event.key == 'ArrowUp') &&
+                 !HwPage.element('sysmenu').hidden) {
+        // Up and down walk the items that apply, round the ends, as menus do; Enter chooses.
+        event.preventDefault();
+        var items = Array.prototype.filter.call(
+            HwPage.element('sysmenu').querySelectorAll('button'), function(b) { return !b.disabled; });
+        if (!items.length) return;
+        var at = items.indexOf(document.activeElement);
+        var step = event.key == 'ArrowDown' ? 1 : items.length - 1;
+        items[at < 0 ? 0 : (at + step) % items.length].focus();
       }
     });
     document.addEventListener('click', function(event) {
