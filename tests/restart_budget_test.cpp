@@ -1,8 +1,8 @@
-#include "outputs/restart_budget.h"
+#include "output_processes/restart_budget.h"
 
 #include <gtest/gtest.h>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 namespace {
 
 struct Spending {
@@ -33,4 +33,4 @@ TEST(RestartBudget, EachOutputHasItsOwn) {
 }
 
 }  // namespace
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

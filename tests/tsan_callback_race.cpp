@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -124,6 +125,11 @@ int RunChild(const char* self, const std::string& name, std::string& err) {
   if (pipe(ends) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    // The report names both sides only where the runtime can still restore the earlier access's
+    // stack: with the default history, a loaded machine that holds the thread back while the main
+    // loop runs on loses it ("failed to restore the stack"). The longest history keeps it.
+    const char* options = getenv("TSAN_OPTIONS");
+    setenv("TSAN_OPTIONS", (std::string(options ? options : "") + ":history_size=7").c_str(), 1);
     dup2(ends[1], 2);
     close(ends[0]);
     close(ends[1]);

@@ -18,9 +18,9 @@
 #ifdef HUEWHIRL_LAYERS
 #include "driver/display_lost.h"
 #include "driver/layer/layer_driver.h"
-#include "outputs/every_output.h"
-#include "outputs/output_process.h"
-#include "outputs/output_watch.h"
+#include "output_processes/every_output.h"
+#include "output_processes/output_process.h"
+#include "output_processes/output_watch.h"
 #include "presenter/choice/presenter_choice.h"
 #endif
 
@@ -36,7 +36,7 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
 #ifdef HUEWHIRL_LAYERS
   using platform::driver::layer::LayerEnd;
   const bool overlay = options.target == platform::driver::saver::Target::Overlay;
-  platform::outputs::SilenceWaylandLog();
+  platform::output_processes::SilenceWaylandLog();
   if (options.reportFd < 0) {
     // Every output's process would say once that it does not know the value: the parent says
     // it once for all, and they choose automatically, as told.
@@ -45,21 +45,23 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
       platform::presenter::PresenterChoiceFromEnvironment();
       setenv("HUEWHIRL_PRESENTER", "auto", 1);
     }
-    return platform::outputs::RunOnEveryOutput({args, options.output, overlay});
+    return platform::output_processes::RunOnEveryOutput({args, options.output, overlay});
   }
   // The parent says the one line for every output when the compositor goes.
-  platform::driver::ReportDisplayLostTo(options.reportFd, platform::outputs::kReportLost);
+  platform::driver::ReportDisplayLostTo(options.reportFd, platform::output_processes::kReportLost);
   platform::driver::layer::LayerSpec layer;
   layer.overlay = overlay;
   layer.output = options.output;
   const int reportFd = options.reportFd;
   layer.cannotOpen = [reportFd] {
-    platform::outputs::ReportToParent(reportFd, platform::outputs::kReportNoDisplay);
+    platform::output_processes::ReportToParent(reportFd,
+                                               platform::output_processes::kReportNoDisplay);
   };
   layer.ending = [reportFd](LayerEnd why) {
     endedByInput = why == LayerEnd::Input;
-    platform::outputs::ReportToParent(
-        reportFd, endedByInput ? platform::outputs::kReportInput : platform::outputs::kReportGone);
+    platform::output_processes::ReportToParent(
+        reportFd, endedByInput ? platform::output_processes::kReportInput
+                               : platform::output_processes::kReportGone);
   };
   // The user's input is the saver's ordinary end: status 0, as at the parent.
   platform::kernel::SetExitHook([](int code) {

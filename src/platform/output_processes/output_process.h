@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 inline constexpr char kReportInput = 'i';  // the user did something: every output's saver ends
 inline constexpr char kReportGone = 'g';   // its output went: the others go on
@@ -57,4 +57,4 @@ class OutputProcess {
   char said_ = 0;
 };
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

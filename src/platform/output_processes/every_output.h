@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 struct EveryOutputRun {
   std::vector<std::string> args;  // the program's own command line, its name first
@@ -24,4 +24,4 @@ struct EveryOutputRun {
 // itself ends the others too, with one line and status 2.
 int RunOnEveryOutput(const EveryOutputRun& run);
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

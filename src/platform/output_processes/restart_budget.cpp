@@ -1,8 +1,8 @@
-#include "outputs/restart_budget.h"
+#include "output_processes/restart_budget.h"
 
 #include <time.h>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 bool RestartBudget::Spend(long nowMs) {
   constexpr long kMinuteMs = 60'000;
@@ -18,4 +18,4 @@ long MonotonicMs() {
   return now.tv_sec * 1000L + now.tv_nsec / 1'000'000;
 }
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

@@ -1,4 +1,4 @@
-#include "outputs/every_output.h"
+#include "output_processes/every_output.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -10,12 +10,12 @@
 
 #include "common/message_line.h"
 #include "driver/display_lost.h"
-#include "outputs/output_process.h"
-#include "outputs/output_watch.h"
-#include "outputs/restart_budget.h"
-#include "outputs/signal_watch.h"
+#include "output_processes/output_process.h"
+#include "output_processes/output_watch.h"
+#include "output_processes/restart_budget.h"
+#include "output_processes/signal_watch.h"
 
-namespace platform::outputs {
+namespace platform::output_processes {
 namespace {
 
 // How long the outputs' processes have to close after they were asked to.
@@ -296,4 +296,4 @@ int RunOnEveryOutput(const EveryOutputRun& run) {
   return parent.Run();
 }
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

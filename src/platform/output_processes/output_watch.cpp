@@ -1,4 +1,4 @@
-#include "outputs/output_watch.h"
+#include "output_processes/output_watch.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -10,7 +10,7 @@
 #include "driver/display_lost.h"
 #include "driver/wayland_output_names.h"
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 struct OutputWatch::Output {
   uint32_t id = 0;
@@ -150,4 +150,4 @@ std::vector<OutputChange> OutputWatch::TakeChanges() {
   return std::exchange(changes_, {});
 }
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 class SignalWatch {
  public:
@@ -26,4 +26,4 @@ class SignalWatch {
   int fd_;
 };
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

@@ -1,4 +1,4 @@
-#include "outputs/output_process.h"
+#include "output_processes/output_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include "common/message_line.h"
 
-namespace platform::outputs {
+namespace platform::output_processes {
 namespace {
 
 // The report pipe's number in the child: the first after stdin, stdout and stderr.
@@ -110,4 +110,4 @@ void OutputProcess::Ended() {
   pid_ = -1;
 }
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 inline constexpr int kRestartsPerMinute = 3;
 
@@ -22,4 +22,4 @@ class RestartBudget {
 // CLOCK_MONOTONIC in milliseconds.
 long MonotonicMs();
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

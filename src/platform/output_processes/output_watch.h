@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 struct OutputChange {
   bool added = false;  // else removed
@@ -64,4 +64,4 @@ class OutputWatch {
   std::vector<OutputChange> changes_;
 };
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes

@@ -1,4 +1,4 @@
-#include "outputs/signal_watch.h"
+#include "output_processes/signal_watch.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform::outputs {
+namespace platform::output_processes {
 
 std::unique_ptr<SignalWatch> SignalWatch::Make(std::string* error) {
   sigset_t caught;
@@ -37,4 +37,4 @@ std::vector<int> SignalWatch::Take() {
   return ending;
 }
 
-}  // namespace platform::outputs
+}  // namespace platform::output_processes
