@@ -556,10 +556,18 @@ expect_turning() {
     "(last: $SHOT)"
 }
 
-# The context switches so far of all of PID's threads, voluntary or not: each is a wake-up.
+# The context switches so far of all of PID's threads, voluntary or not: each is a wake-up. With
+# GL forced (E2E_PRESENTER=gl: Mesa's llvmpipe here) the software rasterizer's threads and Mesa's
+# shader cache writers are left out: they finish the GL's own work (a cache write seconds later
+# on a loaded machine) and run only where a software GL was asked for by name.
 context_switches() {
-  local status key value total=0
-  for status in /proc/"$1"/task/*/status; do
+  local task status key value total=0 comm
+  for task in /proc/"$1"/task/*; do
+    status=$task/status
+    if [ "${E2E_PRESENTER:-}" = gl ]; then
+      comm=$(<"$task/comm") 2>/dev/null || continue
+      [[ $comm =~ ^llvmpipe-|:disk\$ ]] && continue
+    fi
     while read -r key value _; do
       case $key in voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) total=$((total + value)) ;; esac
     done 2>/dev/null <"$status"
