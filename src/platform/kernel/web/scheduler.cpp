@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "common/message_line.h"
 #include "kernel/sync_point.h"
 #include "kernel/thread_watch.h"
 
@@ -71,7 +72,7 @@ Kernel& kernel() {
 }
 
 [[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "huewhirl: %s\n", what);
+  WriteMessageLine(what);
   std::fflush(nullptr);
   std::abort();
 }

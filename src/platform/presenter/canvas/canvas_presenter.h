@@ -1,4 +1,4 @@
-// The page's 2D canvas: each picture expanded into memory as the canvas keeps pixels (bytes R, G,
+// The page's 2D canvas: each picture expanded into memory as the canvas keeps pels (bytes R, G,
 // B, A) and handed over with putImageData, which copies it and shows it 1:1.
 #pragma once
 
