@@ -5,7 +5,8 @@
 #   wine_e2e.sh BUILD_DIR prefix     makes BUILD_DIR/e2e-prefix afresh (Wine draws the frames:
 #                                    there is no window manager)
 #   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144 |
-#                                    saver-key | saver-move | saver-speed | saver-two-monitors
+#                                    saver-key | saver-move | saver-speed | saver-two-monitors |
+#                                    preview
 #
 # Exit 77 (skipped) when a tool is missing, except under CI=true.
 set -uo pipefail
@@ -190,6 +191,17 @@ case $case_name in
     xdotool mousemove_relative 20 20
     ended_with 0
     echo "-- /s exact at $screen; a move of 20 pels ended it with status 0, one of 2 did not"
+    exit 0
+    ;;
+  preview)
+    # The parent's client is what the child covers: the figure exact at its size.
+    title='Preview parent'
+    start_program tests/preview_host.exe
+    turn preview 320 240
+    probe close "$title" || fail "cannot close the preview's parent"
+    # The parent gone, the preview goes with it and the program ends as at a close.
+    ended_with 1
+    echo "-- the preview in a child of a 320x240 window exact; it ended with the window"
     exit 0
     ;;
   saver-two-monitors)
