@@ -6,7 +6,7 @@
 #                                    there is no window manager)
 #   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144 |
 #                                    saver-key | saver-move | saver-speed | saver-two-monitors |
-#                                    preview
+#                                    preview | refusal
 #
 # Exit 77 (skipped) when a tool is missing, except under CI=true.
 set -uo pipefail
@@ -70,7 +70,9 @@ case $case_name in
     ;;
   saver-*) screen=1024x768 ;;  # the whole screen is matched pel by pel: a small one
 esac
-Xvfb -displayfd 5 -screen 0 ${screen}x24 "${heads[@]}" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+depth=24
+[ "$case_name" = refusal ] && depth=8  # a colour-mapped screen: no room for the ring
+Xvfb -displayfd 5 -screen 0 ${screen}x$depth "${heads[@]}" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -191,6 +193,17 @@ case $case_name in
     xdotool mousemove_relative 20 20
     ended_with 0
     echo "-- /s exact at $screen; a move of 20 pels ended it with status 0, one of 2 did not"
+    exit 0
+    ;;
+  refusal)
+    # The refusal is a box of its own, no frame window; OK ends the program with 0.
+    title=Huewhirl
+    start_program huewhirl.exe
+    probe window 'Huewhirl - by the Huewhirl team' && fail "a frame opened on an 8-bit screen"
+    focus
+    xdotool key Return
+    ended_with 0
+    echo "-- an 8-bit screen: the refusal box, then status 0"
     exit 0
     ;;
   preview)
