@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "alloc_fault.h"
 #include "driver/driver.h"
 #include "graphics/device_context.h"
 #include "graphics/presentation_space.h"
@@ -188,6 +189,26 @@ TEST(ClientPels, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem)
   }
 #endif
   GpiDeletePalette(palette);
+}
+
+// A picture at a size whose memory ran out must not fail for want of more: handing the pels over
+// and expanding them allocates nothing.
+TEST(ClientPels, APictureThroughTheHandOffAllocatesNothing) {
+  NoDriver driver;
+  platform::window::ClientPels view(driver);
+  platform::presenter::PelExpansion expansion;
+  ASSERT_TRUE(view.Resize(16, 8));
+  std::vector<ULONG> out(16 * 8);
+  testing_support::FailAllocation(1, /*onward=*/true);
+  const bool expanded = expansion.Expand(view, out.data(), 16 * sizeof(ULONG), 16, 8, 0xFF000000);
+  int lent = 0;
+  const bool read = view.Lend([&](const platform::driver::Pels& pels) { lent += pels.width; });
+  const bool allocated = testing_support::StopFailing();
+  EXPECT_TRUE(expanded);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(lent, 16);
+  EXPECT_FALSE(allocated) << "an allocation was asked for";
+  EXPECT_EQ(out[0], platform::graphics::kWindowColorRgb | 0xFF000000);
 }
 
 // Each version moves with a change of what it is of and nothing else: a presenter that keeps
