@@ -1,19 +1,20 @@
 // The overlay's input seam: which events, one after another, end the screen saver. Headless
-// compositors have no pointer to move, so moves and buttons are tried here, as the toolkit hands
-// them to the layer frame.
+// compositors have no pointer to move, so moves and buttons are tried here, as the seat's
+// listeners hand them to the layer driver.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "driver/gtk/layer_frame.h"
+#include "driver/layer/layer_driver.h"
 
 namespace {
 
 using platform::driver::InputEnding;
-using platform::driver::gtk::InputEndsOverlay;
+using platform::driver::layer::InputEndsOverlay;
+using platform::driver::layer::SeatEvent;
 
 struct Step {
-  GdkEventType type;
+  SeatEvent event;
   double x = 0;
   double y = 0;
 };
@@ -24,48 +25,39 @@ struct Case {
   bool ends;  // after the last step
 };
 
-GdkEvent* Make(const Step& step) {
-  GdkEvent* event = gdk_event_new(step.type);
-  if (step.type == GDK_ENTER_NOTIFY) {
-    event->crossing.x = step.x;
-    event->crossing.y = step.y;
-  } else if (step.type == GDK_MOTION_NOTIFY) {
-    event->motion.x = step.x;
-    event->motion.y = step.y;
-  }
-  return event;
-}
-
 TEST(LayerInput, EndsAtInputButNotAtARestingPointer) {
   const Case cases[] = {
-      {"a key", {{GDK_KEY_PRESS}}, true},
-      {"a button", {{GDK_BUTTON_PRESS}}, true},
-      {"the wheel", {{GDK_SCROLL}}, true},
-      {"a touch", {{GDK_TOUCH_BEGIN}}, true},
-      {"a key's release alone", {{GDK_KEY_RELEASE}}, false},
-      {"the enter when the surface maps", {{GDK_ENTER_NOTIFY, 300, 200}}, false},
-      {"a first motion where it rests", {{GDK_MOTION_NOTIFY, 300, 200}}, false},
+      {"a key", {{SeatEvent::kKeyPress}}, true},
+      {"a button", {{SeatEvent::kButtonPress}}, true},
+      {"the wheel", {{SeatEvent::kAxis}}, true},
+      {"a touch", {{SeatEvent::kTouchDown}}, true},
+      {"a key's release alone", {{SeatEvent::kKeyRelease}}, false},
+      {"a button's release alone", {{SeatEvent::kButtonRelease}}, false},
+      {"the enter when the surface maps", {{SeatEvent::kEnter, 300, 200}}, false},
+      {"a first motion where it rests", {{SeatEvent::kMotion, 300, 200}}, false},
       {"jitter within a few pels",
-       {{GDK_ENTER_NOTIFY, 300, 200}, {GDK_MOTION_NOTIFY, 302, 197}, {GDK_MOTION_NOTIFY, 297, 202}},
+       {{SeatEvent::kEnter, 300, 200},
+        {SeatEvent::kMotion, 302, 197},
+        {SeatEvent::kMotion, 297, 202}},
        false},
-      {"a move of 20 pels", {{GDK_ENTER_NOTIFY, 300, 200}, {GDK_MOTION_NOTIFY, 320, 220}}, true},
-      {"a move just past the rest", {{GDK_ENTER_NOTIFY, 0, 0}, {GDK_MOTION_NOTIFY, 4.1, 0}}, true},
-      {"a move without an enter", {{GDK_MOTION_NOTIFY, 10, 10}, {GDK_MOTION_NOTIFY, 10, 30}}, true},
+      {"a move of 20 pels", {{SeatEvent::kEnter, 300, 200}, {SeatEvent::kMotion, 320, 220}}, true},
+      {"a move just past the rest",
+       {{SeatEvent::kEnter, 0, 0}, {SeatEvent::kMotion, 4.1, 0}},
+       true},
+      {"a move without an enter",
+       {{SeatEvent::kMotion, 10, 10}, {SeatEvent::kMotion, 10, 30}},
+       true},
       {"a move, then stillness",
-       {{GDK_ENTER_NOTIFY, 0, 0}, {GDK_MOTION_NOTIFY, 9, 0}, {GDK_ENTER_NOTIFY, 9, 0}},
+       {{SeatEvent::kEnter, 0, 0}, {SeatEvent::kMotion, 9, 0}, {SeatEvent::kEnter, 9, 0}},
        true},
       {"slow creep, far in all",
-       {{GDK_ENTER_NOTIFY, 0, 0}, {GDK_MOTION_NOTIFY, 3, 0}, {GDK_MOTION_NOTIFY, 6, 0}},
+       {{SeatEvent::kEnter, 0, 0}, {SeatEvent::kMotion, 3, 0}, {SeatEvent::kMotion, 6, 0}},
        true},
   };
   for (const Case& c : cases) {
     InputEnding ending;
     bool ended = false;
-    for (const Step& step : c.steps) {
-      GdkEvent* event = Make(step);
-      ended = InputEndsOverlay(ending, event);
-      gdk_event_free(event);
-    }
+    for (const Step& step : c.steps) ended = InputEndsOverlay(ending, step.event, step.x, step.y);
     EXPECT_EQ(ended, c.ends) << c.what;
   }
 }

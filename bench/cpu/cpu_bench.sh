@@ -273,16 +273,18 @@ round_floor() {
 # The screen's size, WxH.
 screen_size() { xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
 
-# back_again LOG T NAME: from T, when the window was shown again, to its first picture in LOG
-# and to the first whose middle pel differs from it (the colours moving); sets FIRST_MS and
-# TURNED_MS.
+# back_again LOG T NAME: from T, when the window was shown again, to its first picture of the
+# client (CLIENT_W x CLIENT_H: not the toolkit's of the title bar's buttons) in LOG and to the
+# first whose middle pel differs from it (the colours moving); sets FIRST_MS and TURNED_MS.
 back_again() {
   local log=$1 t=$2 name=$3 first
-  picture_after() { awk -v t="$t" '$1 == "P" && $2 > t { print $2, $6; found = 1; exit } END { exit !found }' "$log"; }
+  picture_after() {
+    awk -v t="$t" -v w="$CLIENT_W" -v h="$CLIENT_H" '$1 == "P" && $2 > t && $3 == w && $4 == h { print $2, $6; found = 1; exit } END { exit !found }' "$log"
+  }
   wait_for 10 "a picture after the window was $name" picture_after >/dev/null || fail "no picture once $name"
   first=$(picture_after)
   turned_after() {
-    awk -v t="${first% *}" -v c="${first#* }" '$1 == "P" && $2 > t && $6 != c { print $2; found = 1; exit } END { exit !found }' "$log"
+    awk -v t="${first% *}" -v c="${first#* }" -v w="$CLIENT_W" -v h="$CLIENT_H" '$1 == "P" && $2 > t && $3 == w && $4 == h && $6 != c { print $2; found = 1; exit } END { exit !found }' "$log"
   }
   wait_for 10 "the colours to move once $name" turned_after >/dev/null || fail "the colours stand still once $name"
   FIRST_MS=$(awk -v a="$t" -v b="${first% *}" 'BEGIN { printf "%.1f", 1000 * (b - a) }')

@@ -17,7 +17,7 @@
 
 #ifdef HUEWHIRL_LAYERS
 #include "driver/display_lost.h"
-#include "driver/gtk/gtk_driver.h"
+#include "driver/layer/layer_driver.h"
 #include "output_processes/every_output.h"
 #include "output_processes/output_process.h"
 #include "output_processes/output_watch.h"
@@ -34,7 +34,7 @@ bool endedByInput = false;
 int RunLayer(const platform::driver::saver::SaverOptions& options,
              const std::vector<std::string>& args) {
 #ifdef HUEWHIRL_LAYERS
-  using platform::driver::gtk::LayerEnd;
+  using platform::driver::layer::LayerEnd;
   const bool overlay = options.target == platform::driver::saver::Target::Overlay;
   platform::output_processes::SilenceWaylandLog();
   if (options.reportFd < 0) {
@@ -49,7 +49,7 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   }
   // The parent says the one line for every output when the compositor goes.
   platform::driver::ReportDisplayLostTo(options.reportFd, platform::output_processes::kReportLost);
-  platform::driver::gtk::LayerSpec layer;
+  platform::driver::layer::LayerSpec layer;
   layer.overlay = overlay;
   layer.output = options.output;
   const int reportFd = options.reportFd;
@@ -68,13 +68,12 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
     platform::window::EndByClosingSignal();
     return endedByInput ? 0 : code;
   });
-  platform::driver::InstallDriver(std::make_unique<platform::driver::gtk::GtkDriver>(layer));
+  platform::driver::InstallDriver(platform::driver::layer::MakeLayerDriver(layer));
   return HuewhirlMain();
 #else
   (void)options;
   (void)args;
-  platform::WriteMessageLine(
-      "built without Wayland (GTK 3 and gtk-layer-shell): --overlay and --background cannot run");
+  platform::WriteMessageLine("built without Wayland: --overlay and --background cannot run");
   return 2;
 #endif
 }

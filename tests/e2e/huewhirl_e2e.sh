@@ -461,13 +461,19 @@ case_minimize() {
   ((stood == 0)) || fail "minimized, the cycler still took $stood ticks in the quiet seconds"
   wait_for 10 "a picture after restoring" eval '[ "$(pictures_after "$t")" -gt 0 ]' ||
     fail "no picture after the window was restored"
-  # The first picture shown again is the figure; then the colours move on at once.
+  # The first picture of the client shown again (not the toolkit's of its title bar's buttons) is
+  # the figure; then the colours move on at once.
   local first turned
-  read -r first < <(awk -v t="$t" '$1 == "P" && $2 > t { print $2, $5, $6; exit }' "$WORK/probe.log")
+  client_picture() {
+    awk -v t="$t" -v w="$CLIENT_W" -v h="$CLIENT_H" '$1 == "P" && $2 > t && $3 == w && $4 == h { print $2, $5, $6; found = 1; exit } END { exit !found }' "$WORK/probe.log"
+  }
+  wait_for 10 "a picture of the client after restoring" client_picture >/dev/null ||
+    fail "no picture of the client after the window was restored"
+  first=$(client_picture)
   read -r _ figure _ <<<"$first"
   [ "$figure" = 1 ] || fail "the first picture after restoring does not show the figure"
   turned_after() {
-    awk -v t="$1" -v c="$2" '$1 == "P" && $2 > t && $6 != c { print $2; found = 1; exit } END { exit !found }' "$WORK/probe.log"
+    awk -v t="$1" -v c="$2" -v w="$CLIENT_W" -v h="$CLIENT_H" '$1 == "P" && $2 > t && $3 == w && $4 == h && $6 != c { print $2; found = 1; exit } END { exit !found }' "$WORK/probe.log"
   }
   wait_for 10 "the colours to move after restoring" turned_after "${first%% *}" "${first##* }" >/dev/null ||
     fail "after restoring the colours stand still (middle pel ${first##* })"

@@ -556,10 +556,18 @@ expect_turning() {
     "(last: $SHOT)"
 }
 
-# The context switches so far of all of PID's threads, voluntary or not: each is a wake-up.
+# The context switches so far of all of PID's threads, voluntary or not: each is a wake-up. With
+# GL forced (E2E_PRESENTER=gl: Mesa's llvmpipe here) the software rasterizer's threads and Mesa's
+# shader cache writers are left out: they finish the GL's own work (a cache write seconds later
+# on a loaded machine) and run only where a software GL was asked for by name.
 context_switches() {
-  local status key value total=0
-  for status in /proc/"$1"/task/*/status; do
+  local task status key value total=0 comm
+  for task in /proc/"$1"/task/*; do
+    status=$task/status
+    if [ "${E2E_PRESENTER:-}" = gl ]; then
+      comm=$(<"$task/comm") 2>/dev/null || continue
+      [[ $comm =~ ^llvmpipe-|:disk\$ ]] && continue
+    fi
     while read -r key value _; do
       case $key in voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) total=$((total + value)) ;; esac
     done 2>/dev/null <"$status"
@@ -568,25 +576,29 @@ context_switches() {
 }
 
 QUIET_PID=
-# Whether QUIET_PID woke at most twice in the second from now; 2 once it ended.
-quiet_second() {
+# Whether QUIET_PID woke at most twice in each of the two seconds from now; 2 once it ended.
+quiet_seconds() {
   alive "$QUIET_PID" || return 2
-  local a b
+  local a b c
   a=$(context_switches "$QUIET_PID")
   sleep 1
   b=$(context_switches "$QUIET_PID")
-  ((b - a <= 2))
+  ((b - a <= 2)) || return 1
+  sleep 1
+  c=$(context_switches "$QUIET_PID")
+  ((c - b <= 2))
 }
 
 # expect_quiet NAME PID: with nothing of it to be seen, PID's threads together wake at most twice
 # a second over 3 s: no tick of the cycler, no picture. What was under way when it went out of
-# sight may take a moment: the 3 s begin once one second was that quiet (at QUIET_SINCE, seconds
+# sight may take a moment on a loaded machine (a software GL's last frame wakes all its threads
+# at once): the 3 s begin once two seconds in a row were that quiet (at QUIET_SINCE, seconds
 # since the epoch). Counts events, not time.
 QUIET_SINCE=
 expect_quiet() {
   local name=$1 a b
   QUIET_PID=$2
-  wait_for 10 "$name: the program to fall quiet" quiet_second ||
+  wait_for 15 "$name: the program to fall quiet" quiet_seconds ||
     fail "$name: the program $QUIET_PID still wakes more than twice a second ($(context_switches "$QUIET_PID") context switches so far)"
   QUIET_SINCE=$EPOCHREALTIME
   a=$(context_switches "$QUIET_PID")

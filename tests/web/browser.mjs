@@ -31,6 +31,8 @@ export async function loadPuppeteer(skip) {
 export async function serve(directory) {
   const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
                                    '--directory', directory], {stdio: ['ignore', 'pipe', 'pipe']});
+  // However the script ends (a failure exits at once), the server goes with it.
+  process.on('exit', () => server.kill());
   const port = await new Promise((done, refuse) => {
     let seen = '';
     server.stdout.on('data', (chunk) => {

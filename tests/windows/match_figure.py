@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Tells which turn of the colour ring a screenshot's client area shows, exactly.
 
-  match_figure.py REFERENCE IMAGE X Y
+  match_figure.py REFERENCE IMAGE X Y [PART_W PART_H]
       REFERENCE is e2e_probe's figure file ("W H N\\n", N ring colours as RGB, W x H indices);
       IMAGE is raw 8-bit RGB of the screen's rectangle at (X, Y) of that size (ImageMagick's
       rgb: format, X and Y only name it). Prints r when every pel shows ring[(index + r) % N],
-      for one r; else says how many pels are off at the best r and exits 1.
+      for one r; else says how many pels are off at the best r and exits 1. With PART_W and
+      PART_H, IMAGE is only that part of the figure, from (X, Y) of the figure: one monitor's
+      share of a window spanning several.
 """
 
 import sys
@@ -22,6 +24,12 @@ def main():
     indices = rest[3 * count:]
     with open(image, "rb") as f:
         pels = f.read()
+    if len(sys.argv) == 7:
+        left, top = int(sys.argv[3]), int(sys.argv[4])
+        part_w, part_h = int(sys.argv[5]), int(sys.argv[6])
+        indices = b"".join(indices[(top + y) * width + left:(top + y) * width + left + part_w]
+                           for y in range(part_h))
+        width, height = part_w, part_h
     if len(indices) != width * height or len(pels) != 3 * width * height:
         print(f"the image at {where} is {len(pels)} bytes, not {3 * width * height} "
               f"({width}x{height})", file=sys.stderr)

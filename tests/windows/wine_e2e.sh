@@ -5,7 +5,8 @@
 #   wine_e2e.sh BUILD_DIR prefix     makes BUILD_DIR/e2e-prefix afresh (Wine draws the frames:
 #                                    there is no window manager)
 #   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144 |
-#                                    saver-key | saver-move | saver-speed
+#                                    saver-key | saver-move | saver-speed | saver-two-monitors |
+#                                    preview | refusal
 #
 # Exit 77 (skipped) when a tool is missing, except under CI=true.
 set -uo pipefail
@@ -60,10 +61,18 @@ trap cleanup EXIT
 cp -a "$template" "$WINEPREFIX"
 
 screen=1920x1200
+heads=()
 case $case_name in
+  saver-two-monitors)
+    # Wine finds Xvfb's two Xinerama heads (stacked at 0,0) only without XRandR.
+    screen=1024x768
+    heads=(+xinerama -screen 1 800x600x24 -fbdir "$work")  # each head's pels in a file
+    ;;
   saver-*) screen=1024x768 ;;  # the whole screen is matched pel by pel: a small one
 esac
-Xvfb -displayfd 5 -screen 0 ${screen}x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+depth=24
+[ "$case_name" = refusal ] && depth=8  # a colour-mapped screen: no room for the ring
+Xvfb -displayfd 5 -screen 0 ${screen}x$depth "${heads[@]}" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -77,6 +86,14 @@ esac
 if [ "$dpi" != 96 ]; then
   "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
     fail "cannot set LogPixels $dpi"
+fi
+
+if [ ${#heads[@]} -gt 0 ]; then
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1 ||
+    fail "cannot set UseXRandR=N"
+  # The display driver reads it as it starts: a fresh start of the prefix's processes.
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
 fi
 
 title='Huewhirl - by the Huewhirl team'
@@ -176,6 +193,45 @@ case $case_name in
     xdotool mousemove_relative 20 20
     ended_with 0
     echo "-- /s exact at $screen; a move of 20 pels ended it with status 0, one of 2 did not"
+    exit 0
+    ;;
+  refusal)
+    # The refusal is a box of its own, no frame window; OK ends the program with 0.
+    title=Huewhirl
+    start_program huewhirl.exe
+    probe window 'Huewhirl - by the Huewhirl team' && fail "a frame opened on an 8-bit screen"
+    focus
+    xdotool key Return
+    ended_with 0
+    echo "-- an 8-bit screen: the refusal box, then status 0"
+    exit 0
+    ;;
+  preview)
+    # The parent's client is what the child covers: the figure exact at its size.
+    title='Preview parent'
+    start_program tests/preview_host.exe
+    turn preview 320 240
+    probe close "$title" || fail "cannot close the preview's parent"
+    # The parent gone, the preview goes with it and the program ends as at a close.
+    ended_with 1
+    echo "-- the preview in a child of a 320x240 window exact; it ended with the window"
+    exit 0
+    ;;
+  saver-two-monitors)
+    probe monitors >"$work/monitors"
+    [ "$(wc -l <"$work/monitors")" = 3 ] || fail "Wine sees not two monitors: $(cat "$work/monitors")"
+    start_program huewhirl.scr /s
+    # One window over the virtual screen, the figure drawn for it: exact on the first head...
+    turn full 1024 768
+    # ...and the second head shows its share of the same picture, pel for pel.
+    convert "xwd:$work/Xvfb_screen1" -crop 800x600+0+0 -depth 8 "rgb:$work/head1.rgb" 2>/dev/null ||
+      fail "cannot read the second head's pels"
+    python3 "$here/match_figure.py" "$work/ref-1024-768" "$work/head1.rgb" 0 0 800 600 \
+      >/dev/null 2>"$work/match.err" || fail "the second monitor: $(cat "$work/match.err")"
+    focus
+    xdotool key a
+    ended_with 0
+    echo "-- two monitors $(tr '\n' ';' <"$work/monitors"): /s exact on each"
     exit 0
     ;;
   saver-speed)

@@ -2,6 +2,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #else
 #include <glib.h>
 #endif
@@ -19,6 +21,11 @@ void SayDebug(const char* format, ...) {
   char line[512];
   std::vsnprintf(line, sizeof line, format, arguments);
   emscripten_log(EM_LOG_CONSOLE | EM_LOG_DEBUG, "%s", line);
+#elif defined(_WIN32)
+  // Windows' debug log (a debugger's output, DebugView).
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  OutputDebugStringA(line);
 #else
   g_logv("Huewhirl", G_LOG_LEVEL_DEBUG, format, arguments);
 #endif

@@ -17,7 +17,7 @@ const char* kApplicationId = "org.huewhirl.Huewhirl";
 
 }  // namespace
 
-GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) {
+GtkDriver::GtkDriver() {
   g_set_prgname(kApplicationId);
   g_set_application_name("Huewhirl");
   gdk_set_program_class(kApplicationId);
@@ -26,21 +26,11 @@ GtkDriver::GtkDriver(std::optional<LayerSpec> layer) : layer_(std::move(layer)) 
   // context: its GL presenter asks EGL itself, and only where it is worth it. Set before any
   // thread runs, and left for the user to override.
   setenv("GDK_GL", "disable", 0);
-  // Layer surfaces are Wayland's alone: never Xwayland's window instead, whatever GDK_BACKEND
-  // a user keeps for other programs says (GDK would then open nothing).
-  if (layer_) {
-    unsetenv("GDK_BACKEND");
-    gdk_set_allowed_backends("wayland");
-  }
   EndOnGdkDisplayLossWhileOpening();
   open_ = gtk_init_check(nullptr, nullptr);
   if (!open_) {
-    if (layer_ && layer_->cannotOpen) {
-      layer_->cannotOpen();
-      return;
-    }
-    WriteMessageLine(DisplayProblem(layer_ ? "wayland" : std::getenv("GDK_BACKEND"),
-                                    std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")));
+    WriteMessageLine(DisplayProblem(std::getenv("GDK_BACKEND"), std::getenv("WAYLAND_DISPLAY"),
+                                    std::getenv("DISPLAY")));
     return;
   }
   early_ = std::make_unique<EarlyLoads>();
@@ -69,12 +59,7 @@ std::unique_ptr<FrameView> GtkDriver::CreateFrame(const FrameSpec& spec, LONG* c
                                                   LONG* clientHeight) {
   *clientWidth = *clientHeight = 0;  // the size comes with the first allocation
   if (!open_) return nullptr;
-  std::unique_ptr<ToolkitFrame> frame;
-  if (layer_) {
-    frame = std::make_unique<LayerFrame>(*this, spec, *layer_);
-  } else {
-    frame = std::make_unique<GtkFrame>(*this, spec);
-  }
+  auto frame = std::make_unique<GtkFrame>(*this, spec);
   frames_[spec.frame] = frame.get();
   ++frameCount_;
   TellUnseen();

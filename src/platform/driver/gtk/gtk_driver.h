@@ -6,13 +6,11 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "driver/connection_watch.h"
 #include "driver/driver.h"
 #include "driver/gtk/early_loads.h"
-#include "driver/gtk/layer_frame.h"
 #include "driver/gtk/toolkit_frame.h"
 #include "driver/gtk/wake_source.h"
 #include "driver/unshown_boxes.h"
@@ -22,9 +20,8 @@ namespace platform::driver::gtk {
 class GtkDriver final : public Driver {
  public:
   // Opens the display named by the environment; when that fails, says why on stderr and
-  // reports no palette manager, so that the program refuses to run. With a layer, the frame is a
-  // layer surface on that output (the display hack's Wayland road), not a titled window.
-  explicit GtkDriver(std::optional<LayerSpec> layer = std::nullopt);
+  // reports no palette manager, so that the program refuses to run.
+  GtkDriver();
   ~GtkDriver() override;
 
   LONG Capabilities() override;
@@ -59,7 +56,6 @@ class GtkDriver final : public Driver {
   // Whether any frame can be seen, for the process's sleeps.
   void TellUnseen();
 
-  std::optional<LayerSpec> layer_;
   bool open_ = false;
   std::unique_ptr<EarlyLoads> early_;
   std::unique_ptr<ConnectionWatch> watch_;

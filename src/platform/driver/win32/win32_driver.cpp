@@ -1,7 +1,7 @@
 #include "driver/win32/win32_driver.h"
 
 #include "driver/input_ending.h"
-#include "presenter/win32/win32_presenter.h"
+#include "presenter/choice/win32_choice.h"
 
 namespace platform::driver::win32 {
 namespace {
@@ -20,7 +20,8 @@ class Win32Frame final : public FrameView, public FrameEvents {
         client_(*spec.client),
         native_(spec.title, kDefaultWidth, kDefaultHeight, *this, driver.place()) {
     if (!native_.opened()) return;
-    presenter_ = presenter::MakeDibPresenter(native_.window(), client_);
+    presenter_ = presenter::TakeFirstThatStarts(
+        presenter::Win32Presenters(native_.window(), client_), presenter::Win32WalkOrder());
     presenter_->Fit(Placement());
   }
   ~Win32Frame() override { driver_.Forget(frame_); }
