@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "alloc_fault.h"
 #include "driver/driver.h"
 #include "graphics/device_context.h"
 #include "graphics/presentation_space.h"
 #include "graphics/surface.h"
+#include "no_driver.h"
 #include "platform/graphics.h"
 #include "presenter/pel_expansion.h"
 #include "window/client_pels.h"
@@ -88,18 +88,7 @@ TEST(Expand, TheProgramsKernelRunsHere) {
   EXPECT_TRUE(platform::graphics::Supported(platform::graphics::BestKernel()));
 }
 
-class NoDriver final : public platform::driver::Driver {
- public:
-  LONG Capabilities() override { return 0; }
-  std::unique_ptr<platform::driver::FrameView> CreateFrame(const platform::driver::FrameSpec&,
-                                                           LONG*, LONG*) override {
-    return nullptr;
-  }
-  void OpenMessageBox(ULONG, HWND, const std::string&, const std::string&) override {}
-  void DismissMessageBox(ULONG) override {}
-  void WaitForEvents(platform::driver::EventSink&) override {}
-  void Wake() override {}
-};
+using testing_support::NoDriver;
 
 // What the client lends, copied out.
 struct Lent {
@@ -189,26 +178,6 @@ TEST(ClientPels, ExpandedPelsAreAnchoredBottomLeftWithTheWindowColourBeyondThem)
   }
 #endif
   GpiDeletePalette(palette);
-}
-
-// A picture at a size whose memory ran out must not fail for want of more: handing the pels over
-// and expanding them allocates nothing.
-TEST(ClientPels, APictureThroughTheHandOffAllocatesNothing) {
-  NoDriver driver;
-  platform::window::ClientPels view(driver);
-  platform::presenter::PelExpansion expansion;
-  ASSERT_TRUE(view.Resize(16, 8));
-  std::vector<ULONG> out(16 * 8);
-  testing_support::FailAllocation(1, /*onward=*/true);
-  const bool expanded = expansion.Expand(view, out.data(), 16 * sizeof(ULONG), 16, 8, 0xFF000000);
-  int lent = 0;
-  const bool read = view.Lend([&](const platform::driver::Pels& pels) { lent += pels.width; });
-  const bool allocated = testing_support::StopFailing();
-  EXPECT_TRUE(expanded);
-  EXPECT_TRUE(read);
-  EXPECT_EQ(lent, 16);
-  EXPECT_FALSE(allocated) << "an allocation was asked for";
-  EXPECT_EQ(out[0], platform::graphics::kWindowColorRgb | 0xFF000000);
 }
 
 // Each version moves with a change of what it is of and nothing else: a presenter that keeps
