@@ -133,7 +133,10 @@ turn() {
   [ "$W" = "$width" ] && [ "$H" = "$height" ] || fail "$name: the client is ${W}x$H, not ${width}x$height"
   # A look may fall between a pass and the picture it brings: a few looks at most.
   for tries in 1 2 3 4 5; do
+    # When the look was taken: between these two (ns).
+    SHOT_START=$(date +%s%N)
     import -window root -crop "${W}x${H}+${X}+${Y}" -depth 8 "rgb:$work/$name.rgb" 2>/dev/null
+    SHOT_END=$(date +%s%N)
     if TURN=$(python3 "$here/match_figure.py" "$work/ref-$width-$height" "$work/$name.rgb" "$X" "$Y" 2>"$work/match.err"); then
       return 0
     fi
@@ -248,10 +251,11 @@ case $case_name in
     read -r sw sh < <(echo "${screen/x/ }")
     turn first "$sw" "$sh"
     first=$TURN
-    start=$(date +%s%N)
+    start=$SHOT_START
     sleep 1
     turn second "$sw" "$sh"
-    passed=$((($(date +%s%N) - start) / 1000000))
+    # At most this passed between the two looks (matching a look takes a while itself).
+    passed=$(((SHOT_END - start) / 1000000))
     ticks=$(ticks_between "$first" "$TURN")
     # A tick a 100 ms at most, whatever the load (a tick of 20 ms would have made 5 times as many).
     ((ticks >= 1 && ticks <= passed / 100 + 2)) ||
@@ -268,10 +272,10 @@ case $case_name in
     height=$((480 * dpi / 96))
     turn first "$width" "$height"
     first=$TURN
-    start=$(date +%s%N)
+    start=$SHOT_START
     sleep 0.5
     turn second "$width" "$height"
-    passed=$((($(date +%s%N) - start) / 1000000))
+    passed=$(((SHOT_END - start) / 1000000))
     # The ring turns 5 entries a tick of 20 ms: in what passed it turned, whatever the pace.
     [ "$TURN" != "$first" ] || fail "the colours stood still for $passed ms (turn $first)"
     echo "-- ${width}x$height at $dpi dpi exact; turn $first, then $TURN after $passed ms"
