@@ -14,7 +14,8 @@
 #   output      --output HEADLESS-2 of three: one process, on HEADLESS-2; that process stopped
 #               (deaf to SIGTERM), SIGTERM still ends it all within 3.5 s; an output that is not
 #               there: one line, status 2; HUEWHIRL_PRESENTER of a value it does not know: one line
-#               for three outputs, the value quoted
+#               for three outputs, the value quoted; GL failing to start on each of the three: one
+#               line
 #   restart     an output's process killed (the OOM killer) is started again, three times, the
 #               other output's process kept; the fourth death in a minute gives that output up
 #               with one line, the other turning on; --background and --overlay
@@ -266,6 +267,17 @@ case $CASE in
     say "HUEWHIRL_PRESENTER not known, three outputs: $line"
     [ "$line" = 'huewhirl-saver: HUEWHIRL_PRESENTER="garbage\x1B[2J" is none of auto, gl, shm: choosing automatically' ] ||
       fail "not the one line for HUEWHIRL_PRESENTER: $line"
+    # GL failing to start on each of the three outputs (as where EGL is missing): one line.
+    HUEWHIRL_PRESENTER=gl HUEWHIRL_PRESENTER_FAULT=gl:start start_saver --background
+    expect_children 3
+    expect_output gl-failed-three HEADLESS-3 "$OUT3"
+    expect_output gl-failed-two HEADLESS-2 "$OUT2"
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    line=$(cat "$WORK/program.err")
+    say "GL failing on three outputs: $line"
+    [[ $line == 'huewhirl-saver: cannot present with GL: '* ]] && (($(wc -l <"$WORK/program.err") == 1)) ||
+      fail "not one line for GL failing on three outputs: $line"
     start_saver --background --output HEADLESS-9
     wait_exit 10
     line=$(cat "$WORK/program.err")
