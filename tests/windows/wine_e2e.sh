@@ -185,10 +185,14 @@ start_saver() {
 case $case_name in
   saver-key)
     start_saver
+    # Windows may start /s again while one shows: the second ends at once, the first stays.
+    timeout $((20 * scale)) "$wine" "$build/huewhirl.scr" /s >/dev/null 2>&1 ||
+      fail "a second /s did not end at once with status 0 (status $?)"
+    kill -0 "$program" 2>/dev/null || fail "a second /s ended the first"
     focus
     xdotool key a
     ended_with 0
-    echo "-- /s exact at $screen; a key ended it with status 0"
+    echo "-- /s exact at $screen; a second /s ended at once; a key ended the first with status 0"
     exit 0
     ;;
   saver-move)
