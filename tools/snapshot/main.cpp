@@ -1,5 +1,7 @@
 // huewhirl-snapshot: runs the program, unchanged, on the in-memory display and writes what its
 // window shows, as a PNG of one colour state or an animated GIF of the whole loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -26,6 +28,10 @@ int Refuse(const std::string& message) {
 
 int main(int argc, char** argv) {
   platform::KeepStandardDescriptorsOpen();
+  // One heap for every thread: the painters and compressors allocate little, and each further
+  // arena of the C library's reserves 64 MiB of address space, so under ulimit -v the number that
+  // contention happened to make decided whether a picture that fits could be had.
+  mallopt(M_ARENA_MAX, 1);
   const snapshot::Ring ring;
   const snapshot::ParsedArguments parsed = snapshot::ParseArguments(argc, argv, ring.period());
   if (parsed.help) {

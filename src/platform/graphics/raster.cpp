@@ -362,7 +362,9 @@ class Rasterizer {
             } catch (const std::bad_alloc&) {
             }
           });
-        } catch (const std::system_error&) {
+        } catch (const std::system_error&) {  // no thread to be had
+          break;
+        } catch (const std::bad_alloc&) {  // no room for its state or its place in painters
           break;
         }
       }
