@@ -116,7 +116,7 @@ class FigureSource final : public platform::driver::PixelSource {
       : width_(width), height_(height), indices_(indices), lookups_(lookups) {}
   SIZEL Size() const override { return {width_, height_}; }
   ULONG BlankRgb() const override { return 0xFFFFFF; }
-  bool Lend(const std::function<void(const platform::driver::Pels&)>& show) const override {
+  bool Lend(platform::driver::PelsReader show) const override {
     show({indices_.data(), width_, height_, static_cast<std::size_t>(width_),
           &lookups_[turn % lookups_.size()], static_cast<ULONG>(turn) + 1, 1});
     return true;

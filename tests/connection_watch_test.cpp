@@ -102,6 +102,19 @@ TEST_F(ConnectionWatchTest, ManyEndingAtOnceSayTheLineOnce) {
       testing::ExitedWithCode(kDisplayLostResult), kOneLine);
 }
 
+// The process ends wherever it stands: a thread that finished and is not joined yet (a toolkit's)
+// is no leak then, and the line stays the one line (under ThreadSanitizer too, whose _exit would
+// report it).
+TEST_F(ConnectionWatchTest, EndsWithAFinishedThreadNotYetJoined) {
+  EXPECT_EXIT(
+      {
+        std::thread finished([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EndDisplayLost();
+      },
+      testing::ExitedWithCode(kDisplayLostResult), kOneLine);
+}
+
 // While the server is there, what it sends is the main thread's to read, and the watch neither
 // reads it nor ends anything, however long it waits; stopped, it lets go of the connection.
 TEST_F(ConnectionWatchTest, LeavesALiveConnectionAlone) {

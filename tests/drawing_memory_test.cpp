@@ -2,13 +2,19 @@
 // for still leaves every pel as drawing with memory would.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "alloc_fault.h"
+#include "graphics/palette.h"
 #include "harness/memory_device.h"
+#include "no_driver.h"
 #include "platform/graphics.h"
 #include "platform/kernel.h"
+#include "presenter/pel_expansion.h"
 #include "ring.h"
+#include "window/client_pels.h"
 
 namespace {
 
@@ -89,6 +95,28 @@ TEST(DrawingWithoutMemory, MemoryGoneForGoodFromAnyAllocationOnStillGivesEveryPe
     EXPECT_EQ(run.pels, reference.pels) << "allocations from " << k << " on";
   }
   EXPECT_GT(failures, 0u);
+}
+
+using testing_support::NoDriver;
+
+// A picture at a size whose memory ran out must not fail for want of more: handing the pels over
+// and expanding them allocates nothing.
+TEST(PelsHandOff, APictureAllocatesNothing) {
+  NoDriver driver;
+  platform::window::ClientPels view(driver);
+  platform::presenter::PelExpansion expansion;
+  ASSERT_TRUE(view.Resize(16, 8));
+  std::vector<ULONG> out(16 * 8);
+  testing_support::FailAllocation(1, /*onward=*/true);
+  const bool expanded = expansion.Expand(view, out.data(), 16 * sizeof(ULONG), 16, 8, 0xFF000000);
+  int lent = 0;
+  const bool read = view.Lend([&](const platform::driver::Pels& pels) { lent += pels.width; });
+  const bool allocated = testing_support::StopFailing();
+  EXPECT_TRUE(expanded);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(lent, 16);
+  EXPECT_FALSE(allocated) << "an allocation was asked for";
+  EXPECT_EQ(out[0], platform::graphics::kWindowColorRgb | 0xFF000000);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/device_context.h"
 #include "graphics/presentation_space.h"
 #include "graphics/surface.h"
+#include "no_driver.h"
 #include "platform/graphics.h"
 #include "presenter/pel_expansion.h"
 #include "window/client_pels.h"
@@ -87,18 +88,7 @@ TEST(Expand, TheProgramsKernelRunsHere) {
   EXPECT_TRUE(platform::graphics::Supported(platform::graphics::BestKernel()));
 }
 
-class NoDriver final : public platform::driver::Driver {
- public:
-  LONG Capabilities() override { return 0; }
-  std::unique_ptr<platform::driver::FrameView> CreateFrame(const platform::driver::FrameSpec&,
-                                                           LONG*, LONG*) override {
-    return nullptr;
-  }
-  void OpenMessageBox(ULONG, HWND, const std::string&, const std::string&) override {}
-  void DismissMessageBox(ULONG) override {}
-  void WaitForEvents(platform::driver::EventSink&) override {}
-  void Wake() override {}
-};
+using testing_support::NoDriver;
 
 // What the client lends, copied out.
 struct Lent {

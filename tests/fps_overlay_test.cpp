@@ -35,7 +35,7 @@ class SolidClient final : public PixelSource {
   SIZEL Size() const override { return {width, height}; }
   ULONG BlankRgb() const override { return 0xFFFFFF; }
   // Lent with a stride of its own, wider than the rows, as a surface may have.
-  bool Lend(const std::function<void(const Pels&)>& show) const override {
+  bool Lend(platform::driver::PelsReader show) const override {
     if (!ready) return false;
     ++lends;
     strided.assign(static_cast<std::size_t>(width + 5) * height, 0xEE);

@@ -1,7 +1,6 @@
 // The display hack: Huewhirl, unchanged, in a window that a screen saver daemon (or the user)
 // gives it; or, on Wayland, on a layer of every output, one process of the program's for each.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@
 #include "output_processes/every_output.h"
 #include "output_processes/output_process.h"
 #include "output_processes/output_watch.h"
-#include "presenter/choice/presenter_choice.h"
 #endif
 
 namespace {
@@ -38,13 +36,6 @@ int RunLayer(const platform::driver::saver::SaverOptions& options,
   const bool overlay = options.target == platform::driver::saver::Target::Overlay;
   platform::output_processes::SilenceWaylandLog();
   if (options.reportFd < 0) {
-    // Every output's process would say once that it does not know the value: the parent says
-    // it once for all, and they choose automatically, as told.
-    platform::presenter::PresenterChoice choice;
-    if (!platform::presenter::ParsePresenterChoice(std::getenv("HUEWHIRL_PRESENTER"), &choice)) {
-      platform::presenter::PresenterChoiceFromEnvironment();
-      setenv("HUEWHIRL_PRESENTER", "auto", 1);
-    }
     return platform::output_processes::RunOnEveryOutput({args, options.output, overlay});
   }
   // The parent says the one line for every output when the compositor goes.

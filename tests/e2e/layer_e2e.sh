@@ -9,10 +9,13 @@
 #               in and then unplugged (the one whose overlay had the keyboard), then another one:
 #               each one's process ends, the rest turn on without a word, and a key still ends it
 #               all, status 0
+#   panel       a panel reserving the top 40 logical pels (an exclusive zone): the overlay covers
+#               the whole output, the panel too, with the exact figure
 #   output      --output HEADLESS-2 of three: one process, on HEADLESS-2; that process stopped
 #               (deaf to SIGTERM), SIGTERM still ends it all within 3.5 s; an output that is not
 #               there: one line, status 2; HUEWHIRL_PRESENTER of a value it does not know: one line
-#               for three outputs, the value quoted
+#               for three outputs, the value quoted; GL failing to start on each of the three: one
+#               line
 #   restart     an output's process killed (the OOM killer) is started again, three times, the
 #               other output's process kept; the fourth death in a minute gives that output up
 #               with one line, the other turning on; --background and --overlay
@@ -217,6 +220,25 @@ case $CASE in
     [ ! -s "$WORK/program.err" ] || fail "it said: $(cat "$WORK/program.err")"
     say "after two outputs unplugged a key ended it, status 0"
     ;;
+  panel)
+    need convert identify python3
+    /usr/bin/python3 -c 'import gi; gi.require_version("GtkLayerShell", "0.1")' 2>/dev/null ||
+      skip "not installed: gir1.2-gtklayershell-0.1 (for a panel)"
+    start_sway "$OUT1" "$SCALE1"
+    GDK_BACKEND=wayland /usr/bin/python3 "$E2E_HERE/layer_panel.py" 40 >"$WORK/panel.out" 2>"$WORK/panel.err" &
+    STARTED+=($!)
+    panel_shown() { grep -q shown "$WORK/panel.out"; }
+    wait_for 20 "the panel" panel_shown || fail "no panel (see $WORK/panel.err)"
+    # The panel is there, reserving its 40 logical pels (60 device pels at 1.5), red.
+    shoot_on HEADLESS-1 panel || fail "cannot take a screenshot"
+    top=$(convert "$SHOT" -crop 1x1+500+30 -depth 8 txt:- | tail -n 1)
+    [[ $top == *"#FF0000"* ]] || fail "no red panel at the top: $top"
+    start_saver --overlay
+    expect_children 1
+    expect_output over-panel HEADLESS-1 "$OUT1"
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    ;;
   output)
     start_layer_sway
     add_output 3
@@ -245,6 +267,17 @@ case $CASE in
     say "HUEWHIRL_PRESENTER not known, three outputs: $line"
     [ "$line" = 'huewhirl-saver: HUEWHIRL_PRESENTER="garbage\x1B[2J" is none of auto, gl, shm: choosing automatically' ] ||
       fail "not the one line for HUEWHIRL_PRESENTER: $line"
+    # GL failing to start on each of the three outputs (as where EGL is missing): one line.
+    HUEWHIRL_PRESENTER=gl HUEWHIRL_PRESENTER_FAULT=gl:start start_saver --background
+    expect_children 3
+    expect_output gl-failed-three HEADLESS-3 "$OUT3"
+    expect_output gl-failed-two HEADLESS-2 "$OUT2"
+    kill -TERM "$APP_PID"
+    wait_exit 10
+    line=$(cat "$WORK/program.err")
+    say "GL failing on three outputs: $line"
+    [[ $line == 'huewhirl-saver: cannot present with GL: '* ]] && (($(wc -l <"$WORK/program.err") == 1)) ||
+      fail "not one line for GL failing on three outputs: $line"
     start_saver --background --output HEADLESS-9
     wait_exit 10
     line=$(cat "$WORK/program.err")

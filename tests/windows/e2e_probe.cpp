@@ -5,6 +5,7 @@
 //   e2e_probe window TITLE      exits 0 while a top-level window TITLE is shown, else 1
 //   e2e_probe resize TITLE W H  gives the window a client of W x H pels, as a drag would
 //   e2e_probe monitors          one line a monitor, "X Y W H", then the virtual screen's
+//   e2e_probe close TITLE       asks the window TITLE to close (WM_CLOSE)
 #include <windows.h>
 
 #include <cstdio>
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "client") == 0) return Client(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "monitors") == 0) return Monitors();
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+    HWND window = Find(argv[2]);
+    return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return Find(argv[2]) != nullptr ? 0 : 1;
   if (argc == 5 && std::strcmp(argv[1], "resize") == 0) {
     return Resize(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));

@@ -5,7 +5,8 @@
 #   wine_e2e.sh BUILD_DIR prefix     makes BUILD_DIR/e2e-prefix afresh (Wine draws the frames:
 #                                    there is no window manager)
 #   wine_e2e.sh BUILD_DIR CASE       window | resize | about | close | dpi-120 | dpi-144 |
-#                                    saver-key | saver-move | saver-speed | saver-two-monitors
+#                                    saver-key | saver-move | saver-speed | saver-two-monitors |
+#                                    preview | refusal
 #
 # Exit 77 (skipped) when a tool is missing, except under CI=true.
 set -uo pipefail
@@ -69,7 +70,9 @@ case $case_name in
     ;;
   saver-*) screen=1024x768 ;;  # the whole screen is matched pel by pel: a small one
 esac
-Xvfb -displayfd 5 -screen 0 ${screen}x24 "${heads[@]}" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+depth=24
+[ "$case_name" = refusal ] && depth=8  # a colour-mapped screen: no room for the ring
+Xvfb -displayfd 5 -screen 0 ${screen}x$depth "${heads[@]}" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -130,7 +133,10 @@ turn() {
   [ "$W" = "$width" ] && [ "$H" = "$height" ] || fail "$name: the client is ${W}x$H, not ${width}x$height"
   # A look may fall between a pass and the picture it brings: a few looks at most.
   for tries in 1 2 3 4 5; do
+    # When the look was taken: between these two (ns).
+    SHOT_START=$(date +%s%N)
     import -window root -crop "${W}x${H}+${X}+${Y}" -depth 8 "rgb:$work/$name.rgb" 2>/dev/null
+    SHOT_END=$(date +%s%N)
     if TURN=$(python3 "$here/match_figure.py" "$work/ref-$width-$height" "$work/$name.rgb" "$X" "$Y" 2>"$work/match.err"); then
       return 0
     fi
@@ -179,10 +185,14 @@ start_saver() {
 case $case_name in
   saver-key)
     start_saver
+    # Windows may start /s again while one shows: the second ends at once, the first stays.
+    timeout $((20 * scale)) "$wine" "$build/huewhirl.scr" /s >/dev/null 2>&1 ||
+      fail "a second /s did not end at once with status 0 (status $?)"
+    kill -0 "$program" 2>/dev/null || fail "a second /s ended the first"
     focus
     xdotool key a
     ended_with 0
-    echo "-- /s exact at $screen; a key ended it with status 0"
+    echo "-- /s exact at $screen; a second /s ended at once; a key ended the first with status 0"
     exit 0
     ;;
   saver-move)
@@ -190,6 +200,28 @@ case $case_name in
     xdotool mousemove_relative 20 20
     ended_with 0
     echo "-- /s exact at $screen; a move of 20 pels ended it with status 0, one of 2 did not"
+    exit 0
+    ;;
+  refusal)
+    # The refusal is a box of its own, no frame window; OK ends the program with 0.
+    title=Huewhirl
+    start_program huewhirl.exe
+    probe window 'Huewhirl - by the Huewhirl team' && fail "a frame opened on an 8-bit screen"
+    focus
+    xdotool key Return
+    ended_with 0
+    echo "-- an 8-bit screen: the refusal box, then status 0"
+    exit 0
+    ;;
+  preview)
+    # The parent's client is what the child covers: the figure exact at its size.
+    title='Preview parent'
+    start_program tests/preview_host.exe
+    turn preview 320 240
+    probe close "$title" || fail "cannot close the preview's parent"
+    # The parent gone, the preview goes with it and the program ends as at a close.
+    ended_with 1
+    echo "-- the preview in a child of a 320x240 window exact; it ended with the window"
     exit 0
     ;;
   saver-two-monitors)
@@ -223,10 +255,11 @@ case $case_name in
     read -r sw sh < <(echo "${screen/x/ }")
     turn first "$sw" "$sh"
     first=$TURN
-    start=$(date +%s%N)
+    start=$SHOT_START
     sleep 1
     turn second "$sw" "$sh"
-    passed=$((($(date +%s%N) - start) / 1000000))
+    # At most this passed between the two looks (matching a look takes a while itself).
+    passed=$(((SHOT_END - start) / 1000000))
     ticks=$(ticks_between "$first" "$TURN")
     # A tick a 100 ms at most, whatever the load (a tick of 20 ms would have made 5 times as many).
     ((ticks >= 1 && ticks <= passed / 100 + 2)) ||
@@ -243,10 +276,10 @@ case $case_name in
     height=$((480 * dpi / 96))
     turn first "$width" "$height"
     first=$TURN
-    start=$(date +%s%N)
+    start=$SHOT_START
     sleep 0.5
     turn second "$width" "$height"
-    passed=$((($(date +%s%N) - start) / 1000000))
+    passed=$(((SHOT_END - start) / 1000000))
     # The ring turns 5 entries a tick of 20 ms: in what passed it turned, whatever the pace.
     [ "$TURN" != "$first" ] || fail "the colours stood still for $passed ms (turn $first)"
     echo "-- ${width}x$height at $dpi dpi exact; turn $first, then $TURN after $passed ms"

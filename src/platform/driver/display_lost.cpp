@@ -1,5 +1,6 @@
 #include "driver/display_lost.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +47,10 @@ void EndDisplayLost() {
     while (write(reportFd, &reportByte, 1) < 0 && errno == EINTR) {
     }
   }
+  // The system call itself, not _exit: a sanitizer's _exit makes its end-of-process checks, and a
+  // process ended wherever it stood has threads mid-way by design (the toolkit's font thread
+  // finished and not yet joined), which ThreadSanitizer would report as leaked.
+  syscall(SYS_exit_group, kDisplayLostResult);
   _exit(kDisplayLostResult);
 }
 

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/frame_commands.h"
@@ -60,6 +61,25 @@ struct Pels {
   ULONG indicesVersion = 0;  // changes whenever the indices do (a pass drew, an erasure, a resize)
 };
 
+// What a lender calls with the pels: a reference to the caller's callable, never a copy of it,
+// so that lending allocates nothing (a picture at a size whose memory runs out must not fail).
+// Lives only as long as the call it is passed to.
+class PelsReader {
+ public:
+  template <class Function,
+            class = std::enable_if_t<!std::is_same_v<std::decay_t<Function>, PelsReader>>>
+  PelsReader(Function&& function)  // NOLINT: made from any callable, as a std::function is
+      : object_(const_cast<void*>(static_cast<const void*>(&function))),
+        call_([](void* object, const Pels& pels) {
+          (*static_cast<std::remove_reference_t<Function>*>(object))(pels);
+        }) {}
+  void operator()(const Pels& pels) const { call_(object_, pels); }
+
+ private:
+  void* object_;
+  void (*call_)(void* object, const Pels& pels);
+};
+
 // What a driver and its presenters may ask of the client a frame shows. Main thread only.
 class PixelSource {
  public:
@@ -69,7 +89,7 @@ class PixelSource {
   virtual ULONG BlankRgb() const = 0;
   // Calls show with the client's pels, no pass drawing them meanwhile. False, calling nothing,
   // while a drawing pass writes them: its end presents again.
-  virtual bool Lend(const std::function<void(const Pels&)>& show) const = 0;
+  virtual bool Lend(PelsReader show) const = 0;
 
  protected:
   ~PixelSource() = default;

@@ -2,11 +2,13 @@
 
 #include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "common/message_line.h"
 #include "driver/display_lost.h"
@@ -41,6 +43,11 @@ class Parent {
   void Follow();
   void Start(uint32_t id, const std::string& name);
   void ReadReports(const std::vector<OutputProcess*>& reporting, const std::vector<pollfd>& fds);
+  // Says what a child wrote on its standard error, each line once for all of them: a failure
+  // they share (a presenter that cannot start on any output) is one line.
+  void Relay(OutputProcess& process);
+  // One that was asked to end has ended: what it still wrote is said.
+  void Forget(pid_t pid);
   // Reaps what ended; sets end_ and status_ when that ends everything.
   void Reap();
   void Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int status);
@@ -56,7 +63,8 @@ class Parent {
   std::unique_ptr<SignalWatch> signals_;
   std::map<uint32_t, std::unique_ptr<OutputProcess>> processes_;  // by the output's id
   std::vector<std::unique_ptr<OutputProcess>> leaving_;           // asked to end, not reaped yet
-  std::map<uint32_t, RestartBudget> restarts_;                    // by the output's id
+  std::set<std::string> said_;                  // the children's lines said so far
+  std::map<uint32_t, RestartBudget> restarts_;  // by the output's id
   bool end_ = false;
   int status_ = 0;
   int signal_ = 0;  // the signal that ends it, if one does
@@ -114,9 +122,18 @@ void Parent::Loop() {
       fds.push_back({process->reportFd(), POLLIN, 0});
       reporting.push_back(process.get());
     }
+    std::vector<OutputProcess*> writing;
+    for (auto& [id, process] : processes_) {
+      if (process->errorsFd() < 0) continue;
+      fds.push_back({process->errorsFd(), POLLIN, 0});
+      writing.push_back(process.get());
+    }
     if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
     // What the children said first: a child that reported and ended is reaped knowing why.
     ReadReports(reporting, fds);
+    for (std::size_t i = 0; i < writing.size(); ++i) {
+      if (fds[2 + reporting.size() + i].revents != 0) Relay(*writing[i]);
+    }
     if (fds[1].revents != 0) {
       for (int signal : signals_->Take()) {
         if (signal_ == 0) signal_ = signal;
@@ -174,12 +191,34 @@ void Parent::ReadReports(const std::vector<OutputProcess*>& reporting,
   }
 }
 
+void Parent::Relay(OutputProcess& process) {
+  for (const std::string& line : process.TakeErrorLines()) {
+    if (!said_.insert(line).second) continue;
+    // Whole, as the child wrote it: "huewhirl-saver: ..." in one write.
+    for (std::size_t done = 0; done < line.size();) {
+      const ssize_t put = write(STDERR_FILENO, line.data() + done, line.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+  }
+}
+
+void Parent::Forget(pid_t pid) {
+  for (auto it = leaving_.begin(); it != leaving_.end(); ++it) {
+    if ((*it)->pid() != pid) continue;
+    Relay(**it);
+    leaving_.erase(it);
+    return;
+  }
+}
+
 void Parent::Reap() {
   for (;;) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid <= 0) return;
-    std::erase_if(leaving_, [pid](const auto& process) { return process->pid() == pid; });
+    Forget(pid);
     for (auto it = processes_.begin(); it != processes_.end(); ++it) {
       if (it->second->pid() != pid) continue;
       const uint32_t id = it->first;
@@ -193,6 +232,7 @@ void Parent::Reap() {
 
 void Parent::Ended(uint32_t id, std::unique_ptr<OutputProcess> process, int status) {
   process->Ended();
+  Relay(*process);
   const char said = process->said();
   if (said == kReportInput && run_.endsOnInput) {
     end_ = true;
@@ -260,7 +300,7 @@ void Parent::EndAll() {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid > 0) {
-      std::erase_if(leaving_, [pid](const auto& process) { return process->pid() == pid; });
+      Forget(pid);
       continue;
     }
     if (pid < 0) break;  // none left at all

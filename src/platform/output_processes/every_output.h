@@ -21,7 +21,8 @@ struct EveryOutputRun {
 // start-up; a signal ends the process by that signal once every output's process has gone. An
 // output's process killed (by the OOM killer, a crash) starts again, a few times a minute
 // (restart_budget.h), then that output is given up with one line; one that fails and ends by
-// itself ends the others too, with one line and status 2.
+// itself ends the others too, with one line and status 2. What the outputs' processes write on
+// stderr goes through it, each line once.
 int RunOnEveryOutput(const EveryOutputRun& run);
 
 }  // namespace platform::output_processes

@@ -49,6 +49,14 @@ std::unique_ptr<OutputProcess> OutputProcess::Start(const std::vector<std::strin
   self[length] = '\0';
   int pipe[2];
   if (pipe2(pipe, O_CLOEXEC) != 0) return failed("cannot make a pipe");
+  int errors[2];
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    const int saved = errno;
+    close(pipe[0]);
+    close(pipe[1]);
+    errno = saved;
+    return failed("cannot make a pipe");
+  }
   sigset_t none;
   sigemptyset(&none);
   const pid_t parent = getpid();
@@ -61,6 +69,7 @@ std::unique_ptr<OutputProcess> OutputProcess::Start(const std::vector<std::strin
     } else if (dup2(pipe[1], kChildReportFd) < 0) {
       _exit(127);
     }
+    if (dup2(errors[1], STDERR_FILENO) < 0) _exit(127);
     // The parent takes its signals through a descriptor; the program wants them delivered.
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(self, pointers.data());
@@ -68,20 +77,52 @@ std::unique_ptr<OutputProcess> OutputProcess::Start(const std::vector<std::strin
   }
   const int saved = errno;
   close(pipe[1]);
+  close(errors[1]);
   if (child < 0) {
     close(pipe[0]);
+    close(errors[0]);
     errno = saved;
     return failed("cannot fork");
   }
   fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-  return std::unique_ptr<OutputProcess>(new OutputProcess(output, child, pipe[0]));
+  fcntl(errors[0], F_SETFL, O_NONBLOCK);
+  return std::unique_ptr<OutputProcess>(new OutputProcess(output, child, pipe[0], errors[0]));
 }
 
-OutputProcess::OutputProcess(std::string output, pid_t pid, int report)
-    : output_(std::move(output)), pid_(pid), report_(report) {}
+OutputProcess::OutputProcess(std::string output, pid_t pid, int report, int errors)
+    : output_(std::move(output)), pid_(pid), report_(report), errors_(errors) {}
 
 OutputProcess::~OutputProcess() {
   if (report_ >= 0) close(report_);
+  if (errors_ >= 0) close(errors_);
+}
+
+std::vector<std::string> OutputProcess::TakeErrorLines() {
+  std::vector<std::string> lines;
+  if (errors_ < 0) return lines;
+  char bytes[4096];
+  bool ended = false;
+  for (;;) {
+    const ssize_t got = read(errors_, bytes, sizeof bytes);
+    if (got > 0) {
+      partial_.append(bytes, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    ended = got == 0 || errno != EAGAIN;
+    break;
+  }
+  for (std::size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+    lines.push_back(partial_.substr(0, end + 1));
+    partial_.erase(0, end + 1);
+  }
+  if (ended) {
+    if (!partial_.empty()) lines.push_back(partial_ + "\n");
+    partial_.clear();
+    close(errors_);
+    errors_ = -1;
+  }
+  return lines;
 }
 
 bool OutputProcess::ReadReport() {

@@ -47,13 +47,19 @@ class OutputProcess {
   void Signal(int signal) const;
   // It ended (and was reaped): reads what it said last; it is no longer running.
   void Ended();
+  // Its standard error, which the parent says for it (each line of its children's once).
+  int errorsFd() const { return errors_; }
+  // The whole lines it wrote there since the last call; at the end of the pipe, the rest too.
+  std::vector<std::string> TakeErrorLines();
 
  private:
-  OutputProcess(std::string output, pid_t pid, int report);
+  OutputProcess(std::string output, pid_t pid, int report, int errors);
 
   std::string output_;
   pid_t pid_;
   int report_;
+  int errors_;
+  std::string partial_;  // of a line not yet ended
   char said_ = 0;
 };
 

@@ -90,7 +90,7 @@ ULONG ClientPels::BlankRgb() const {
   return graphics::kWindowColorRgb;
 }
 
-bool ClientPels::Lend(const std::function<void(const driver::Pels&)>& show) const {
+bool ClientPels::Lend(driver::PelsReader show) const {
   std::array<ULONG, 256> palette;
   ULONG paletteVersion;
   {

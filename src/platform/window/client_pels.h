@@ -39,7 +39,7 @@ class ClientPels final : public graphics::DeviceListener,
   // PixelSource, main thread.
   SIZEL Size() const override { return SIZEL{width_, height_}; }
   ULONG BlankRgb() const override;
-  bool Lend(const std::function<void(const driver::Pels&)>& show) const override;
+  bool Lend(driver::PelsReader show) const override;
 
   // KeptClient, any thread.
   ULONG Animations() const override { return animations_; }

@@ -56,7 +56,7 @@ int FpsOverlay::Scale(LONG width, LONG height) {
   return static_cast<int>(std::clamp<LONG>(std::min(width, height) / kPelsPerScale, 1, kMaxScale));
 }
 
-bool FpsOverlay::Lend(const std::function<void(const Pels&)>& show) const {
+bool FpsOverlay::Lend(PelsReader show) const {
   return client_.Lend([&](const Pels& pels) {
     Count();
     // A new text needs the client's pels from under the old box: read them afresh.

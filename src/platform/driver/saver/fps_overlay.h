@@ -31,7 +31,7 @@ class FpsOverlay final : public PixelSource {
   // The client's pels with the rate over them, a new indicesVersion whenever the client's pels or
   // the text change; counts a picture. A picture the client could not give is neither shown nor
   // counted.
-  bool Lend(const std::function<void(const Pels&)>& show) const override;
+  bool Lend(PelsReader show) const override;
 
   // What the box says ("FPS: 49.8"); empty, and no box, until the first second is over.
   const std::string& Text() const { return text_; }

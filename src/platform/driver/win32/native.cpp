@@ -154,8 +154,6 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case 0x02E0: {  // WM_DPICHANGED: the size Windows suggests keeps the client's at the new DPI
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       const UINT dpi = HIWORD(wParam);
-      RECT client;
-      GetClientRect(window, &client);
       const SIZE frame = FrameSizeFor(window, ScaledForDpi(data->baseWidth, dpi),
                                       ScaledForDpi(data->baseHeight, dpi), dpi);
       SetWindowPos(window, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
