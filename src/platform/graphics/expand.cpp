@@ -73,10 +73,10 @@ __attribute__((target("sse4.1"))) __m128i Four(const ULONG* lookup, const BYTE* 
 }
 
 // Sixteen equal indices (more than half of the figure's pels lie in such runs) take one lookup
-// and four stores; the branch costs less than the lookups it saves. Plain stores: the picture
-// stays in the cache for the display server's copy, which streaming ones would send to memory
-// (measured a tick apart on Zen 3: 0.86-0.99 x a streaming write of the bytes at 1920x1080,
-// against 1.37 x streaming; 1.01 against 1.08 x at 3840x2160).
+// and four stores; the branch costs less than the lookups it saves. Streaming stores: plain
+// ones, though faster alone a tick apart (0.86-0.99 x a streaming write at 1920x1080 against
+// 1.37 x), made the whole program 1.4 x dearer a picture at 1920x1080 and 1.2 x at 3840x2160 on
+// a loaded machine (cpu_bench, side by side), the cache being everyone's.
 __attribute__((target("sse4.1"))) void Sse41Row(const ULONG* lookup, const BYTE* in, ULONG* out,
                                                 std::size_t count) {
   std::size_t i = Head(lookup, in, out, count, 16);
@@ -87,15 +87,15 @@ __attribute__((target("sse4.1"))) void Sse41Row(const ULONG* lookup, const BYTE*
     auto* to = reinterpret_cast<__m128i*>(out + i);
     if (_mm_movemask_epi8(same) == 0xFFFF) {
       const __m128i colour = _mm_set1_epi32(static_cast<int>(lookup[in[i]]));
-      _mm_store_si128(to, colour);
-      _mm_store_si128(to + 1, colour);
-      _mm_store_si128(to + 2, colour);
-      _mm_store_si128(to + 3, colour);
+      _mm_stream_si128(to, colour);
+      _mm_stream_si128(to + 1, colour);
+      _mm_stream_si128(to + 2, colour);
+      _mm_stream_si128(to + 3, colour);
     } else {
-      _mm_store_si128(to, Four(lookup, in + i));
-      _mm_store_si128(to + 1, Four(lookup, in + i + 4));
-      _mm_store_si128(to + 2, Four(lookup, in + i + 8));
-      _mm_store_si128(to + 3, Four(lookup, in + i + 12));
+      _mm_stream_si128(to, Four(lookup, in + i));
+      _mm_stream_si128(to + 1, Four(lookup, in + i + 4));
+      _mm_stream_si128(to + 2, Four(lookup, in + i + 8));
+      _mm_stream_si128(to + 3, Four(lookup, in + i + 12));
     }
   }
   for (; i < count; ++i) out[i] = lookup[in[i]];
@@ -127,7 +127,7 @@ RowFunction RowOf(ExpandKernel kernel) {
 
 #if HUEWHIRL_X86
 bool Streams(ExpandKernel kernel) {
-  return kernel == ExpandKernel::kSse2;
+  return kernel != ExpandKernel::kPortable;
 }
 #endif
 

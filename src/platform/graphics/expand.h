@@ -3,7 +3,8 @@
 //
 // The lookup is the 256 colours themselves (1 KiB): it stays in the nearest cache between
 // ticks, where a larger derived table would have to be rebuilt every tick and fetched from
-// memory again. Indices are loaded eight or sixteen at a time.
+// memory again. Indices are loaded eight or sixteen at a time and the colours leave with
+// streaming stores, as they go to the display server and are not read back by us.
 #pragma once
 
 #include <array>
@@ -18,8 +19,7 @@ namespace platform::graphics {
 enum class ExpandKernel {
   kPortable,  // plain stores, any CPU
   kSse2,      // streaming 16-byte stores (every x86-64)
-  kSse41,     // lookups loaded straight into vector lanes; runs of equal indices looked up
-              // once; plain 16-byte stores, which leave the picture in the cache for the server
+  kSse41,     // lookups loaded straight into vector lanes; runs of equal indices looked up once
 };
 
 // Whether this CPU can run the kernel.
@@ -41,7 +41,7 @@ struct ExpandJob {
 };
 void Expand(const ExpandJob& job, ExpandKernel kernel = BestKernel());
 
-// out row r, pel i = colour for i < width, with the kernel's kind of stores.
+// out row r, pel i = colour for i < width, with the same streaming stores.
 void Fill(ULONG colour, ULONG* out, std::size_t outStride, std::size_t width, std::size_t rows,
           ExpandKernel kernel = BestKernel());
 
