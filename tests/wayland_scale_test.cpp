@@ -1,6 +1,10 @@
 // The scale arithmetic on Wayland: device pels in 120ths, the whole-pel position, which of the
 // compositor's words gives the scale, and how a buffer is shown.
 #include <gtest/gtest.h>
+#include <wayland-client-protocol.h>
+
+#include <cstddef>
+#include <vector>
 
 #include "presenter/wayland_surface/scale.h"
 
@@ -135,6 +139,78 @@ TEST(WaylandScale, ChoosesTheBestWordTheCompositorGave) {
     EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what;
     EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ": " << ws::SourceName(chosen.source)
                                               << ", not " << ws::SourceName(c.chosen.source);
+  }
+}
+
+TEST(WaylandScale, TheOutputsSizeIsItsCurrentModeWhereverItIsListed) {
+  constexpr uint32_t kCurrent = WL_OUTPUT_MODE_CURRENT;
+  constexpr uint32_t kPreferred = WL_OUTPUT_MODE_PREFERRED;
+  struct Mode {
+    uint32_t flags;
+    int width, height;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Mode> modes;  // in the order sent; the logical size is 1280x720, scale 2
+    int width, height;
+    ws::Chosen chosen;
+  };
+  const Case cases[] = {
+      {"current first",
+       {{kCurrent | kPreferred, 1920, 1080}, {0, 1280, 720}, {0, 3840, 2160}},
+       1920,
+       1080,
+       {180, ws::Source::kOutputSize}},
+      {"current in the middle",
+       {{0, 3840, 2160}, {kCurrent, 1920, 1080}, {0, 1280, 720}},
+       1920,
+       1080,
+       {180, ws::Source::kOutputSize}},
+      {"current last",
+       {{0, 3840, 2160}, {0, 1280, 720}, {kCurrent, 1920, 1080}},
+       1920,
+       1080,
+       {180, ws::Source::kOutputSize}},
+      {"preferred but not current, before it",
+       {{kPreferred, 2560, 1440}, {kCurrent, 1600, 900}},
+       1600,
+       900,
+       {150, ws::Source::kOutputSize}},
+      {"preferred but not current, after it",
+       {{kCurrent, 1600, 900}, {kPreferred, 2560, 1440}},
+       1600,
+       900,
+       {150, ws::Source::kOutputSize}},
+      {"switched: the later current mode",
+       {{kCurrent, 1920, 1080}, {0, 1600, 900}, {kCurrent, 1600, 900}},
+       1600,
+       900,
+       {150, ws::Source::kOutputSize}},
+      {"none current: the integer scale",
+       {{kPreferred, 1920, 1080}, {0, 1600, 900}},
+       0,
+       0,
+       {240, ws::Source::kInteger}},
+  };
+  for (const Case& c : cases) {
+    // The logical size before every mode, between any two, after them all.
+    for (std::size_t logicalAt = 0; logicalAt <= c.modes.size(); ++logicalAt) {
+      ws::OutputFacts facts = Output(0, 0, 0, 0, 2);
+      for (std::size_t i = 0; i <= c.modes.size(); ++i) {
+        if (i == logicalAt) {
+          facts.logicalWidth = 1280;
+          facts.logicalHeight = 720;
+        }
+        if (i < c.modes.size()) {
+          ws::HearMode(facts, c.modes[i].flags, c.modes[i].width, c.modes[i].height);
+        }
+      }
+      EXPECT_EQ(facts.modeWidth, c.width) << c.what << ", logical size " << logicalAt;
+      EXPECT_EQ(facts.modeHeight, c.height) << c.what << ", logical size " << logicalAt;
+      const ws::Chosen chosen = ws::OutputScale(facts);
+      EXPECT_EQ(chosen.scale120, c.chosen.scale120) << c.what << ", logical size " << logicalAt;
+      EXPECT_EQ(chosen.source, c.chosen.source) << c.what << ", logical size " << logicalAt;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "presenter/wayland_surface/scale.h"
 
+#include <wayland-client-protocol.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -25,6 +27,12 @@ int OnWholePel(int logical, int scale120) {
 
 int OnWholePelBelow(int logical, int scale120) {
   return OnWholePel(logical - WholePelStep(scale120) + 1, scale120);
+}
+
+void HearMode(OutputFacts& output, uint32_t flags, int width, int height) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  output.modeWidth = width;
+  output.modeHeight = height;
 }
 
 Chosen OutputScale(const OutputFacts& output) {

@@ -9,6 +9,7 @@
 // and shrinks what it is given, so the integer alone would be drawn too large.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::presenter::wayland_scale {
@@ -37,6 +38,11 @@ struct OutputFacts {
   int logicalHeight = 0;
   int integer = 1;  // wl_output's scale
 };
+
+// One of wl_output's mode events, flags as sent. Only the mode flagged current is the output's
+// size; an output lists the others it could have (the preferred one among them) before or after
+// it, in any order. A later current mode (the output switched) replaces the earlier one.
+void HearMode(OutputFacts& output, uint32_t flags, int width, int height);
 
 enum class Source { kFractional, kOutputSize, kInteger, kNone };
 struct Chosen {

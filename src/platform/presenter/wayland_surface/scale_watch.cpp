@@ -41,10 +41,7 @@ void OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int3
 }
 
 void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  auto* output = static_cast<Output*>(data);
-  output->facts.modeWidth = width;
-  output->facts.modeHeight = height;
+  wayland_scale::HearMode(static_cast<Output*>(data)->facts, flags, width, height);
 }
 
 void OnScale(void* data, wl_output*, int32_t factor) {
