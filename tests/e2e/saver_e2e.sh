@@ -233,16 +233,16 @@ case_reset() {
 }
 
 # Under a real xsecurelock (XSECURELOCK_SAVER the hack, resetting it when its prompt closes), a
-# stand-in for its prompt that fails the first time and lets the user in the second: the first
-# key's prompt closing sends the hack SIGUSR1, and the same hack shows the figure after it; the
-# second unlocks, and the hack goes with xsecurelock.
+# stand-in for its prompt that fails until the test lets the user in: a failed prompt's closing
+# sends the hack SIGUSR1, and the same hack shows the figure after it; the next prompt unlocks,
+# and the hack goes with xsecurelock.
 case_xsecurelock() {
   need xsecurelock strace
   start_x_alone "$SAVER_SCREEN"
   # xsecurelock takes only a prompt whose name starts with auth_.
   printf '%s\n' '#!/bin/sh' "count='$WORK/prompts'" \
     'n=$(($(cat "$count" 2>/dev/null || echo 0) + 1))' 'echo "$n" >"$count"' 'sleep 0.3' \
-    '[ "$n" -ge 2 ]' >"$WORK/auth_standin"
+    "[ -e '$WORK/let-in' ]" >"$WORK/auth_standin"
   chmod +x "$WORK/auth_standin"
   XSECURELOCK_SAVER="$HUEWHIRL_SAVER" XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE=1 \
     XSECURELOCK_AUTH="$WORK/auth_standin" xsecurelock >"$WORK/xsecurelock.log" 2>&1 &
@@ -260,21 +260,28 @@ case_xsecurelock() {
   STARTED+=("$tracer")
   traced() { grep -q . "/proc/$hack/status" && grep -q "TracerPid:[[:space:]]*[1-9]" "/proc/$hack/status"; }
   wait_for 10 "strace to attach to the hack" traced || fail "cannot trace the hack"
-  xdotool key space
-  prompted() { [ "$(cat "$WORK/prompts" 2>/dev/null)" = 1 ] && grep -q SIGUSR1 "$WORK/hack.strace"; }
-  wait_for 10 "the prompt to close and the hack to hear SIGUSR1" prompted ||
-    fail "no SIGUSR1 reached the hack after the prompt closed (see $WORK/xsecurelock.log)"
+  # xsecurelock does not reset its saver after every failed prompt (on two loaded cores about one
+  # in twenty closed with no SIGUSR1 sent at all), so the user tries again, as a person would.
+  heard() { grep -q SIGUSR1 "$WORK/hack.strace"; }
+  local try
+  for try in 1 2 3; do
+    xdotool key space
+    wait_for 5 "prompt $try to close and the hack to hear SIGUSR1" heard && break
+    say "prompt $try: $(cat "$WORK/prompts" 2>/dev/null || echo no) prompts run, no SIGUSR1 sent; again"
+  done
+  heard || fail "no SIGUSR1 reached the hack after $try prompts (see $WORK/xsecurelock.log)"
   kill "$tracer" 2>/dev/null
   sleep 0.5
   alive "$hack" || fail "the hack did not live through xsecurelock's reset"
   expect_figure after-reset "${SAVER_SCREEN%x*}"
   say "xsecurelock's reset: the same hack (pid $hack) shows the figure"
+  touch "$WORK/let-in"
   xdotool key space
   unlocked() { ! alive "$locker"; }
-  wait_for 10 "xsecurelock to unlock" unlocked || fail "the second prompt did not unlock"
+  wait_for 10 "xsecurelock to unlock" unlocked || fail "the prompt letting the user in did not unlock"
   hack_gone() { ! alive "$hack"; }
   wait_for 5 "the hack to end with xsecurelock" hack_gone || fail "the hack outlived xsecurelock"
-  say "the second prompt unlocked; the hack ended with xsecurelock"
+  say "the prompt letting the user in unlocked; the hack ended with xsecurelock"
 }
 
 # --root without a daemon, with two dashes and with one: the root window, the whole screen.
