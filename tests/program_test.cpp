@@ -376,11 +376,13 @@ TEST(Program, AClientSizeWhosePelsCannotBeHadIsToldOnceAndTheNextSizeThatFitsSho
   if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
   auto result = RunProgram({}, [](HeadlessDriver& display, Notes& notes) {
     if (!WaitIdle()) return notes.Set("idle", "timeout");
-    // Room for what the program does at small sizes, not for 6000 x 6000 pels (36 MB).
+    // Room for what the program does at small sizes, not for 12000 x 12000 pels (144 MB): what
+    // the process maps moves by tens of MB as the C library lets a thread's heap go, and 36 MB
+    // once fitted in what it let go after the look.
     const rlim_t mapped = MappedBytes();
     const rlimit limit{mapped + (rlim_t{16} << 20), RLIM_INFINITY};
     if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return notes.Set("limit", "not set");
-    display.ResizeClient(6000, 6000);
+    display.ResizeClient(12000, 12000);
     WaitIdle();
     AdvanceTime(10, 20);
     auto client = display.ReadClient();
@@ -391,7 +393,7 @@ TEST(Program, AClientSizeWhosePelsCannotBeHadIsToldOnceAndTheNextSizeThatFitsSho
     display.ResizeClient(300, 200);
     WaitIdle();
     notes.Set("fits", ClientHash(display));
-    display.ResizeClient(6000, 6000);
+    display.ResizeClient(12000, 12000);
     WaitIdle();
     display.ResizeClient(320, 240);
     WaitIdle();
@@ -402,9 +404,9 @@ TEST(Program, AClientSizeWhosePelsCannotBeHadIsToldOnceAndTheNextSizeThatFitsSho
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.Note("large"), "0x0");
   EXPECT_EQ(result.Note("cxcy"), "0x0") << "WM_SIZE says the client has no pels";
-  EXPECT_EQ(result.Note("told"), "6000x6000,");
+  EXPECT_EQ(result.Note("told"), "12000x12000,");
   EXPECT_EQ(result.Note("fits"), FigureHash(300, 200));
-  EXPECT_EQ(result.Note("toldAgain"), "6000x6000,6000x6000,");
+  EXPECT_EQ(result.Note("toldAgain"), "12000x12000,12000x12000,");
   EXPECT_EQ(result.Note("fitsAgain"), FigureHash(320, 240));
 }
 
